@@ -1,0 +1,215 @@
+#include "Db.h"
+#include "InstallSettings.h"
+#include "Mensagem.h"
+#include "Paths.h"
+#include "StationConfig.h"
+#include "TestDb.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace velmor;
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+    test::TestDatabase *m_db = nullptr;
+
+    static void writeIni(const QString &path, const QByteArray &text)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = new test::TestDatabase("database");
+        QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
+        QVERIFY(m_db->exec("CREATE TABLE T_EVT (ID_CODIGO_EVT INT AUTO_INCREMENT PRIMARY KEY, "
+                           "NM_EVT VARCHAR(300), TS_EVT DATETIME, SEGREDO_EVT VARBINARY(512))"));
+    }
+    void cleanupTestCase() { delete m_db; }
+    void init() { Mensagens::startRecording(); }
+
+    // Text, date-time and AES values reach the server intact through the data source.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("accents") << QString("Não Identificado");
+        QTest::newRow("cedilla and quotes") << QString("Conexão ç \"x\" 'y' \\z");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("long") << QString(280, QChar(0x00E9));
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        test::TempHome home;
+        QVERIFY(setInstallSetting("ChaveDadosPessoais", "chave-de-teste-ção"));
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther;
+        QVERIFY(!(QFile::permissions(installSettingsPath()) & others));
+        const QString key = installSetting("ChaveDadosPessoais");
+        const QDateTime at(QDate(2026, 2, 28), QTime(23, 59, 58));
+
+        SqlQuery ins(m_db->db());
+        QVERIFY2(ins.exec("INSERT INTO T_EVT (NM_EVT, TS_EVT, SEGREDO_EVT) VALUES (?, ?, AES_ENCRYPT(?, ?))",
+                          {name, at, QString("segredo ção"), key}),
+                 qPrintable(ins.lastError()));
+        const qlonglong id = ins.lastInsertId();
+        QVERIFY(id > 0);
+
+        SqlQuery sel(m_db->db());
+        QVERIFY(sel.exec("SELECT NM_EVT, TS_EVT, CAST(AES_DECRYPT(SEGREDO_EVT, ?) AS CHAR CHARACTER SET utf8mb4), "
+                         "CHAR_LENGTH(NM_EVT) FROM T_EVT WHERE ID_CODIGO_EVT = ?",
+                         {key, id}));
+        QCOMPARE(sel.countRows(), 1);
+        QVERIFY(sel.next());
+        QCOMPARE(sel.text(0), name);
+        QCOMPARE(sel.value(1).toDateTime(), at);
+        QCOMPARE(sel.text(2), QString("segredo ção"));
+        QCOMPARE(sel.value(3).toLongLong(), qlonglong(name.size()));   // no stray NUL on the server
+    }
+
+    void countsRowsAndReadsNullAsEmpty()
+    {
+        SqlQuery q(m_db->db());
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES (NULL), (NULL)"));
+        QVERIFY(q.exec("SELECT NM_EVT FROM T_EVT WHERE NM_EVT IS NULL"));
+        QCOMPARE(q.countRows(), 2);
+        int seen = 0;
+        while (q.next()) {
+            QCOMPARE(q.text(0), QString());
+            ++seen;
+        }
+        QCOMPARE(seen, 2);
+        QVERIFY(!q.exec("SELECT * FROM NAO_EXISTE"));
+        QVERIFY(!q.lastError().isEmpty());
+    }
+
+    void startupConnection_data()
+    {
+        QTest::addColumn<QString>("dataSource");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("private data source") << test::testDsn() << true;
+        QTest::newRow("unknown data source") << QString("NaoExiste") << false;
+        QTest::newRow("empty data source") << QString() << false;
+    }
+    void startupConnection()
+    {
+        QFETCH(QString, dataSource);
+        QFETCH(bool, opens);
+        VelmorConfig cfg;
+        cfg.Usuario_DB = "velmor";
+        cfg.Instancia_DB = dataSource;
+        QSqlDatabase db = odbcConnection("startup");
+        QCOMPARE(conectarBancoPrincipal(db, cfg, FalhaConexao::Connect), opens);
+        const QString text = "Provider=MSDASQL.1;Persist Security Info=False;User ID=velmor;Data Source=" + dataSource;
+        QCOMPARE(mainConnectionString(cfg), text);
+        if (opens) {
+            QVERIFY(Mensagens::recorded().isEmpty());
+            SqlQuery q(db);
+            QVERIFY(q.exec("SELECT @@SESSION.sql_mode") && q.next());
+            QVERIFY(!q.text(0).contains("ANSI_QUOTES"));
+            QVERIFY(!q.text(0).contains("NO_BACKSLASH_ESCAPES"));
+            // Opening again warns first when the program asks for it.
+            QVERIFY(conectarBancoPrincipal(db, cfg, FalhaConexao::Connect, true));
+            QCOMPARE(Mensagens::recorded(), QStringList{"Conexão DB Pré Ativada!"});
+        } else {
+            QCOMPARE(Mensagens::recorded(),
+                     QStringList{"Não foi possível se conectar ao Banco de Dados connect String = " + text + "!"});
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("startup");
+    }
+
+    void failureSpellings()
+    {
+        QCOMPARE(mensagemFalhaConexao(FalhaConexao::Conect, "X"),
+                 QString("Não foi possível se conectar ao Banco de Dados conect String = X!"));
+        QCOMPARE(mensagemFalhaConexao(FalhaConexao::ConnectInicial, "X"),
+                 QString("Não foi possível se conectar ao Banco de Dados Connect String = X!"));
+    }
+
+    void configFileDefaultsAndDBConnect()
+    {
+        test::TempHome home;
+        setProgramDirOverride(home.path());
+        const QString ini = velmorConfigPath();
+        QCOMPARE(ini, home.file("VelmorConfig.ini"));
+
+        // Missing file: every key empty, the monitor's station "1".
+        QCOMPARE(readVelmorConfig().Estacao, QString());
+        QCOMPARE(readVelmorConfig(ConfigLocation::BesideProgram, "1").Estacao, QString("1"));
+
+        writeIni(ini, "[VelmorConfig]\r\nEstacao=3\r\nBanco=mysql\r\nUsuario_DB=velmor\r\nInstancia_DB="
+                      + test::testDsn().toUtf8() + "\r\nProvider_DB=MSDASQL.1\r\nClientName=a,b\r\n");
+        VelmorConfig cfg = readVelmorConfig();
+        QCOMPARE(cfg.Estacao, QString("3"));
+        QCOMPARE(cfg.ClientName, QString("a,b"));
+        QCOMPARE(cfg.HabMensagens, QString());
+        QVERIFY(!switchOn(cfg.HabMensagens));
+
+        // The comparison of Banco is exact.
+        QSqlDatabase db = odbcConnection("dbconnect");
+        QVERIFY(!DBConnect(db));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Banco desconhecido, verificar configurações!"});
+
+        QVERIFY(writeVelmorConfigKey(ini, "Banco", "MYSQL"));
+        QString text;
+        QVERIFY(DBConnect(db, &text));
+        QCOMPARE(text, "Provider=MSDASQL.1;Persist Security Info=False;User ID=velmor;Data Source=" + test::testDsn());
+        QVERIFY(!db.isOpen());
+        QVERIFY(openConnection(db));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("dbconnect");
+        setProgramDirOverride(QString());
+    }
+
+    void brokenConfigFile()
+    {
+        test::TempHome home;
+        writeIni(home.file("VelmorConfig.ini"), QByteArray("\x00\xff[[[garbage\nEstacao", 20));
+        const VelmorConfig cfg = readVelmorConfigFile(home.file("VelmorConfig.ini"));
+        QCOMPARE(cfg.Instancia_DB, QString());
+        QSqlDatabase db = odbcConnection("broken");
+        QVERIFY(!conectarBancoPrincipal(db, cfg, FalhaConexao::Conect));
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("broken");
+    }
+
+    // A server that takes the connection and never speaks: the open fails by time-out.
+    void silentServerTimesOut()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        test::TempHome home;
+        const QString odbcIni = home.file("odbc.ini");
+        QByteArray text = test::readTextFile(qEnvironmentVariable("ODBCINI")).toUtf8();
+        text += "\n[Silencio]\nDriver=MariaDB\nSERVER=127.0.0.1\nPORT=" + QByteArray::number(silent.serverPort())
+            + "\nDATABASE=velmor\nUSER=velmor\n";
+        writeIni(odbcIni, text);
+        const QByteArray previous = qgetenv("ODBCINI");
+        qputenv("ODBCINI", odbcIni.toUtf8());
+        VelmorConfig cfg;
+        cfg.Instancia_DB = "Silencio";
+        cfg.Usuario_DB = "velmor";
+        QSqlDatabase db = odbcConnection("silent");
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!conectarBancoPrincipal(db, cfg, FalhaConexao::Conect));
+        QVERIFY(t.elapsed() < 60000);
+        QCOMPARE(Mensagens::recorded().size(), 1);
+        qputenv("ODBCINI", previous);
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("silent");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDatabase)
+#include "tst_database.moc"

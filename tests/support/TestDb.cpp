@@ -1,0 +1,75 @@
+#include "TestDb.h"
+#include "StationConfig.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace velmor::test {
+
+QString testDsn()
+{
+    const QString dsn = qEnvironmentVariable("VELMOR_TEST_DSN");
+    return dsn.isEmpty() ? QStringLiteral("VelmorTest") : dsn;
+}
+
+TestDatabase::TestDatabase(const QString &name)
+    : m_connection(QStringLiteral("test_") + name), m_database(QStringLiteral("velmor_t_") + name)
+{
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection + QStringLiteral("_admin"));
+        configureOdbc(admin, testDsn(), QString());
+        if (!admin.open()) {
+            m_error = admin.lastError().text();
+        } else {
+            QSqlQuery q(admin);
+            if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database))
+                || !q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                               .arg(m_database)))
+                m_error = q.lastError().text();
+            admin.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection + QStringLiteral("_admin"));
+    if (!m_error.isEmpty())
+        return;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+    configureOdbc(db, dataSource(), QString());
+    m_ok = openConnection(db);
+    if (!m_ok)
+        m_error = db.lastError().text();
+}
+
+TestDatabase::~TestDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase TestDatabase::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QString TestDatabase::dataSource() const
+{
+    return testDsn() + QStringLiteral(";DATABASE=") + m_database;
+}
+
+bool TestDatabase::exec(const QString &sql, QString *error) const
+{
+    QSqlQuery q(db());
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+} // namespace velmor::test

@@ -1,0 +1,32 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+namespace velmor::test {
+
+// The private test server's data source (set by the test environment).
+QString testDsn();
+
+// A scratch database velmor_t_<name> on the private test server, made empty for the test
+// and dropped afterwards, reached through the test data source.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString &name);
+    ~TestDatabase();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const;
+    QString connectionName() const { return m_connection; }
+    QString databaseName() const { return m_database; }
+    // A data source text that selects this database (for a further connection).
+    QString dataSource() const;
+    // Runs a statement (or several, one per call); fails the caller's QVERIFY with its error.
+    bool exec(const QString &sql, QString *error = nullptr) const;
+private:
+    QString m_connection;
+    QString m_database;
+    bool m_ok = false;
+    QString m_error;
+};
+
+} // namespace velmor::test
