@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace velmor {
 
@@ -15,9 +16,23 @@ QString installSettingsPath()
     return installPath(QStringLiteral("Suporte/Instalacao.ini"));
 }
 
+// Shipped defaults: the values existing installations were delivered with, so that data
+// stored under them stays readable. A site changes them in the settings file.
+static QString shippedDefault(const QString &key)
+{
+    static const QHash<QString, QString> defaults = {
+        {Instalacao::ChaveDadosPessoais, QStringLiteral("MORDAX@7")},
+        {Instalacao::SenhaExclusaoGuarita, QStringLiteral("K738205")},
+        {Instalacao::SenhaPadraoPessoa, QStringLiteral("TRIVEX")},
+        {Instalacao::FusoHorario, QStringLiteral("-180")},
+    };
+    return defaults.value(key);
+}
+
 QString installSetting(const QString &key, const QString &defaultValue)
 {
-    return IniText::read(installSettingsPath(), kSection, key, defaultValue);
+    const QString shipped = shippedDefault(key);
+    return IniText::read(installSettingsPath(), kSection, key, shipped.isNull() ? defaultValue : shipped);
 }
 
 bool setInstallSetting(const QString &key, const QString &value)

@@ -6,7 +6,28 @@ namespace velmor {
 // The installation settings file Suporte/Instalacao.ini (section Instalacao, mode 0600):
 // keys and passwords that must never be built into a program. Same values on every station.
 QString installSettingsPath();
+// The value of a key; when the file lacks it, the key's shipped default (table in
+// InstallSettings.cpp), or defaultValue for a key without one.
 QString installSetting(const QString &key, const QString &defaultValue = QString());
 bool setInstallSetting(const QString &key, const QString &value);
+
+// Key names, shared by every program that reads them.
+namespace Instalacao {
+inline const QString ChaveDadosPessoais = QStringLiteral("ChaveDadosPessoais");   // AES key of PESSOA_CRYP
+inline const QString ChaveEmail = QStringLiteral("ChaveEmail");                   // AES key of the SMTP and device passwords
+inline const QString SenhaExclusaoGuarita = QStringLiteral("SenhaExclusaoGuarita");
+inline const QString UsuarioWebEquip = QStringLiteral("UsuarioWebEquip");
+inline const QString SenhaWebEquip = QStringLiteral("SenhaWebEquip");
+inline const QString UsuarioLocalEquip = QStringLiteral("UsuarioLocalEquip");
+inline const QString SenhaLocalEquip = QStringLiteral("SenhaLocalEquip");
+inline const QString SenhaBancoAssinanteNice = QStringLiteral("SenhaBancoAssinanteNice");
+inline const QString UsuarioPrivilegiado = QStringLiteral("UsuarioPrivilegiado"); // database account that may grant
+inline const QString SenhaPrivilegiado = QStringLiteral("SenhaPrivilegiado");
+inline const QString SenhaUsuarioBanco = QStringLiteral("SenhaUsuarioBanco");     // the system database user's password
+inline const QString SenhaConfiguracao = QStringLiteral("SenhaConfiguracao");     // set-up program's configuration password
+inline const QString SenhaPadraoPessoa = QStringLiteral("SenhaPadraoPessoa");     // marker: person without a keypad password
+inline const QString FusoHorario = QStringLiteral("FusoHorario");                 // minutes from UTC
+inline const QString EstacoesPermitidas = QStringLiteral("EstacoesPermitidas");   // bus clients beyond loopback
+} // namespace Instalacao
 
 } // namespace velmor
