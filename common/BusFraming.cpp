@@ -1,0 +1,156 @@
+#include "BusFraming.h"
+#include "GravaLog.h"
+
+#include <QAbstractSocket>
+#include <QIODevice>
+
+#include <nlohmann/json.hpp>
+
+namespace velmor {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+BusFraming::BusFraming(QString programa, QStringList palavras) : m_programa(std::move(programa))
+{
+    setPalavras(palavras);
+}
+
+void BusFraming::setPalavras(const QStringList &palavras)
+{
+    m_palavras.clear();
+    for (const QString &p : palavras)
+        m_palavras << p.toUtf8();
+}
+
+QByteArray BusFraming::frame(const QString &mensagem) { return frame(mensagem.toUtf8()); }
+
+QByteArray BusFraming::frame(const QByteArray &mensagem) { return mensagem + "\r\n"; }
+
+void BusFraming::drop(const QByteArray &bytes, const char *local)
+{
+    if (!auxGAL)
+        return;
+    Grava_Log(m_programa, cm_N_Alerta_verm, QString::fromLatin1(local), cm_G_Modo_Arq_A_F, cm_S_GravaLog,
+              cm_N_Exibe_Mens, cm_N_2min_Mens, QStringLiteral("Json Erro ") + QString::fromUtf8(bytes),
+              cm_N_envia_email, AppLog::habMensagens());
+}
+
+void BusFraming::finishText(QList<QByteArray> &out)
+{
+    const QByteArray text = m_piece.trimmed();
+    if (m_palavras.contains(text))
+        out << text;
+    else if (!text.isEmpty())
+        drop(text, "BgFr01");
+    m_piece.clear();
+    m_mode = Mode::Idle;
+}
+
+void BusFraming::finishObject(QList<QByteArray> &out)
+{
+    if (nlohmann::ordered_json::accept(m_piece.constData(), m_piece.constData() + m_piece.size()))
+        out << m_piece;
+    else
+        drop(m_piece, "BgFr02");
+    m_piece.clear();
+    m_scan.reset();
+    m_mode = Mode::Idle;
+}
+
+QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
+{
+    QList<QByteArray> out;
+    for (const char c : bytes) {
+        switch (m_mode) {
+        case Mode::Idle:
+            if (isSpace(c))
+                break;
+            m_piece.append(c);
+            if (c == '{') {
+                m_mode = Mode::Object;
+                m_scan.reset();
+                m_scan.feed(c);
+            } else {
+                m_mode = Mode::Text;
+            }
+            break;
+        case Mode::Object:
+            if (c == '\n') {
+                // A raw line end never belongs to a message: the object was cut short.
+                drop(m_piece.trimmed(), "BgFr03");
+                m_piece.clear();
+                m_scan.reset();
+                m_mode = Mode::Idle;
+                break;
+            }
+            m_piece.append(c);
+            if (m_scan.feed(c))
+                finishObject(out);
+            break;
+        case Mode::Text:
+            if (c == '\n') {
+                finishText(out);
+            } else if (c == '{') {
+                finishText(out);
+                m_piece.append(c);
+                m_mode = Mode::Object;
+                m_scan.reset();
+                m_scan.feed(c);
+            } else {
+                m_piece.append(c);
+            }
+            break;
+        }
+    }
+    // A control word written without a line end is taken as it stands.
+    if (m_mode == Mode::Text && m_palavras.contains(m_piece.trimmed()))
+        finishText(out);
+    return out;
+}
+
+void BusFraming::reset()
+{
+    if (!m_piece.trimmed().isEmpty())
+        drop(m_piece.trimmed(), "BgFr04");
+    m_piece.clear();
+    m_scan.reset();
+    m_mode = Mode::Idle;
+}
+
+BusFrameReader::BusFrameReader(QIODevice *device, const QString &programa, const QStringList &palavras,
+                               QObject *parent)
+    : QObject(parent), m_device(device), m_framing(programa, palavras)
+{
+    connect(device, &QIODevice::readyRead, this, &BusFrameReader::readAvailable);
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device))
+        connect(socket, &QAbstractSocket::disconnected, this, &BusFrameReader::connectionClosed);
+}
+
+void BusFrameReader::readAvailable()
+{
+    if (!m_device || !m_device->isOpen())
+        return;
+    const QByteArray bytes = m_device->readAll();
+    if (bytes.isEmpty())
+        return;
+    const QList<QByteArray> messages = m_framing.feed(bytes);
+    QPointer<BusFrameReader> self(this);
+    for (const QByteArray &m : messages) {
+        emit message(m);
+        if (!self)
+            return; // a receiver closed the connection and deleted us
+    }
+}
+
+void BusFrameReader::connectionClosed()
+{
+    // Bytes that arrived together with the close are read first.
+    readAvailable();
+    m_framing.reset();
+}
+
+} // namespace velmor

@@ -1,0 +1,81 @@
+#pragma once
+#include "Json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QIODevice;
+
+namespace velmor {
+
+// Cuts the byte stream of one connection into messages. Used per connection by the bus
+// server, the rules server, the bus clients and the photo-station link.
+//
+// Every sender ends a message with CR LF, but a read may hold several messages, part of one,
+// or two objects joined without a line end. The framer keeps what it has not yet cut, cuts a
+// message when its object closes (whether or not the line end has arrived) and also on each
+// line end. It never cuts a message for its length.
+//   - A JSON object is delivered as its bytes, without the line end.
+//   - A line that is one of the accepted words (the bus server's control words) is delivered
+//     as the word; a buffer that holds exactly such a word is delivered at once, for senders
+//     that write a word without a line end.
+//   - Anything else (a line that is no JSON, an object broken by a line end, an object that
+//     does not parse, an unfinished message when the connection ends) is written to the
+//     application log with the given program name and dropped.
+class BusFraming {
+public:
+    explicit BusFraming(QString programa = QStringLiteral("Monitor"), QStringList palavras = {});
+
+    // Appends the bytes of one read; returns the messages completed by them, in order.
+    QList<QByteArray> feed(const QByteArray &bytes);
+    // The connection ended: an unfinished message is logged and dropped.
+    void reset();
+
+    bool hasPartial() const { return !m_piece.isEmpty(); }
+    const QString &programa() const { return m_programa; }
+    void setPalavras(const QStringList &palavras);
+
+    // Bytes of a text message as it goes on the wire: UTF-8 followed by CR LF.
+    static QByteArray frame(const QString &mensagem);
+    static QByteArray frame(const QByteArray &mensagem);
+
+private:
+    enum class Mode { Idle, Object, Text };
+    void finishText(QList<QByteArray> &out);
+    void finishObject(QList<QByteArray> &out);
+    void drop(const QByteArray &bytes, const char *local);
+
+    QString m_programa;
+    QList<QByteArray> m_palavras;
+    Mode m_mode = Mode::Idle;
+    QByteArray m_piece;
+    JsonObjectScanner m_scan;
+};
+
+// Binds a framer to one connection (a QTcpSocket of a server or of a client): reads whatever
+// arrives and emits each message; when the connection ends the unfinished text is dropped.
+class BusFrameReader : public QObject {
+    Q_OBJECT
+public:
+    BusFrameReader(QIODevice *device, const QString &programa, const QStringList &palavras = {},
+                   QObject *parent = nullptr);
+    BusFraming &framing() { return m_framing; }
+    QIODevice *device() const { return m_device; }
+    // Reads what is waiting now (also called on every readyRead).
+    void readAvailable();
+    // The connection ended (also called on the socket's disconnected()).
+    void connectionClosed();
+
+signals:
+    // One message as its bytes (UTF-8 JSON or an accepted word), without the line end.
+    void message(const QByteArray &bytes);
+
+private:
+    QPointer<QIODevice> m_device;
+    BusFraming m_framing;
+};
+
+} // namespace velmor
