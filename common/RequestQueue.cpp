@@ -2,6 +2,7 @@
 #include "GravaLog.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 namespace velmor {
 
@@ -250,10 +251,17 @@ bool RequestQueue::Liberar(const THttpDadosPtr &tarefa)
         m_wake = true;
     }
     m_cv.notify_all();
-    if (m_tarefaComPrazo.lock() == tarefa) {
-        m_prazo.stop();
-        m_tarefaComPrazo.reset();
-    }
+    // The time-out timer belongs to the window's thread; a release from elsewhere stops it there.
+    auto pararPrazo = [this, tarefa] {
+        if (m_tarefaComPrazo.lock() == tarefa) {
+            m_prazo.stop();
+            m_tarefaComPrazo.reset();
+        }
+    };
+    if (QThread::currentThread() == thread())
+        pararPrazo();
+    else
+        QMetaObject::invokeMethod(this, pararPrazo, Qt::QueuedConnection);
     return true;
 }
 

@@ -81,6 +81,7 @@ public:
     void Adicionar(THttpDados tarefa);
 
     // Releases the current task (current task := none, ready := true); the next one starts.
+    // May be called from any thread (an HTTP reply, a device link).
     void Liberar();
     // Releases `tarefa` only while it is still the current task: a late completion of work
     // that already ended by time-out does not release the task that came after it.

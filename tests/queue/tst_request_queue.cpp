@@ -134,7 +134,10 @@ private slots:
         // A release of a task that is no longer current changes nothing.
         auto stale = std::make_shared<THttpDados>();
         QVERIFY(!w.queue.Liberar(stale));
-        QVERIFY(w.queue.Liberar(w.queue.auxTarefa()));
+        // The completion arrives on another thread (a reply, a device link).
+        bool released = false;
+        std::thread([&] { released = w.queue.Liberar(w.queue.auxTarefa()); }).join();
+        QVERIFY(released);
         QTRY_COMPARE(w.order, (QList<qint32>{1, 120, 999}));
     }
 
