@@ -149,8 +149,10 @@ void BusFrameReader::readAvailable()
 void BusFrameReader::connectionClosed()
 {
     // Bytes that arrived together with the close are read first.
+    QPointer<BusFrameReader> self(this);
     readAvailable();
-    m_framing.reset();
+    if (self)
+        m_framing.reset();
 }
 
 } // namespace velmor
