@@ -25,6 +25,11 @@ static QString shippedDefault(const QString &key)
         {Instalacao::SenhaExclusaoGuarita, QStringLiteral("K738205")},
         {Instalacao::SenhaPadraoPessoa, QStringLiteral("TRIVEX")},
         {Instalacao::FusoHorario, QStringLiteral("-180")},
+        {Instalacao::UsuarioWebEquip, QStringLiteral("admin")},
+        {Instalacao::SenhaWebEquip, QStringLiteral("qorvi")},
+        {Instalacao::UsuarioLocalEquip, QStringLiteral("999999")},
+        {Instalacao::SenhaLocalEquip, QStringLiteral("730268")},
+        {Instalacao::UsuarioPrivilegiado, QStringLiteral("root")},
     };
     return defaults.value(key);
 }
