@@ -4,6 +4,8 @@
 
 // The station's network facts, programs started with an argument list, the process
 // check and links opened with the desktop. None of them touches the database.
+// ExecuteCommand and PingHost wait for the program they start: windows that use them
+// on a timer call them from a worker thread, never from the thread that runs windows.
 
 namespace velmor {
 
