@@ -329,54 +329,87 @@ QString Gera_Json(const QString &auxString)
 namespace {
 using Json = nlohmann::ordered_json;
 
-QString valueText(const Json &v)
-{
-    if (v.is_string())
-        return QString::fromStdString(v.get<std::string>());
-    if (v.is_object() || v.is_array())
-        return QString();
-    return QString::fromStdString(v.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+// Reads the text once, in document order, keeping numbers as the device wrote them
+// (36.50 stays 36.50).
+class MemberLister : public nlohmann::json_sax<Json> {
+public:
+    QStringList lines;
+    bool notAnObject = false;
 
-void walkArray(const Json &array, const QString &prefix, QStringList &out);
-
-void walkObject(const Json &object, const QString &prefix, QStringList &out)
-{
-    for (const auto &[key, value] : object.items()) {
-        out << prefix + QString::fromStdString(key) + u'\t' + valueText(value);
-        if (value.is_object())
-            walkObject(value, prefix, out);
-        else if (value.is_array())
-            walkArray(value, QStringLiteral("  ") + prefix, out);
+    bool null() override { return scalar(QStringLiteral("null")); }
+    bool boolean(bool val) override { return scalar(val ? QStringLiteral("true") : QStringLiteral("false")); }
+    bool number_integer(number_integer_t val) override { return scalar(QString::number(val)); }
+    bool number_unsigned(number_unsigned_t val) override { return scalar(QString::number(val)); }
+    bool number_float(number_float_t, const string_t &s) override { return scalar(QString::fromStdString(s)); }
+    bool string(string_t &val) override { return scalar(QString::fromStdString(val)); }
+    bool binary(binary_t &) override { return true; }
+    bool key(string_t &val) override
+    {
+        m_key = QString::fromStdString(val);
+        return true;
     }
-}
-
-void walkArray(const Json &array, const QString &prefix, QStringList &out)
-{
-    for (const Json &element : array) {
-        if (element.is_object())
-            walkObject(element, prefix, out);
-        else if (element.is_array())
-            walkArray(element, QStringLiteral("  ") + prefix, out);
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
     }
-}
+
+private:
+    struct Frame {
+        bool object;
+        QString prefix;
+    };
+    QList<Frame> m_stack;
+    QString m_key;
+
+    bool scalar(const QString &text)
+    {
+        if (m_stack.isEmpty())
+            notAnObject = true;
+        else if (m_stack.last().object)
+            lines << m_stack.last().prefix + m_key + u'\t' + text;
+        return true;
+    }
+    bool open(bool object)
+    {
+        if (m_stack.isEmpty()) {
+            notAnObject = notAnObject || !object;
+            m_stack << Frame{object, QString()};
+            return true;
+        }
+        const Frame &parent = m_stack.last();
+        if (parent.object)
+            lines << parent.prefix + m_key + u'\t';
+        // Objects inside arrays get two more blanks in front of their keys.
+        m_stack << Frame{object, object ? parent.prefix : QStringLiteral("  ") + parent.prefix};
+        return true;
+    }
+    bool close()
+    {
+        if (!m_stack.isEmpty())
+            m_stack.removeLast();
+        return true;
+    }
+};
 } // namespace
 
 QStringList ExtractIdentifiersAndValues(const QString &JSONStr, bool *ok)
 {
     if (ok)
         *ok = true;
-    const Json json = Json::parse(JSONStr.toStdString(), nullptr, false);
-    if (json.is_discarded())
-        return {};
-    if (!json.is_object()) {
+    MemberLister lister;
+    const std::string text = JSONStr.toStdString();
+    if (!Json::sax_parse(text, &lister))
+        return {}; // not JSON: an empty list
+    if (lister.notAnObject) {
         if (ok)
             *ok = false;
         return {};
     }
-    QStringList out;
-    walkObject(json, QString(), out);
-    return out;
+    return lister.lines;
 }
 
 // ---- Photos ------------------------------------------------------------------------

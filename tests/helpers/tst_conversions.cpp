@@ -259,9 +259,11 @@ private slots:
     void extractIdentifiers()
     {
         bool ok = false;
-        const QString json = "{\"a\":\"x\",\"n\":5,\"o\":{\"b\":true,\"z\":null},\"arr\":[{\"c\":\"1\"},7,[{\"d\":2.5}]],\"e\":\"\"}";
+        const QString json = "{\"a\":\"x\",\"n\":5,\"t\":36.50,\"o\":{\"b\":true,\"z\":null},"
+                             "\"arr\":[{\"c\":\"1\"},7,[{\"d\":2.5e0}]],\"e\":\"\"}";
         QCOMPARE(ExtractIdentifiersAndValues(json, &ok),
-                 (QStringList{"a\tx", "n\t5", "o\t", "b\ttrue", "z\tnull", "arr\t", "  c\t1", "    d\t2.5", "e\t"}));
+                 (QStringList{"a\tx", "n\t5", "t\t36.50", "o\t", "b\ttrue", "z\tnull", "arr\t", "  c\t1",
+                              "    d\t2.5e0", "e\t"}));
         QVERIFY(ok);
 
         QVERIFY(ExtractIdentifiersAndValues("{\"a\":", &ok).isEmpty());
@@ -270,6 +272,8 @@ private slots:
         QVERIFY(!ok); // an array instead of an object is an error for the caller
         QVERIFY(ExtractIdentifiersAndValues("\"texto\"", &ok).isEmpty());
         QVERIFY(!ok);
+        QVERIFY(ExtractIdentifiersAndValues("{\"a\":1}{\"b\":2}", &ok).isEmpty());
+        QVERIFY(ok);
     }
 
     // ---- Photos ----
