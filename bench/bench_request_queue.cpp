@@ -78,9 +78,26 @@ int main(int argc, char **argv)
     burst.join();
     queue.Fechar();
 
+    // 3. Watchdog: time from a dispatcher that stops answering to its replacement, with the
+    //    2000 ms tick of the windows.
+    RequestQueue watched("bench");
+    watched.Abrir_Thread_Principal();
+    QTimer::singleShot(700, &watched, [&] { watched.simularFalhaDespachante(); });
+    Clock::time_point failedAt;
+    QTimer::singleShot(700, &watched, [&] { failedAt = Clock::now(); });
+    double restartSeconds = 0;
+    QObject::connect(&watched, &RequestQueue::reiniciada, &watched, [&] {
+        restartSeconds = std::chrono::duration<double>(Clock::now() - failedAt).count();
+        loop.quit();
+    });
+    loop.exec();
+    watched.Fechar();
+
     std::printf("request queue: queue-to-start latency over %d tasks: median %.1f us, p99 %.1f us, max %.1f us\n",
                 samples, percentile(latencyUs, 0.5), percentile(latencyUs, 0.99), percentile(latencyUs, 1.0));
     std::printf("request queue: %d tasks through one queue in %.3f s: %.0f tasks/s\n", tasks, seconds,
                 double(tasks) / seconds);
+    std::printf("request queue: a dead dispatcher replaced %.2f s after it stopped (watchdog tick %d ms)\n",
+                restartSeconds, watched.watchdogMs());
     return 0;
 }

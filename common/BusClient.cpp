@@ -97,6 +97,10 @@ void BusClient::attempt()
     m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(m_host, m_port);
+    // An attempt that hangs (a host that does not answer) is dropped and made anew on the
+    // next tick instead of waiting for the system's connection time-out.
+    if (!isConnected())
+        m_timer.start();
 }
 
 void BusClient::applyKeepAlive()

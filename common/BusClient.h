@@ -18,7 +18,8 @@ namespace velmor {
 // Cycle: start() arms the reconnection timer; the first attempt follows one interval later
 // unless asked at once. Each tick asks the address provider (windows re-read the system
 // parameters there), emits tick() (lamps, the window registration of some drivers) and, when
-// not connected, starts a non-blocking attempt. Connected: the timer stops. Closed or failed:
+// not connected, starts a non-blocking attempt (one still pending at the next tick is made
+// anew). Connected: the timer stops. Closed or failed:
 // the timer runs again, so a lost connection is retried every interval for as long as the
 // client is started. Nothing here blocks.
 class BusClient : public QObject {
