@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "PeerAllowList.h"
 
@@ -41,6 +42,10 @@ public:
     // The bus server of this program (the last one constructed and not yet destroyed),
     // or nullptr. For in-process senders that have no pointer to the main window.
     static BusServer *instance();
+
+    // The whole texts that are the main window's control words: "SERVER_ON", "SERVER_ZK"
+    // and "ENCERRAR".
+    static const QStringList &controlWords();
 
     void setAllowedPeers(const PeerAllowList &peers);
     const PeerAllowList &allowedPeers() const { return m_peers; }

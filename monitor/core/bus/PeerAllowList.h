@@ -6,7 +6,7 @@
 
 namespace velmor::monitor {
 
-// Who may connect to the bus: loopback always, plus the addresses and ranges of the
+// Who may connect to the bus: this host's loopback address (127.0.0.1, ::1) always, plus the addresses and ranges of the
 // installation setting EstacoesPermitidas ("192.168.0.0/24, 10.0.0.7"; separated by
 // commas, semicolons or blanks). When the setting is empty the default is the /24 of the
 // server's own address (PARAMETROS.CD_IP_SERVIDOR_PAR).
@@ -18,6 +18,8 @@ public:
                                      QStringList *rejected = nullptr);
 
     bool allows(const QHostAddress &peer) const;
+    // 127.0.0.1 or ::1. The other addresses of 127.0.0.0/8 are treated as any other
+    // address: allowed only when listed, never trusted with the control words.
     static bool isLoopback(const QHostAddress &peer);
     QString describe() const;
 

@@ -1,0 +1,81 @@
+#include "MonitorContext.h"
+
+#include "Db.h"
+#include "MonitorLog.h"
+
+#include <QAtomicPointer>
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+namespace velmor::monitor {
+
+namespace {
+QAtomicPointer<MonitorContext> g_context;
+}
+
+MonitorContext::MonitorContext(QObject *parent)
+    : QObject(parent), m_connection(QString::fromLatin1(QSqlDatabase::defaultConnection))
+{
+    g_context.storeRelease(this);
+}
+
+MonitorContext::~MonitorContext()
+{
+    g_context.testAndSetOrdered(this, nullptr);
+}
+
+MonitorContext *MonitorContext::instance()
+{
+    return g_context.loadAcquire();
+}
+
+QSqlDatabase MonitorContext::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool MonitorContext::Parametros()
+{
+    SqlQuery q(db());
+    const QString sql = QStringLiteral("SELECT * FROM PARAMETROS");
+    if (!q.exec(sql) || q.countRows() < 1) {
+        qWarning("PARAMETROS: %s", qPrintable(q.lastError()));
+        logMonitor(QStringLiteral("Monitor"), QStringLiteral("jDE565"),
+                   QStringLiteral("Erro Sql") + QLatin1Char('\r') + sql, true, true);
+        fatal(1);
+        return false;
+    }
+    m_parametros = q.rows().first();
+    return true;
+}
+
+QString MonitorContext::parametro(const QString &coluna) const
+{
+    const int i = m_parametros.indexOf(coluna);
+    if (i < 0)
+        return QString();
+    const QVariant v = m_parametros.value(i);
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+void MonitorContext::fatal(int exitCode)
+{
+    if (m_fatal) {
+        m_fatal(exitCode);
+        return;
+    }
+    std::exit(exitCode);
+}
+
+void MonitorContext::HandleCustomMessage(qulonglong handle, const QString &text)
+{
+    if (m_customMessage)
+        m_customMessage(handle, text);
+}
+
+} // namespace velmor::monitor

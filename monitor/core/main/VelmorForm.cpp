@@ -1,0 +1,490 @@
+#include "VelmorForm.h"
+
+#include "../bus/BusServer.h"
+#include "../bus/MonitorDispatcher.h"
+#include "../carga/CargaTotalWindow.h"
+#include "../windows/DriverFrame.h"
+#include "../windows/WindowRegistry.h"
+#include "Db.h"
+#include "FuncoesRede.h"
+#include "Json.h"
+#include "GravaLog.h"
+#include "InstallSettings.h"
+#include "MonitorContext.h"
+#include "MonitorDados.h"
+#include "MonitorLog.h"
+#include "Mensagem.h"
+#include "OnLinePanelWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <malloc.h>
+
+namespace velmor::monitor {
+
+namespace {
+const QString kPrograma = QStringLiteral("Monitor");
+
+QString agora()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+void paintLamp(QFrame *lamp, const char *colour)
+{
+    lamp->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;").arg(QLatin1String(colour)));
+}
+} // namespace
+
+VelmorForm::VelmorForm(MonitorContext *context, const Options &options, QWidget *parent)
+    : QMainWindow(parent), m_ctx(context), m_opt(options)
+{
+    setObjectName(QStringLiteral("VelmorForm"));
+    setWindowTitle(QStringLiteral("Velmor Monitor"));
+    buildUi();
+
+    m_server = new BusServer(this);
+    m_registry = new WindowRegistry(m_area, this);
+    registerWindows();
+
+    MonitorDispatcher::Host host;
+    host.validarServer = [this] { Validar_Server(); };
+    host.encerrar = [this] { encerrar(); };
+    host.isZkWindow = [this](qulonglong h) { return m_registry->tagOfHandle(h) == Tag::ZKTeco; };
+    host.sendToWindow = [this](qulonglong h, const QString &t) { deliverToWindow(h, t); };
+    m_dispatcher = new MonitorDispatcher(m_server, &m_zk, host, this);
+
+    m_ctx->setCustomMessageHandler([this](qulonglong, const QString &text) {
+        // WM_USER+1: only "0032" is taken; anything else is ignored.
+        if (Pega_Execucao(kPrograma, text, QStringLiteral("json")) == QLatin1String("0032")) {
+            Listar_Gerais(QStringLiteral("Handle Client ZK Teco: ")
+                          + Pega_Execucao(kPrograma, text, QStringLiteral("dados")));
+            m_dispatcher->enqueue(text.toUtf8(), true);
+        }
+    });
+
+    connect(m_server, &BusServer::messageReceived, this, [this](const QByteArray &m, bool loopback) {
+        m_dispatcher->enqueue(m, loopback);
+        QString line = QString::fromUtf8(m);
+        for (QChar &c : line)
+            if (c.unicode() < 32)
+                c = QLatin1Char(' ');
+        Listar_Logs_Monitor(line);
+        Listar_Logs_Monitor(QString(40, QLatin1Char('-')));
+    });
+    connect(m_server, &BusServer::clientConnected, this, [this](const QString &a, quint16 p) {
+        Listar_Logs_Monitor(agora() + QStringLiteral("::ESCUTA:Conectou:") + a + QLatin1Char(':') + QString::number(p));
+        m_edtPortaSaida->setText(QString::number(p));
+    });
+    connect(m_server, &BusServer::clientDisconnected, this, [this](const QString &a, quint16 p) {
+        Listar_Logs_Monitor(agora() + QStringLiteral("::ESCUTA:Desconectou:") + a + QLatin1Char(':') + QString::number(p));
+    });
+    connect(m_server, &BusServer::peerRefused, this, [this](const QString &a) {
+        Listar_Logs_Monitor(agora() + QStringLiteral("::ESCUTA:Recusou:") + a);
+        if (!m_refusedLogged.contains(a)) {
+            m_refusedLogged.insert(a, true);
+            logMonitor(kPrograma, QStringLiteral("PeRfus"),
+                       QStringLiteral("Conexão recusada no barramento, estação não permitida: ") + a);
+        }
+    });
+    connect(m_server, &BusServer::serverError, this, [this](const QString &) {
+        m_dispatcher->enqueue("ENCERRAR", true);
+    });
+
+    m_tmAtivaBanco.setInterval(m_opt.ativaBancoPrimeiroMs);
+    connect(&m_tmAtivaBanco, &QTimer::timeout, this, &VelmorForm::ativaBanco);
+    m_tmFormClose.setSingleShot(true);
+    m_tmFormClose.setInterval(m_opt.formCloseMs);
+    connect(&m_tmFormClose, &QTimer::timeout, this, [this] {
+        m_closing = true;
+        close();
+        QCoreApplication::quit();
+    });
+    m_tmMinimizarTelas.setSingleShot(true);
+    m_tmMinimizarTelas.setInterval(200);
+    connect(&m_tmMinimizarTelas, &QTimer::timeout, this, &VelmorForm::Minimizar_Janelas);
+    connect(m_registry, &WindowRegistry::opened, this, &VelmorForm::refreshButton);
+    connect(m_registry, &WindowRegistry::closed, this, &VelmorForm::refreshButton);
+}
+
+VelmorForm::~VelmorForm()
+{
+    m_dispatcher->stop();
+    m_ctx->setCustomMessageHandler({});
+}
+
+void VelmorForm::buildUi()
+{
+    auto *central = new QWidget(this);
+    auto *h = new QHBoxLayout(central);
+
+    auto *menu = new QGroupBox(QStringLiteral("Controladores"), central);
+    menu->setObjectName(QStringLiteral("cpCategory"));
+    auto *mv = new QVBoxLayout(menu);
+    auto addButton = [&](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, menu);
+        b->setObjectName(name);
+        b->setToolTip(QStringLiteral("Menu"));
+        b->setFixedHeight(25);
+        mv->addWidget(b);
+        return b;
+    };
+    QPushButton *sobre = addButton(QStringLiteral("btnSobre"), QStringLiteral("Sobre"));
+    QPushButton *monitor = addButton(QStringLiteral("btnMonitor"), QStringLiteral("Monitor"));
+    for (const JanelaInfo &j : janelasDoMonitor()) {
+        QPushButton *b = addButton(j.botao, j.rotulo);
+        b->setVisible(j.visivelInicio);
+        m_buttons.insert(j.tag, b);
+        connect(b, &QPushButton::clicked, this, [this, tag = j.tag] { abrirJanela(tag); });
+    }
+    mv->addStretch(1);
+    h->addWidget(menu);
+
+    auto *right = new QVBoxLayout;
+    m_area = new QMdiArea(central);
+    right->addWidget(m_area, 3);
+
+    m_pnSobre = new QWidget(central);
+    m_pnSobre->setObjectName(QStringLiteral("pnSobre"));
+    auto *sv = new QVBoxLayout(m_pnSobre);
+    sv->addWidget(new QLabel(QStringLiteral("Velmor Monitor ") + QStringLiteral(VELMOR_VERSION), m_pnSobre));
+    m_lbStarted = new QLabel(QStringLiteral("Started : ")
+                                 + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                             m_pnSobre);
+    m_lbStarted->setObjectName(QStringLiteral("lbStarted"));
+    sv->addWidget(m_lbStarted);
+    m_pnSobre->hide();
+    right->addWidget(m_pnSobre);
+
+    auto *bar = new QHBoxLayout;
+    m_spSinal = new QFrame(central);
+    m_spSinal->setObjectName(QStringLiteral("spSinal"));
+    m_spSinal->setFixedSize(12, 12);
+    paintLamp(m_spSinal, "green");
+    m_btnServidor = new QPushButton(QStringLiteral("Conectar"), central);
+    m_btnServidor->setObjectName(QStringLiteral("btnServidor"));
+    m_edtPortaSaida = new QLineEdit(central);
+    m_edtPortaSaida->setObjectName(QStringLiteral("edtPortaSaida"));
+    m_edtPortaSaida->setReadOnly(true);
+    m_edtPortaSaida->setMaximumWidth(80);
+    auto *limpaMensagem = new QPushButton(QStringLiteral("Limpa Mensagem"), central);
+    limpaMensagem->setObjectName(QStringLiteral("Button2"));
+    bar->addWidget(m_spSinal);
+    bar->addWidget(m_btnServidor);
+    bar->addWidget(m_edtPortaSaida);
+    bar->addWidget(limpaMensagem);
+    bar->addStretch(1);
+    right->addLayout(bar);
+
+    m_logsPanel = new QWidget(central);
+    auto *lv = new QHBoxLayout(m_logsPanel);
+    auto makeList = [&](const QString &name, const QString &title) {
+        auto *box = new QVBoxLayout;
+        box->addWidget(new QLabel(title, m_logsPanel));
+        auto *l = new QListWidget(m_logsPanel);
+        l->setObjectName(name);
+        box->addWidget(l);
+        lv->addLayout(box);
+        return l;
+    };
+    m_busLog = makeList(QStringLiteral("lstLogServidor_monitor"), QStringLiteral("Servidor"));
+    m_generalLog = makeList(QStringLiteral("lstLogsGerais"), QStringLiteral("Geral"));
+    m_lstPortasZK = makeList(QStringLiteral("lstPortasZK"), QStringLiteral("Portas ZK"));
+    auto *limpar = new QPushButton(QStringLiteral("Limpar"), m_logsPanel);
+    lv->addWidget(limpar);
+    m_logsPanel->hide();
+    right->addWidget(m_logsPanel, 2);
+    h->addLayout(right, 1);
+    setCentralWidget(central);
+
+    resize(1074, 677);
+    if (QScreen *s = screen()) {
+        const QRect g = s->geometry();
+        move(qRound((g.width() - width()) / 2.0), qRound((g.height() - height()) / 2.0));
+    }
+
+    connect(sobre, &QPushButton::clicked, this, [this] {
+        m_pnSobre->setVisible(!m_pnSobre->isVisible());
+        m_pnSobre->raise();
+    });
+    connect(monitor, &QPushButton::clicked, this, [this] {
+        Minimizar_Janelas();
+        setLogsVisible(!m_logsPanel->isVisible());
+    });
+    connect(limpar, &QPushButton::clicked, this, [this] {
+        m_busLog->clear();
+        m_generalLog->clear();
+        m_lstPortasZK->clear();
+    });
+    connect(m_btnServidor, &QPushButton::clicked, this, &VelmorForm::Abrir_Server_Monitor);
+    connect(limpaMensagem, &QPushButton::clicked, this, [] {
+        // A distinct text, so the next alert is never taken for a repeat.
+        logMonitor(kPrograma, QStringLiteral("dsdkU7"),
+                   QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                       + QStringLiteral(" - Reset de Mensagem executado!"),
+                   true, false, false);
+    });
+}
+
+void VelmorForm::registerWindows()
+{
+    for (const JanelaInfo &j : janelasDoMonitor())
+        m_registry->setFactory(j.tag, createPlaceholderDriver);
+    m_registry->setFactory(Tag::Cargas, [](int) { return createCargaTotalWindow(); });
+    m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
+        online::PanelSettings s;
+        s.programa = online::Programa::Monitor;
+        s.estacao = QString(); // the monitor's global station number is never set
+        s.connectionName = m_ctx->connectionName();
+        s.onlineState = &online::OnLineState::instance();
+        return online::createOnLinePanelWindow(s);
+    });
+#ifdef VELMOR_HAS_RULES_WINDOW
+    m_registry->setFactory(Tag::Regras, [](int) { return createRulesWindow(); });
+#endif
+}
+
+void VelmorForm::refreshButton(int tag)
+{
+    if (QPushButton *b = m_buttons.value(tag)) {
+        b->setText(m_registry->caption(tag));
+        if (m_registry->isOpen(tag))
+            b->setVisible(true);
+    }
+}
+
+void VelmorForm::setLogsVisible(bool visible)
+{
+    m_logsPanel->setVisible(visible);
+}
+
+void VelmorForm::addLine(QListWidget *list, const QString &line)
+{
+    if (list->count() > 50)
+        list->clear();
+    list->addItem(line);
+}
+
+void VelmorForm::Listar_Logs_Monitor(const QString &auxMensagem)
+{
+    addLine(m_busLog, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                          + QStringLiteral(" - ") + auxMensagem);
+}
+
+void VelmorForm::Listar_Gerais(const QString &auxMensagem)
+{
+    addLine(m_generalLog, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                              + QStringLiteral(" - ") + auxMensagem);
+}
+
+bool VelmorForm::Parametros()
+{
+    return m_ctx->Parametros();
+}
+
+bool VelmorForm::iniciar()
+{
+    m_tmAtivaBanco.start();
+    if (!Parametros())
+        return false;
+    if (m_ctx->parametro(QStringLiteral("IC_IP_FIXO_PAR")) == QLatin1String("N"))
+        escreverEnderecoEstacao();
+    // The on-line panel exists from the start, its button already reading "->".
+    m_registry->open(Tag::EqptoOnLine);
+    m_registry->minimise(Tag::EqptoOnLine);
+    Abrir_Server_Monitor();
+    return m_server->isListening();
+}
+
+void VelmorForm::escreverEnderecoEstacao()
+{
+    const QString prefix = m_opt.gatewayRouteFile.isEmpty() ? GetGatewayIP() : GetGatewayIP(m_opt.gatewayRouteFile);
+    if (prefix.isEmpty()) {
+        logMonitor(kPrograma, QStringLiteral("JUfg!!"), QStringLiteral("Não foi possível extrair o Gateway local!"));
+        return;
+    }
+    const QString ip = escolherEnderecoLocal(prefix, enderecosLocais());
+    if (ip.isEmpty()) {
+        logMonitor(kPrograma, QStringLiteral("Kirt#5"),
+                   QStringLiteral("IP local não localizado ou NÃO confere com o Gateway Padrão!"));
+        return;
+    }
+    if (ip == m_ctx->parametro(QStringLiteral("CD_IP_SERVIDOR_PAR")))
+        return;
+    QString sql;
+    if (!gravarEnderecoServidor(m_ctx->db(), prefix, ip, &sql))
+        logMonitor(kPrograma, QStringLiteral("Kirt#5"), QStringLiteral("Erro Sql") + sql);
+    Parametros();
+}
+
+void VelmorForm::Abrir_Server_Monitor()
+{
+    if (m_btnServidor->text() == QLatin1String("Conectar")) {
+        if (!Parametros())
+            return;
+        const QString portText = m_ctx->parametro(QStringLiteral("CD_PORTA_SERVIDOR_PAR")).trimmed();
+        bool ok = false;
+        const quint16 port = quint16(portText.toUInt(&ok));
+        m_server->setAllowedPeers(PeerAllowList::fromSetting(
+            installSetting(Instalacao::EstacoesPermitidas), m_ctx->parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"))));
+        if (!ok || port == 0 || !m_server->listen(port)) {
+            const QString line = agora() + QStringLiteral("::Erro ao abrir conexão SocketServer Porta : ") + portText;
+            Listar_Logs_Monitor(line);
+            qCritical("%s", qPrintable(line));
+            m_ctx->fatal(1);
+            return;
+        }
+        m_btnServidor->setText(QStringLiteral("Desconectar"));
+        Listar_Logs_Monitor(agora() + QStringLiteral("::Ouvindo porta ") + portText + QStringLiteral("..."));
+        Listar_Logs_Monitor(QStringLiteral("Servidor em escuta"));
+        m_dispatcher->enqueue("SERVER_ON", true);
+    } else {
+        m_server->close();
+        m_btnServidor->setText(QStringLiteral("Conectar"));
+        Listar_Logs_Monitor(agora() + QStringLiteral("::Parou de ouvir porta!"));
+    }
+}
+
+void VelmorForm::Validar_Server()
+{
+    if (!m_registry->isOpen(Tag::Regras))
+        m_registry->open(Tag::Regras);
+    if (!m_registry->isOpen(Tag::Cargas))
+        m_registry->open(Tag::Cargas);
+    bool ok = false;
+    QString sql;
+    const QList<int> familias = familiasEmUso(m_ctx->db(), &ok, &sql);
+    if (!ok) {
+        logMonitor(kPrograma, QStringLiteral("Sql565"), QStringLiteral("Erro Sql ") + QLatin1Char('\r') + sql, true, true);
+        m_ctx->fatal(1);
+        return;
+    }
+    const PlanoJanelas plano =
+        planejarJanelas(familias, m_ctx->parametro(QStringLiteral("IC_CTRL_VISITANTE_PAR")) == QLatin1String("S"));
+    m_ctx->auxTemBravas = plano.temBravas;
+    for (int tag : plano.abrir) {
+        if (m_registry->isOpen(tag))
+            continue;
+        if (tag == Tag::ZKTeco)
+            Abrir_ZKTeco();
+        else
+            abrirJanela(tag);
+    }
+    for (int tag : plano.esconderBotoes)
+        if (QPushButton *b = m_buttons.value(tag))
+            if (!m_registry->isOpen(tag))
+                b->hide();
+}
+
+bool VelmorForm::CarregarServidores_ZKTECO()
+{
+    m_lstPortasZK->clear();
+    bool ok = false;
+    QString sql;
+    const QStringList ports = portasZkTeco(m_ctx->db(), &ok, &sql);
+    if (!ok) {
+        logMonitor(kPrograma, QStringLiteral("Sdertg"), QStringLiteral("Sql Erro ") + sql, true, false, false);
+        m_zk.clear();
+        return false;
+    }
+    m_zk.load(ports);
+    m_lstPortasZK->addItems(ports);
+    return !ports.isEmpty();
+}
+
+void VelmorForm::Abrir_ZKTeco()
+{
+    setLogsVisible(false);
+    if (!m_registry->isOpen(Tag::ZKTeco))
+        CarregarServidores_ZKTECO();
+    m_registry->open(Tag::ZKTeco);
+}
+
+void VelmorForm::abrirJanela(int tag)
+{
+    if (tag == Tag::ZKTeco) {
+        Abrir_ZKTeco();
+        return;
+    }
+    if (tag == Tag::EqptoOnLine)
+        Minimizar_Janelas();
+    setLogsVisible(false);
+    m_registry->open(tag);
+}
+
+void VelmorForm::Minimizar_Janelas()
+{
+    m_registry->minimiseAll();
+}
+
+void VelmorForm::armarMinimizarTelas()
+{
+    m_tmMinimizarTelas.start();
+}
+
+void VelmorForm::encerrar()
+{
+    m_tmFormClose.setInterval(m_opt.formCloseMs);
+    m_tmFormClose.start();
+}
+
+void VelmorForm::deliverToWindow(qulonglong handle, const QString &text)
+{
+    QWidget *w = m_registry->byHandle(handle);
+    if (!w)
+        return;
+    // The answer is handled before the dispatcher goes on, as the window message was.
+    if (!QMetaObject::invokeMethod(w, "deliverWindowMessage", Qt::DirectConnection, Q_ARG(QString, text))) {
+        if (auto *frame = w->findChild<DriverFrame *>())
+            frame->deliverWindowMessage(text);
+    }
+}
+
+void VelmorForm::ativaBanco()
+{
+    SqlQuery q(m_ctx->db());
+    const QString sql = QStringLiteral("SELECT DS_UNIDADE1_PAR FROM PARAMETROS");
+    if (!q.exec(sql)) {
+        logMonitor(kPrograma, QStringLiteral("jDe345"), QStringLiteral("Erro Sql ") + sql);
+        m_ctx->fatal(1);
+        return;
+    }
+    m_tmAtivaBanco.setInterval(m_opt.ativaBancoMs);
+    Listar_Gerais(QStringLiteral("Ativa Banco Realizado"));
+    TrimAppMemorySize();
+}
+
+void VelmorForm::TrimAppMemorySize()
+{
+    malloc_trim(0);
+    Listar_Gerais(QStringLiteral("Memória OK!"));
+}
+
+void VelmorForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_closeArmed)
+        return;
+    m_closeArmed = true;
+    m_dispatcher->stop();
+    m_registry->closeAll();
+    m_server->close();
+    m_tmFormClose.start();
+}
+
+} // namespace velmor::monitor

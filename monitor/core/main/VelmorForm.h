@@ -1,0 +1,109 @@
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include "../bus/ZkPortTable.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMdiArea;
+class QPushButton;
+class QWidget;
+
+namespace velmor::monitor {
+
+class BusServer;
+class MonitorContext;
+class MonitorDispatcher;
+class WindowRegistry;
+
+// TVelmorForm: the monitor's main window. Parent of every other window of the program;
+// owns the database connection and the PARAMETROS row (through MonitorContext), the bus
+// server and its dispatcher, the window registry with the menu "Controladores", the
+// database keep-alive and the close services the child windows use.
+class VelmorForm : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        int ativaBancoPrimeiroMs = 3000;      // first keep-alive after start
+        int ativaBancoMs = 15 * 60 * 1000;    // then every 15 minutes
+        int formCloseMs = 2000;               // close after "ENCERRAR" or the close button
+        QString gatewayRouteFile;             // routing table read by GetGatewayIP (tests)
+    };
+
+    VelmorForm(MonitorContext *context, const Options &options, QWidget *parent = nullptr);
+    VelmorForm(MonitorContext *context, QWidget *parent = nullptr)
+        : VelmorForm(context, Options(), parent)
+    {
+    }
+    ~VelmorForm() override;
+
+    // Start-up after the connection is open: PARAMETROS, the station's address, the bus
+    // server. False when the program must end (the reason is in the logs).
+    bool iniciar();
+
+    // Services of the child windows and of the dispatcher.
+    bool Parametros();
+    void Listar_Logs_Monitor(const QString &auxMensagem);
+    void Listar_Gerais(const QString &auxMensagem);
+    void Validar_Server();
+    void Abrir_ZKTeco();
+    bool CarregarServidores_ZKTECO();
+    void abrirJanela(int tag);            // the menu button of a window
+    void Minimizar_Janelas();
+    void armarMinimizarTelas();           // tmMinimizarTelas
+    void Abrir_Server_Monitor();          // btnServidor
+    void encerrar();                      // tmFormClose armed
+
+    BusServer *busServer() const { return m_server; }
+    MonitorDispatcher *dispatcher() const { return m_dispatcher; }
+    WindowRegistry *registry() const { return m_registry; }
+    ZkPortTable &zkPorts() { return m_zk; }
+    QPushButton *menuButton(int tag) const { return m_buttons.value(tag); }
+    QListWidget *busLog() const { return m_busLog; }
+    QListWidget *generalLog() const { return m_generalLog; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildUi();
+    void registerWindows();
+    void refreshButton(int tag);
+    void setLogsVisible(bool visible);
+    void escreverEnderecoEstacao();
+    void ativaBanco();
+    void TrimAppMemorySize();
+    void deliverToWindow(qulonglong handle, const QString &text);
+    static void addLine(QListWidget *list, const QString &line);
+
+    MonitorContext *m_ctx;
+    Options m_opt;
+    ZkPortTable m_zk;
+    BusServer *m_server = nullptr;
+    MonitorDispatcher *m_dispatcher = nullptr;
+    WindowRegistry *m_registry = nullptr;
+    QMdiArea *m_area = nullptr;
+    QHash<int, QPushButton *> m_buttons;
+    QPushButton *m_btnServidor = nullptr;
+    QLineEdit *m_edtPortaSaida = nullptr;
+    QFrame *m_spSinal = nullptr;
+    QWidget *m_logsPanel = nullptr;
+    QWidget *m_pnSobre = nullptr;
+    QLabel *m_lbStarted = nullptr;
+    QListWidget *m_busLog = nullptr;
+    QListWidget *m_generalLog = nullptr;
+    QListWidget *m_lstPortasZK = nullptr;
+    QTimer m_tmAtivaBanco;
+    QTimer m_tmFormClose;
+    QTimer m_tmMinimizarTelas;
+    QHash<QString, bool> m_refusedLogged;
+    bool m_closing = false;
+    bool m_closeArmed = false;
+};
+
+} // namespace velmor::monitor

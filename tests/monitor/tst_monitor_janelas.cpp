@@ -1,0 +1,206 @@
+// The main window in-process, offscreen, against the private database: which windows
+// open for the families present, Bravas mode, the menu, closing by tag, and the hand-over
+// of the ZKTeco ports.
+#include "BusServer.h"
+#include "Json.h"
+#include "MonitorContext.h"
+#include "MonitorDispatcher.h"
+#include "MonitorFixture.h"
+#include "VelmorForm.h"
+#include "WindowRegistry.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::monitor;
+using namespace velmor::test;
+
+namespace {
+// The ZKTeco driver window as the main window sees it: it takes window messages.
+class ZkStandIn : public QWidget {
+    Q_OBJECT
+public:
+    QStringList received;
+public slots:
+    void deliverWindowMessage(const QString &text) { received << text; }
+};
+} // namespace
+
+class TstMonitorJanelas : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void janelasPorFamilia_data();
+    void janelasPorFamilia();
+    void bravasEmTodaPassagem();
+    void fechamentoPorTag();
+    void portasZkTeco();
+
+private:
+    std::unique_ptr<VelmorForm> abrir(VelmorForm::Options opt = {});
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<MonitorContext> m_ctx;
+    int m_fatal = 0;
+};
+
+void TstMonitorJanelas::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("monitor_janelas"));
+    QString error;
+    QVERIFY2(prepararBanco(*m_db, freePort(), freePort(), &error), qPrintable(error));
+}
+
+void TstMonitorJanelas::init()
+{
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM EQUIPAMENTOS")));
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1").arg(freePort())));
+    m_ctx = std::make_unique<MonitorContext>();
+    m_ctx->setConnectionName(m_db->connectionName());
+    m_fatal = 0;
+    m_ctx->setFatalHandler([this](int code) { m_fatal = code; });
+}
+
+void TstMonitorJanelas::cleanup()
+{
+    m_ctx.reset();
+}
+
+std::unique_ptr<VelmorForm> TstMonitorJanelas::abrir(VelmorForm::Options opt)
+{
+    auto form = std::make_unique<VelmorForm>(m_ctx.get(), opt);
+    form->show();
+    if (!form->iniciar())
+        return nullptr;
+    // SERVER_ON runs through the dispatcher.
+    if (!QTest::qWaitFor([&] { return form->registry()->isOpen(Tag::Cargas); }, 5000))
+        return nullptr;
+    return form;
+}
+
+void TstMonitorJanelas::janelasPorFamilia_data()
+{
+    QTest::addColumn<QList<int>>("tipos");
+    QTest::addColumn<QList<int>>("abertas");
+    QTest::newRow("none") << QList<int>{} << QList<int>{ Tag::Regras, Tag::EqptoOnLine, Tag::Cargas };
+    QTest::newRow("control id, intelbras, zkteco")
+        << QList<int>{ 8, 18, 23 }
+        << QList<int>{ Tag::Regras, Tag::EqptoOnLine, Tag::Cargas, Tag::ControlID, Tag::ZKTeco, Tag::Intelbras };
+    QTest::newRow("guarita, alphadigi, nice face, antenna")
+        << QList<int>{ 1, 16, 25, 27 }
+        << QList<int>{ Tag::Regras, Tag::EqptoOnLine, Tag::Cargas, Tag::Guarita, Tag::FacialNice, Tag::AlphadigLPR,
+                       Tag::AntenaNice };
+    QTest::newRow("bravas with guarita and zkteco")
+        << QList<int>{ 6, 1, 23 } << QList<int>{ Tag::Regras, Tag::EqptoOnLine, Tag::Cargas, Tag::ZKTeco, Tag::Bravas };
+}
+
+void TstMonitorJanelas::janelasPorFamilia()
+{
+    QFETCH(QList<int>, tipos);
+    QFETCH(QList<int>, abertas);
+    int id = 1;
+    for (int tipo : tipos)
+        QVERIFY(inserirEquipamento(*m_db, id++, tipo, QStringLiteral("127.0.0.1"), QStringLiteral("EQ"),
+                                   QStringLiteral("7005")));
+    // A disabled equipment brings no window.
+    QVERIFY(inserirEquipamento(*m_db, 0, 14, QStringLiteral("127.0.0.1"), QStringLiteral("OFF"), QString(), false));
+    auto form = abrir();
+    QVERIFY(form);
+    QTest::qWait(100);
+    QCOMPARE(form->registry()->openTags(), abertas);
+    for (const JanelaInfo &j : janelasDoMonitor()) {
+        QPushButton *b = form->menuButton(j.tag);
+        const bool open = abertas.contains(j.tag);
+        QCOMPARE(b->text(), open ? QStringLiteral("->") + j.rotulo : j.rotulo);
+        if (open)
+            QVERIFY(b->isVisibleTo(form.get()));
+        else if (!j.visivelInicio)
+            QVERIFY(!b->isVisibleTo(form.get()));
+    }
+    QCOMPARE(m_ctx->auxTemBravas, abertas.contains(Tag::Bravas));
+    QCOMPARE(m_fatal, 0);
+}
+
+void TstMonitorJanelas::bravasEmTodaPassagem()
+{
+    QVERIFY(inserirEquipamento(*m_db, 1, 6, QStringLiteral("127.0.0.1"), QStringLiteral("BRAVAS")));
+    QVERIFY(inserirEquipamento(*m_db, 2, 8, QStringLiteral("127.0.0.1"), QStringLiteral("FACE")));
+    auto form = abrir();
+    QVERIFY(form);
+    QTRY_VERIFY(form->registry()->isOpen(Tag::Bravas));
+    // A second SERVER_ON from a local client keeps Bravas mode.
+    form->dispatcher()->enqueue("SERVER_ON", true);
+    QTest::qWait(200);
+    QVERIFY(m_ctx->auxTemBravas);
+    QVERIFY(!form->registry()->isOpen(Tag::ControlID));
+    QVERIFY(!form->menuButton(Tag::ControlID)->isVisibleTo(form.get()));
+    // The operator can still open any window from the menu: it opens once.
+    form->abrirJanela(Tag::Cargas);
+    QCOMPARE(form->registry()->openTags().count(Tag::Cargas), 1);
+}
+
+void TstMonitorJanelas::fechamentoPorTag()
+{
+    QVERIFY(inserirEquipamento(*m_db, 1, 1, QStringLiteral("127.0.0.1"), QStringLiteral("GUARITA")));
+    QVERIFY(inserirEquipamento(*m_db, 2, 8, QStringLiteral("127.0.0.1"), QStringLiteral("FACE")));
+    auto form = abrir();
+    QVERIFY(form);
+    WindowRegistry *reg = form->registry();
+    QTRY_VERIFY(reg->isOpen(Tag::Guarita) && reg->isOpen(Tag::ControlID));
+    // Two windows asking to close within the same 300 ms both close.
+    reg->requestClose(Tag::ControlID);
+    reg->requestClose(Tag::Cargas);
+    reg->requestClose(Tag::EqptoOnLine); // the panel is never closed
+    QTRY_VERIFY(!reg->isOpen(Tag::ControlID) && !reg->isOpen(Tag::Cargas));
+    QVERIFY(reg->isOpen(Tag::EqptoOnLine));
+    QCOMPARE(form->menuButton(Tag::ControlID)->text(), QStringLiteral("Control ID"));
+    // Moving out of sight leaves the windows alive; the menu brings one back.
+    form->Minimizar_Janelas();
+    QVERIFY(reg->isOpen(Tag::Guarita));
+    form->abrirJanela(Tag::Guarita);
+    QVERIFY(reg->window(Tag::Guarita)->isVisible());
+}
+
+void TstMonitorJanelas::portasZkTeco()
+{
+    QVERIFY(inserirEquipamento(*m_db, 1, 23, QStringLiteral("127.0.0.1"), QStringLiteral("ZK1"), QStringLiteral("7005")));
+    QVERIFY(inserirEquipamento(*m_db, 2, 23, QStringLiteral("127.0.0.1"), QStringLiteral("ZK2"), QStringLiteral("7006")));
+    QVERIFY(inserirEquipamento(*m_db, 3, 23, QStringLiteral("127.0.0.1"), QStringLiteral("ZK3"), QStringLiteral("7005")));
+    QVERIFY(inserirEquipamento(*m_db, 4, 16, QStringLiteral("127.0.0.1"), QStringLiteral("LPR")));
+    auto form = std::make_unique<VelmorForm>(m_ctx.get());
+    ZkStandIn *zk = nullptr;
+    form->registry()->setFactory(Tag::ZKTeco, [&zk](int) { return zk = new ZkStandIn; });
+    form->show();
+    QVERIFY(form->iniciar());
+    QTRY_VERIFY(zk && form->registry()->isOpen(Tag::AlphadigLPR));
+    QCOMPARE(form->zkPorts().ports(), (QStringList{ "7005", "7006" }));
+
+    BusPeer peer;
+    QVERIFY(peer.connectTo(form->busServer()->port()));
+    QTRY_VERIFY(form->busServer()->clientCount() >= 1);
+    QTest::qWait(300);
+
+    // The Alphadigi window asks first: it gets no port and takes none.
+    const qulonglong lpr = form->registry()->handleOf(form->registry()->window(Tag::AlphadigLPR));
+    m_ctx->HandleCustomMessage(lpr, Json_0032("A", QString::number(lpr)));
+    const qulonglong h = form->registry()->handleOf(zk);
+    for (int ask = 0; ask < 2; ++ask)
+        m_ctx->HandleCustomMessage(h, Json_0032("A", QString::number(h)));
+    QTRY_COMPARE(zk->received.size(), 4);
+    const QString p5 = Json_0033("A", "7005"), p6 = Json_0033("A", "7006");
+    QCOMPARE(zk->received, (QStringList{ p5, p6, p5, p6 }));
+    // Every "0032" is relayed on the bus after its hand-over.
+    QCOMPARE(peer.waitLines(3).size(), 3);
+
+    // SERVER_ZK from a local client: one "0030" per port.
+    peer.clear();
+    peer.sendRaw("SERVER_ZK\r\n");
+    QCOMPARE(peer.waitLines(2), (QList<QByteArray>{ Json_0030("A", "7005").toUtf8(), Json_0030("A", "7006").toUtf8() }));
+}
+
+QTEST_MAIN(TstMonitorJanelas)
+#include "tst_monitor_janelas.moc"
