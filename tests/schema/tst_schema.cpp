@@ -939,6 +939,31 @@ private slots:
         QVERIFY(conferirSenhaOperador(QStringLiteral("Guarita-77"), stored));
     }
 
+    // The catalogue inserts that name only some columns work under the strict session mode:
+    // the columns they leave out have defaults.
+    void shortInserts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("make") << QStringLiteral("INSERT INTO FABRICANTES_VEIC (DS_FABRICANTE_FBV, CD_GUARITA_FBV, "
+                                                "CD_USU_CAD_FBV, TS_CADASTRO_FBV) VALUES ('NOVA', 40, 1, NOW())");
+        QTest::newRow("colour") << QStringLiteral("INSERT INTO CORES (DS_COR_COR, CD_GUARITA_COR, CD_USU_CAD_COR, "
+                                                  "TS_CADASTRO_COR) VALUES ('CREME', 20, 1, NOW())");
+        QTest::newRow("equipment type") << QStringLiteral(
+            "INSERT INTO EQUIPAMENTO_TIPOS (ID_CODIGO_EQT, ID_CODIGO_CTL_EQT, DS_TIPO_EQUIPAMENTO_EQT, "
+            "CD_PAINEL_EQUIPAMENTO_EQT, DS_FOTO_EQUIPAMENTO_EQT, IC_INTEGRADO_BRAVAS_EQT, CD_IDENTIFICADOR_MODELO_EQT, "
+            "CD_STATUS_EQT, CD_USU_ULT_ATU_EQT, TS_ULT_ATU_EQT) VALUES (90, 8, 'TESTE', 90, '', 'N', '0', 'ATIVO', 0, NOW())");
+        QTest::newRow("credential type") << QStringLiteral(
+            "INSERT INTO DISPOSITIVO_TIPOS (ID_CODIGO_DPT, DS_TIPO_CODIGO_DPT, CD_STATUS_DPT, CD_CTRL_GUARITA_DPT, "
+            "CD_USU_CAD_DPT, TS_CADASTRO_DPT) VALUES (90, 'TESTE', 'ATIVO', '0', 1, NOW())");
+        QTest::newRow("work row") << QStringLiteral("INSERT INTO WORK_TABLE (ID_CODIGO_WTB) VALUES (1)");
+    }
+    void shortInserts()
+    {
+        QFETCH(QString, sql);
+        SqlQuery q(db());
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError()));
+    }
+
     // Identifiers: visits from 50001, schedule groups from 2 (row 1 is the free group).
     void numbering()
     {
