@@ -903,6 +903,11 @@ private slots:
         QCOMPARE(installSetting(Instalacao::ChaveEmail), chave);
         QCOMPARE(scalar(target.db(), QStringLiteral("SELECT COUNT(*) FROM USUARIO")), QStringLiteral("1"));
 
+        // A database left half-made by a failed creation is reported, not taken as done.
+        QVERIFY(target.exec(QStringLiteral("DELETE FROM USUARIO")));
+        QVERIFY(run({}, &out) != 0);
+        QVERIFY2(out.contains(QLatin1String("incompleto")), qPrintable(out));
+
         // A data source that does not answer: a failure status, nothing created.
         {
             QFile ini(progDir.filePath(QStringLiteral("VelmorConfig.ini")));
