@@ -15,6 +15,9 @@
 #include "MonitorLog.h"
 #include "Mensagem.h"
 #include "OnLinePanelWindow.h"
+#ifdef VELMOR_HAS_RULES
+#include "VelmorRegra.h"
+#endif
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -250,8 +253,20 @@ void VelmorForm::registerWindows()
         s.onlineState = &online::OnLineState::instance();
         return online::createOnLinePanelWindow(s);
     });
-#ifdef VELMOR_HAS_RULES_WINDOW
-    m_registry->setFactory(Tag::Regras, [](int) { return createRulesWindow(); });
+#ifdef VELMOR_HAS_RULES
+    // The rules engine hands its decisions to the bus server in-process, so none is lost
+    // to a bus connection that is down.
+    m_registry->setFactory(Tag::Regras, [this](int) -> QWidget * {
+        auto *janela = new regras::VelmorRegra(m_ctx->db());
+        janela->setTemBravas(m_ctx->auxTemBravas);
+        janela->setDifusao([](const QString &m) {
+            if (BusServer *s = BusServer::instance())
+                s->broadcast(m);
+        });
+        connect(janela, &regras::VelmorRegra::solicitaFechamento, m_registry, &WindowRegistry::requestClose);
+        janela->iniciar();
+        return janela;
+    });
 #endif
 }
 
@@ -373,6 +388,10 @@ void VelmorForm::Validar_Server()
     const PlanoJanelas plano =
         planejarJanelas(familias, m_ctx->parametro(QStringLiteral("IC_CTRL_VISITANTE_PAR")) == QLatin1String("S"));
     m_ctx->auxTemBravas = plano.temBravas;
+#ifdef VELMOR_HAS_RULES
+    if (auto *janela = qobject_cast<regras::VelmorRegra *>(m_registry->window(Tag::Regras)))
+        janela->setTemBravas(plano.temBravas);
+#endif
     for (int tag : plano.abrir) {
         if (m_registry->isOpen(tag))
             continue;

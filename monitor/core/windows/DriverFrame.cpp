@@ -1,6 +1,7 @@
 #include "DriverFrame.h"
 
 #include "BusClient.h"
+#include "RequestQueue.h"
 #include "WindowRegistry.h"
 #include "../main/MonitorContext.h"
 
@@ -42,9 +43,14 @@ DriverFrame::DriverFrame(int tag, const QString &title, QWidget *parent)
     m_busLamp->setFixedSize(12, 12);
     m_busLamp->setObjectName(QStringLiteral("spControlador"));
     paintLamp(m_busLamp, "red");
+    m_queueLamp = new QFrame(this);
+    m_queueLamp->setFixedSize(12, 12);
+    m_queueLamp->setObjectName(QStringLiteral("spThreadLive"));
+    m_queueLamp->hide();
     auto *close = new QPushButton(QStringLiteral("Fechar"), this);
     connect(close, &QPushButton::clicked, this, &DriverFrame::requestClose);
     top->addWidget(m_busLamp);
+    top->addWidget(m_queueLamp);
     top->addWidget(m_title, 1);
     top->addWidget(close);
     outer->addLayout(top);
@@ -55,7 +61,23 @@ DriverFrame::DriverFrame(int tag, const QString &title, QWidget *parent)
     outer->addWidget(m_log, 1);
 }
 
-DriverFrame::~DriverFrame() = default;
+DriverFrame::~DriverFrame()
+{
+    if (m_queue)
+        m_queue->Fechar();
+}
+
+RequestQueue *DriverFrame::requestQueue(const std::function<void(const std::shared_ptr<THttpDados> &)> &handler)
+{
+    if (m_queue)
+        return m_queue;
+    m_queue = new RequestQueue(windowTitle(), this);
+    m_queue->setHandler(handler);
+    m_queueLamp->show();
+    connect(m_queue, &RequestQueue::lampada, this, [this](bool verde) { paintLamp(m_queueLamp, verde ? "green" : "red"); });
+    m_queue->Abrir_Thread_Principal();
+    return m_queue;
+}
 
 void DriverFrame::connectBus(int intervalMs)
 {

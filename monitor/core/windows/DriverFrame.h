@@ -3,12 +3,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+#include "HttpDados.h"
+
 class QLabel;
 class QListWidget;
 class QVBoxLayout;
 
 namespace velmor {
 class BusClient;
+class RequestQueue;
 }
 
 namespace velmor::monitor {
@@ -37,6 +43,11 @@ public:
     BusClient *busClient() const { return m_bus; }
     BusClient *rulesClient() const { return m_rules; }
 
+    // The window's request queue (one task at a time, watchdog and its lamp), started on
+    // first use with the window's handler; closed with the window.
+    RequestQueue *requestQueue(const std::function<void(const std::shared_ptr<THttpDados> &)> &handler);
+    RequestQueue *requestQueue() const { return m_queue; }
+
     // Adds "<date time> - <text>" to the log list (emptied first beyond 50 lines).
     void Listar_Log(const QString &text);
     QListWidget *logList() const { return m_log; }
@@ -61,6 +72,8 @@ private:
     QVBoxLayout *m_body;
     BusClient *m_bus = nullptr;
     BusClient *m_rules = nullptr;
+    RequestQueue *m_queue = nullptr;
+    QFrame *m_queueLamp;
 };
 
 // The window of a driver that is not built yet: the shared frame with a line that says
