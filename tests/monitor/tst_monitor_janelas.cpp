@@ -9,7 +9,9 @@
 #include "VelmorForm.h"
 #include "WindowRegistry.h"
 
+#include <QListWidget>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QtTest>
 
 #include <memory>
@@ -40,6 +42,7 @@ private slots:
     void bravasEmTodaPassagem();
     void fechamentoPorTag();
     void portasZkTeco();
+    void bancoPerdidoEncerra();
 
 private:
     std::unique_ptr<VelmorForm> abrir(VelmorForm::Options opt = {});
@@ -200,6 +203,27 @@ void TstMonitorJanelas::portasZkTeco()
     peer.clear();
     peer.sendRaw("SERVER_ZK\r\n");
     QCOMPARE(peer.waitLines(2), (QList<QByteArray>{ Json_0030("A", "7005").toUtf8(), Json_0030("A", "7006").toUtf8() }));
+}
+
+void TstMonitorJanelas::bancoPerdidoEncerra()
+{
+    {
+        QSqlDatabase own = QSqlDatabase::cloneDatabase(m_db->db(), QStringLiteral("monitor_keepalive"));
+        QVERIFY(own.open());
+    }
+    m_ctx->setConnectionName(QStringLiteral("monitor_keepalive"));
+    VelmorForm::Options opt;
+    opt.ativaBancoPrimeiroMs = 100;
+    opt.ativaBancoMs = 300;
+    {
+        auto form = abrir(opt);
+        QVERIFY(form);
+        QTRY_VERIFY(!form->generalLog()->findItems(QStringLiteral("Ativa Banco Realizado"), Qt::MatchEndsWith).isEmpty());
+        QCOMPARE(m_fatal, 0);
+        QSqlDatabase::database(QStringLiteral("monitor_keepalive"), false).close();
+        QTRY_COMPARE(m_fatal, 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("monitor_keepalive"));
 }
 
 QTEST_MAIN(TstMonitorJanelas)

@@ -1,0 +1,68 @@
+// The bus server on its own, over real sockets on 127.0.0.1: the in-process broadcast that
+// the rules engine and other windows use from their own threads.
+#include "BusServer.h"
+#include "MonitorFixture.h"
+
+#include <QThread>
+#include <QtTest>
+
+using namespace velmor::monitor;
+using namespace velmor::test;
+
+class TstBusServer : public QObject {
+    Q_OBJECT
+private slots:
+    void broadcastFromOtherThreads();
+    void closeDropsClients();
+};
+
+void TstBusServer::broadcastFromOtherThreads()
+{
+    BusServer server;
+    QVERIFY(server.listen(0, QHostAddress(QStringLiteral("127.0.0.1"))));
+    QCOMPARE(BusServer::instance(), &server);
+    BusPeer a, b;
+    QVERIFY(a.connectTo(server.port()) && b.connectTo(server.port()));
+    QTRY_COMPARE(server.clientCount(), 2);
+
+    constexpr int kPerThread = 500;
+    QList<QThread *> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads << QThread::create([t] {
+            for (int i = 0; i < kPerThread; ++i)
+                BusServer::instance()->broadcast(QStringLiteral(R"({"json":"0002","client":"A","t":"%1","i":"%2"})").arg(t).arg(i));
+        });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(10000));
+        delete t;
+    }
+    for (BusPeer *p : { &a, &b }) {
+        const auto lines = p->waitLines(2 * kPerThread, 10000);
+        QCOMPARE(lines.size(), 2 * kPerThread);
+        QVERIFY(p->onlyWholeLines());
+        // Each thread's messages arrive whole and in the order it sent them.
+        int next[2] = { 0, 0 };
+        for (const QByteArray &l : lines) {
+            const int t = l.mid(l.indexOf("\"t\":\"") + 5, 1).toInt();
+            const QByteArray rest = l.mid(l.indexOf("\"i\":\"") + 5);
+            QCOMPARE(rest.left(rest.indexOf('"')).toInt(), next[t]++);
+        }
+    }
+}
+
+void TstBusServer::closeDropsClients()
+{
+    BusServer server;
+    QVERIFY(server.listen(0, QHostAddress(QStringLiteral("127.0.0.1"))));
+    BusPeer a;
+    QVERIFY(a.connectTo(server.port()));
+    QTRY_COMPARE(server.clientCount(), 1);
+    server.close();
+    QVERIFY(!server.isListening());
+    QVERIFY(!a.staysConnected(1000));
+}
+
+QTEST_MAIN(TstBusServer)
+#include "tst_bus_server.moc"
