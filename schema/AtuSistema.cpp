@@ -13,7 +13,6 @@ namespace velmor::schema {
 namespace {
 
 const QString kQuebra = QStringLiteral("\n");
-const QString kFormatoData = QStringLiteral("'%d/%m/%Y %H:%i:%S'");
 
 // Where the value that existing rows receive comes from.
 enum class Valor {
@@ -195,6 +194,18 @@ const Critica kCriticas[] = {
 
 QString txt(const char *s) { return QString::fromUtf8(s); }
 
+// A read of the information schema. The server may refuse a prepared read of it once, when
+// its table cache turned over since the statement was prepared ("needs to be re-prepared");
+// the read is tried again before it counts as failed.
+bool consultaDicionario(SqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        if (q.exec(sql, values))
+            return true;
+    }
+    return false;
+}
+
 QString formatoData(const QDateTime &t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 
 } // namespace
@@ -323,9 +334,9 @@ bool AtualizacaoSistema::ColunaExiste(const QSqlDatabase &db, const QString &tab
     // Only the current database counts: another database on the same server (a copy,
     // a test database) may hold the same table with other columns.
     SqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                               "AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
-                {tabela, coluna}))
+    if (!consultaDicionario(q, QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = "
+                                              "DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
+                            {tabela, coluna}))
         return false;
     return q.next() && q.value(0).toLongLong() > 0;
 }
@@ -337,26 +348,46 @@ bool AtualizacaoSistema::CriaAtuReg(const QString &tabela, const QString &coluna
     // would read every row of it.
     if (ColunaExiste(m_db, tabela, coluna))
         return true;
+    // The rows of this moment receive the value as the column's default when it is added,
+    // which the server records without rewriting the rows (an UPDATE of an event table of
+    // millions of rows would hold the upgrade for minutes); the default then goes back to
+    // NULL, so rows inserted later get what their writer gives.
+    QString padrao = QStringLiteral("NULL");
+    if (valor.toUpper() != QLatin1String("NULL")) {
+        if (tipo.toUpper() == QLatin1String("DATETIME")) {
+            const QDateTime t = QDateTime::fromString(valor.mid(0, 10) + QLatin1Char(' ') + valor.mid(11, 8),
+                                                      QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (t.isValid())
+                padrao = QLatin1Char('\'') + t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+        } else {
+            QString v = valor;
+            v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            v.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+            padrao = QLatin1Char('\'') + v + QLatin1Char('\'');
+        }
+    }
     const QString alter = QStringLiteral("ALTER TABLE `") + tabela + QStringLiteral("` ADD `") + coluna
-        + QStringLiteral("` ") + tipo + QStringLiteral(" DEFAULT NULL");
+        + QStringLiteral("` ") + tipo + QStringLiteral(" DEFAULT ") + padrao;
     if (!executarComando(alter, {}, QStringLiteral("Erro ") + tag))
         return false;
-    if (valor.toUpper() == QLatin1String("NULL"))
+    if (padrao == QLatin1String("NULL"))
         return true;
-    QString update = QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + coluna;
-    QVariantList values;
-    if (tipo.toUpper() == QLatin1String("DATETIME")) {
-        if (valor.isEmpty()) {
-            update += QStringLiteral(" = NULL");
-        } else {
-            update += QStringLiteral(" = STR_TO_DATE(?, ") + kFormatoData + QStringLiteral(")");
-            values << QString(valor.mid(0, 10) + QLatin1Char(' ') + valor.mid(11, 8));
-        }
-    } else {
-        update += QStringLiteral(" = ?");
-        values << (valor.isNull() ? QString(QLatin1String("")) : valor);
-    }
-    return executarComando(update, values, QStringLiteral("Erro ") + tag);
+    return executarComando(QStringLiteral("ALTER TABLE `") + tabela + QStringLiteral("` ALTER COLUMN `") + coluna
+                               + QStringLiteral("` SET DEFAULT NULL"),
+                           {}, QStringLiteral("Erro ") + tag);
+}
+
+// A column whose value comes from the installation settings: added empty, then written with
+// the value bound.
+bool AtualizacaoSistema::criaColunaDeConfiguracao(const QString &tabela, const QString &coluna, const QString &tipo,
+                                                  const QString &valor, const QString &tag)
+{
+    if (ColunaExiste(m_db, tabela, coluna))
+        return true;
+    if (!CriaAtuReg(tabela, coluna, tipo, QStringLiteral("NULL"), tag))
+        return false;
+    return executarComando(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + coluna + QStringLiteral(" = ?"),
+                           {valor}, QStringLiteral("Erro ") + tag);
 }
 
 // A database upgraded by an earlier release may hold a device password in clear text in a
@@ -366,7 +397,7 @@ bool AtualizacaoSistema::migrarSenhaEmClaro(const QString &coluna, const QString
     SqlQuery tipo(m_db);
     const QString sqlTipo = QStringLiteral("SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = "
                                            "DATABASE() AND TABLE_NAME = 'PARAMETROS' AND COLUMN_NAME = ?");
-    if (!tipo.exec(sqlTipo, {coluna})) {
+    if (!consultaDicionario(tipo, sqlTipo, {coluna})) {
         falha(QStringLiteral("Erro ") + tag + kQuebra + sqlTipo);
         return false;
     }
@@ -403,9 +434,9 @@ bool AtualizacaoSistema::migrarSenhaEmClaro(const QString &coluna, const QString
 bool AtualizacaoSistema::Verificando_Indices(const QString &tabela, const QString &indice)
 {
     SqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT DISTINCT INDEX_NAME FROM INFORMATION_SCHEMA.STATISTICS "
-                               "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"),
-                {tabela}))
+    if (!consultaDicionario(q, QStringLiteral("SELECT DISTINCT INDEX_NAME FROM INFORMATION_SCHEMA.STATISTICS "
+                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?"),
+                            {tabela}))
         return false;
     while (q.next()) {
         if (q.text(0) == indice)
@@ -441,10 +472,10 @@ bool AtualizacaoSistema::Pacote_Atualizacao()
             ok = CriaAtuReg(tabela, coluna, tipo, agora, tag);
             break;
         case Valor::UsuarioWeb:
-            ok = CriaAtuReg(tabela, coluna, tipo, installSetting(Instalacao::UsuarioWebEquip), tag);
+            ok = criaColunaDeConfiguracao(tabela, coluna, tipo, installSetting(Instalacao::UsuarioWebEquip), tag);
             break;
         case Valor::UsuarioLocal:
-            ok = CriaAtuReg(tabela, coluna, tipo, installSetting(Instalacao::UsuarioLocalEquip), tag);
+            ok = criaColunaDeConfiguracao(tabela, coluna, tipo, installSetting(Instalacao::UsuarioLocalEquip), tag);
             break;
         case Valor::SenhaWeb:
         case Valor::SenhaLocal:

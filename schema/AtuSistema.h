@@ -42,9 +42,9 @@ public:
     // Step 4: the data fixes; true when fixes 1 and 2 went through.
     bool Atualizacoes_Especificas();
 
-    // Adds one column (nullable, default NULL) when the table lacks it and writes the upgrade
-    // value into the rows of that moment ("NULL" writes nothing; a DATETIME value is
-    // "dd/mm/yyyy hh:mm:ss"). Names come from the upgrade's own list; the value is bound.
+    // Adds one column (nullable, default NULL) when the table lacks it, the rows of that moment
+    // holding the upgrade value ("NULL" writes nothing; a DATETIME value is
+    // "dd/mm/yyyy hh:mm:ss"). Names and values come from the upgrade's own list.
     bool CriaAtuReg(const QString &tabela, const QString &coluna, const QString &tipo, const QString &valor,
                     const QString &tag);
     // The column exists in a table of that name in the connection's current database.
@@ -69,6 +69,8 @@ public:
 private:
     void falha(const QString &text);
     bool executarComando(const QString &sql, const QVariantList &values, const QString &prefixo);
+    bool criaColunaDeConfiguracao(const QString &tabela, const QString &coluna, const QString &tipo,
+                                  const QString &valor, const QString &tag);
     bool migrarSenhaEmClaro(const QString &coluna, const QString &tag);
     bool criarIndice(const QString &tabela, const QString &indice, const QString &colunas);
 

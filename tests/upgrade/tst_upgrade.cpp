@@ -188,6 +188,17 @@ private slots:
                           "FROM EQUIPAMENTOS"),
                  QString("N14"));
         QCOMPARE(text(db, "SELECT ID_PESSOA_PAD FROM PASSAGEM_DIVERSOS"), QString("0"));
+        // Rows written after the upgrade get NULL in the added columns unless their writer fills them.
+        QVERIFY(tdb->exec("INSERT INTO PASSAGEM_DIVERSOS (ID_CODIGO_EQP_PAD, CD_CRITICA_PAD, NR_LEITOR_PAD, "
+                          "IC_SENTIDO_PAD, CD_DISPOSITIVO_PAD, TP_EVENTO_PAD, TS_EVENTO_PAD, TS_CADASTRO_PAD) "
+                          "VALUES (2, 'OK', 1, 'E', 'X', 'ON', NOW(), NOW())"));
+        QCOMPARE(text(db, "SELECT ID_PESSOA_PAD FROM PASSAGEM_DIVERSOS WHERE ID_CODIGO_EQP_PAD = 2"), QString("<NULL>"));
+        QCOMPARE(text(db, "SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                          "IS_NULLABLE = 'YES' AND (COLUMN_DEFAULT IS NULL OR COLUMN_DEFAULT = 'NULL') AND "
+                          "CONCAT(TABLE_NAME, '.', COLUMN_NAME) IN ('cores.TS_ULT_ATU_COR', "
+                          "'parametros.NR_TEMPO_EXIBE_MON_PAR', 'parametros.DS_DIR_TEMPORARIO_PAR', "
+                          "'equipamentos.IC_PANICO1_EQP')"),
+                 QString("4"));
         // Fix 2 touches the listed types only.
         QCOMPARE(text(db, "SELECT GROUP_CONCAT(IC_LIMPA_EQUIPAMENTO_EQT ORDER BY ID_CODIGO_EQT) FROM EQUIPAMENTO_TIPOS"),
                  QString("S,N"));
