@@ -27,6 +27,8 @@ class WindowRegistry;
 // database keep-alive and the close services the child windows use.
 class VelmorForm : public QMainWindow {
     Q_OBJECT
+    // Written by the visitor synchroniser; the monitor keeps nothing of it.
+    Q_PROPERTY(QString Receive_Parametro READ Receive_Parametro WRITE SetParametro)
 public:
     struct Options {
         int ativaBancoPrimeiroMs = 3000;      // first keep-alive after start
@@ -58,6 +60,12 @@ public:
     void armarMinimizarTelas();           // tmMinimizarTelas
     void Abrir_Server_Monitor();          // btnServidor
     void encerrar();                      // tmFormClose armed
+    QString Receive_Parametro() const { return F_Parametro; }
+    void SetParametro(const QString &value)
+    {
+        F_Parametro = value;
+        F_Parametro.clear();
+    }
 
     BusServer *busServer() const { return m_server; }
     MonitorDispatcher *dispatcher() const { return m_dispatcher; }
@@ -102,6 +110,7 @@ private:
     QTimer m_tmFormClose;
     QTimer m_tmMinimizarTelas;
     QHash<QString, bool> m_refusedLogged;
+    QString F_Parametro;
     bool m_closing = false;
     bool m_closeArmed = false;
 };

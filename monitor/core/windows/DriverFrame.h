@@ -58,7 +58,9 @@ public:
     void requestClose();
 
 public slots:
-    // WM_USER+1 from the main window ("0033").
+    // WM_USER+1 from the main window. The ZKTeco window, and only it, gets one "0033" per
+    // ZKTeco server port each time it sends "0032" (sendToMain with its handle in dados):
+    // it listens on every port it is given; asking again gives the same ports.
     void deliverWindowMessage(const QString &text);
 
 signals:
