@@ -150,8 +150,9 @@ public:
 
     // Records one event by its critique's kind: "P" into PASSAGEM (and, for "OK", the
     // credential's last direction), "D" into PASSAGEM_DIVERSOS (subject to the reader's
-    // "DD" switch), anything else nowhere. False only when a passage row could not be
-    // written; that failure is logged. auxID_EVENTO_PAS is accepted and not stored.
+    // "DD" switch), anything else nowhere. False when a passage row could not be written or
+    // the critique could not be read; the failure is logged. auxID_EVENTO_PAS is accepted
+    // and not stored.
     bool Validacao_Gravar_Passagem(const QString &auxID_CODIGO_PES_PAS, const QString &auxID_CODIGO_DSP_PAS,
                                    const QString &auxID_CODIGO_EQP_PAS, const QString &auxIC_TIPO_PESSOA_PAS,
                                    const QString &auxCD_CRITICA_PAS, const QString &auxNR_LEITOR_PAS,
@@ -188,6 +189,11 @@ public:
     QString Validacao_Pegar_ID_Equipamento(const QString &auxCD_IP_EQP);
     TPessoa_rec Validacao_Pegar_Pessoa_Dispositivo(const QString &auxCD_DISPOSITIVO_DSP);
     bool Validacao_Atualiza_Baixa_Visitante(const QString &auxVisitante);
+
+    static Rec_tp_Leitor Validacao_Pegar_Info_Leitor(const QString &auxident_id, const QString &auxevent)
+    {
+        return velmor::Validacao_Pegar_Info_Leitor(auxident_id, auxevent);
+    }
 
     // ---- Load, distribution and visitor write-off bookkeeping ----
     // auxTipoCRUD "I" (inclusion) or "E" (exclusion); always returns an empty text.
@@ -232,6 +238,8 @@ private:
     // unattended programs.
     void aviso(const QString &local, const QString &mensagem);
     QString ultimoIdInserido();
+    // The critique; *lida false when it could not be read (as opposed to a code without a row).
+    Rec_Critica carregarCritica(const QString &auxCritica, bool *lida);
     bool gravarPassagemTabela(const Rec_Critica &critica, const QString &pes, const QString &dsp, const QString &eqp,
                               const QString &tipoPessoa, const QString &codCritica, const QString &leitor,
                               const QString &sentido, const QString &tpEvento, const QString &tsEvento,

@@ -26,10 +26,17 @@ bool soDigitos(const QString &s)
 
 Rec_Critica TdmValidacoes::Validacao_Carregar_Critica(const QString &auxCritica)
 {
+    return carregarCritica(auxCritica, nullptr);
+}
+
+Rec_Critica TdmValidacoes::carregarCritica(const QString &auxCritica, bool *lida)
+{
     Rec_Critica c;
     const Resultado r = executar(QStringLiteral("SELECT DS_CRITICA_CRT, CD_COR_AVISO_CRT, TP_PASSAGEM_CRT "
                                                 "FROM CRITICAS WHERE SG_CRITICA_CRT = ?"),
                                  {auxCritica});
+    if (lida)
+        *lida = r.ok;
     if (!r.ok)
         logSql(r, QStringLiteral("HjfgrU"));
     else if (r.count() == 1)
@@ -63,7 +70,16 @@ bool TdmValidacoes::Validacao_Gravar_Passagem(const QString &auxID_CODIGO_PES_PA
                                               const QString &auxCtrlVaga)
 {
     Q_UNUSED(auxID_EVENTO_PAS); // the device's own event number is not kept
-    const Rec_Critica critica = Validacao_Carregar_Critica(auxCD_CRITICA_PAS);
+    bool lida = false;
+    const Rec_Critica critica = carregarCritica(auxCD_CRITICA_PAS, &lida);
+    if (!lida) {
+        // Without its critique the event's table is unknown: it is reported as not recorded,
+        // rather than taken for a critique that records nothing.
+        qWarning().noquote() << "Passagem não gravada: crítica" << auxCD_CRITICA_PAS << "não lida; pessoa"
+                             << auxID_CODIGO_PES_PAS << "equipamento" << auxID_CODIGO_EQP_PAS << "evento"
+                             << auxTS_EVENTO_PAS;
+        return false;
+    }
     return gravarPassagemTabela(critica, auxID_CODIGO_PES_PAS, auxID_CODIGO_DSP_PAS, auxID_CODIGO_EQP_PAS,
                                 auxIC_TIPO_PESSOA_PAS, auxCD_CRITICA_PAS, auxNR_LEITOR_PAS, auxIC_SENTIDO_PAS,
                                 auxTP_EVENTO_PAS, auxTS_EVENTO_PAS, auxCtrlVaga);
