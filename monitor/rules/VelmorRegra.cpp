@@ -1,0 +1,142 @@
+#include "VelmorRegra.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace velmor::regras {
+
+VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegras intervalos)
+    : QWidget(parent), m_nucleo(new NucleoRegras(db, this, intervalos))
+{
+    setWindowTitle(QStringLiteral("Velmor Regras e Eventos"));
+    resize(937, 673);
+    m_painel = new QWidget(this);
+    m_painel->resize(937, 673);
+
+    auto lamp = [](QWidget *pai) {
+        auto *l = new QLabel(pai);
+        l->setFixedSize(16, 16);
+        return l;
+    };
+    m_lampThread = lamp(m_painel);
+    m_lampMonitor = lamp(m_painel);
+    m_lampServidor = lamp(m_painel);
+    m_lblMonitor = new QLabel(QStringLiteral("Conexão Monitor"), m_painel);
+    m_lblServidor = new QLabel(QStringLiteral("Server Regras"), m_painel);
+    m_edtPortaSaida = new QLineEdit(m_painel);
+    m_edtPortaSaida->setReadOnly(true);
+    m_btnServidor = new QPushButton(QStringLiteral("Conectar"), m_painel);
+    m_btnDistribuicao = new QPushButton(QStringLiteral("Distribuição"), m_painel);
+    m_btnLimpar = new QPushButton(QStringLiteral("Limpar"), m_painel);
+    m_lstLogRegras = new QListWidget(m_painel);
+    m_lstLogRegras->setSortingEnabled(true);
+    m_grid = new QTableWidget(m_painel);
+    m_mmEnvioMonitorEventos = new QPlainTextEdit(m_painel);
+    m_mmEnvioMonitorEventos->setReadOnly(true);
+    m_chkExibir = new QCheckBox(QStringLiteral("Exibir Monitor Regras Enviando Eventos"), m_painel);
+
+    auto *topo = new QGridLayout;
+    topo->addWidget(m_lampThread, 0, 0);
+    topo->addWidget(new QLabel(QStringLiteral("Thread Atividade"), m_painel), 0, 1);
+    topo->addWidget(m_lampMonitor, 1, 0);
+    topo->addWidget(m_lblMonitor, 1, 1);
+    topo->addWidget(m_lampServidor, 2, 0);
+    topo->addWidget(m_lblServidor, 2, 1);
+    topo->addWidget(new QLabel(QStringLiteral("Porta Server Saída"), m_painel), 0, 2);
+    topo->addWidget(m_edtPortaSaida, 1, 2);
+    auto *botoes = new QHBoxLayout;
+    botoes->addWidget(m_btnServidor);
+    botoes->addWidget(m_btnDistribuicao);
+    botoes->addWidget(m_btnLimpar);
+    botoes->addWidget(m_chkExibir);
+    botoes->addStretch();
+    auto *corpo = new QVBoxLayout(m_painel);
+    corpo->addLayout(topo);
+    corpo->addLayout(botoes);
+    corpo->addWidget(m_lstLogRegras, 3);
+    corpo->addWidget(m_grid, 1);
+    corpo->addWidget(m_mmEnvioMonitorEventos, 2);
+    lampada(m_lampThread, "red");
+    lampada(m_lampMonitor, "red");
+    lampada(m_lampServidor, "red");
+
+    connect(m_nucleo, &NucleoRegras::logLinha, this, &VelmorRegra::Lista_Logs);
+    connect(m_nucleo, &NucleoRegras::atividade, this, [this] { lampada(m_lampThread, "lime"); });
+    connect(m_nucleo, &NucleoRegras::portaCliente, this,
+            [this](quint16 p) { m_edtPortaSaida->setText(QString::number(p)); });
+    connect(m_nucleo, &NucleoRegras::estadoServidor, this, [this](bool escutando, quint16 porta) {
+        lampada(m_lampServidor, escutando ? "lime" : "red");
+        m_btnServidor->setText(escutando ? QStringLiteral("Desconectar") : QStringLiteral("Conectar"));
+        if (escutando)
+            m_lblServidor->setText(QStringLiteral("Server Regras : ") + QString::number(porta));
+    });
+    connect(m_nucleo, &NucleoRegras::estadoMonitor, this, [this](bool conectado, quint16 porta) {
+        lampada(m_lampMonitor, conectado ? "lime" : "red");
+        m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
+    });
+    connect(m_nucleo, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {
+        if (!m_chkExibir->isChecked())
+            return;
+        if (m_mmEnvioMonitorEventos->blockCount() > 35)
+            m_mmEnvioMonitorEventos->clear();
+        m_mmEnvioMonitorEventos->appendPlainText(QStringLiteral("---------------------------"));
+        m_mmEnvioMonitorEventos->appendPlainText(texto);
+    });
+    connect(m_btnServidor, &QPushButton::clicked, this, [this] { m_nucleo->Abrir_Server_Regras(); });
+    connect(m_btnLimpar, &QPushButton::clicked, this, [this] {
+        m_lstLogRegras->clear();
+        m_mmEnvioMonitorEventos->clear();
+    });
+}
+
+VelmorRegra::~VelmorRegra()
+{
+    Fechar_Conexoes();
+}
+
+void VelmorRegra::iniciar()
+{
+    m_nucleo->iniciar();
+}
+
+void VelmorRegra::Fechar_Conexoes()
+{
+    m_nucleo->fechar();
+}
+
+void VelmorRegra::Lista_Logs(const QString &linha)
+{
+    if (m_lstLogRegras->count() > 50)
+        m_lstLogRegras->clear();
+    m_lstLogRegras->addItem(linha);
+}
+
+void VelmorRegra::lampada(QLabel *l, const char *cor)
+{
+    l->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(QLatin1String(cor)));
+}
+
+void VelmorRegra::closeEvent(QCloseEvent *event)
+{
+    emit solicitaFechamento(kTag);
+    event->ignore();
+}
+
+void VelmorRegra::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int left = width() >= 938 ? (width() - 937) / 2 : 0;
+    const int top = height() > 673 ? (height() - 673) / 2 : 0;
+    m_painel->move(left, top);
+}
+
+} // namespace velmor::regras

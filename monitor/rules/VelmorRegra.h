@@ -1,0 +1,71 @@
+#pragma once
+#include "NucleoRegras.h"
+
+#include <QSqlDatabase>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace velmor::regras {
+
+// "Velmor Regras e Eventos": the rules engine's window in the device monitor (window tag 2).
+//
+// The monitor creates it when its bus server listens, before any driver window:
+//     auto *regras = new velmor::regras::VelmorRegra(db, parent);
+//     regras->setDifusao([](const QString &m) { BusServer::instance()->broadcast(m); }); // optional
+//     regras->iniciar();
+// db is the monitor's main connection (the engine uses it on this thread; the distribution
+// update opens its own copy in its worker thread). Without setDifusao the decisions go out on
+// the engine's own bus client, held and resent across a short disconnection.
+// Closing the window emits solicitaFechamento(kTag) for the main window's close protocol.
+class VelmorRegra : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTag = 2;
+
+    explicit VelmorRegra(const QSqlDatabase &db = QSqlDatabase::database(), QWidget *parent = nullptr,
+                         IntervalosRegras intervalos = {});
+    ~VelmorRegra() override;
+
+    void setDifusao(NucleoRegras::Difusao d) { m_nucleo->setDifusao(std::move(d)); }
+    void setTemBravas(bool v) { m_nucleo->setTemBravas(v); }
+    // FormCreate's start-up: bus client, queue, distribution timer, rules server.
+    void iniciar();
+    // Fechar_Conexoes.
+    void Fechar_Conexoes();
+
+    NucleoRegras &nucleo() { return *m_nucleo; }
+    QListWidget *lstLogRegras() const { return m_lstLogRegras; }
+
+signals:
+    void solicitaFechamento(int tag);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Lista_Logs(const QString &linha);
+    void lampada(QLabel *l, const char *cor);
+
+    NucleoRegras *m_nucleo;
+    QWidget *m_painel;
+    QLabel *m_lampThread, *m_lampMonitor, *m_lampServidor;
+    QLabel *m_lblMonitor, *m_lblServidor;
+    QLineEdit *m_edtPortaSaida;
+    QPushButton *m_btnServidor, *m_btnDistribuicao, *m_btnLimpar;
+    QListWidget *m_lstLogRegras;
+    QTableWidget *m_grid;
+    QPlainTextEdit *m_mmEnvioMonitorEventos;
+    QCheckBox *m_chkExibir;
+};
+
+using TVelmorRegra = VelmorRegra;
+
+} // namespace velmor::regras
