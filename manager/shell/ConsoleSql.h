@@ -1,0 +1,79 @@
+#pragma once
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velmor {
+
+// The SQL console's work, without its window: what the operator types is run on the console's
+// own connection (the installation's privileged account), and the statement's own result tells
+// a query from a command. The console shows no password of any account.
+class ConsoleSql {
+public:
+    ConsoleSql();
+    ~ConsoleSql();
+    ConsoleSql(const ConsoleSql &) = delete;
+    ConsoleSql &operator=(const ConsoleSql &) = delete;
+
+    // Opens the console's connection to the station's data source as the privileged account.
+    bool abrir(const QString &dataSource);
+    QSqlDatabase db() const { return m_db; }
+    QString banco() const { return m_banco; }
+
+    struct Resultado {
+        bool ok = false;
+        bool consulta = false;          // the statement returned rows
+        QStringList colunas;
+        QList<QSqlRecord> linhas;
+        int afetadas = -1;
+        QString erro;
+        // Count of the chosen table, when one was chosen (-1 otherwise or when it failed).
+        int contagem = -1;
+        bool contagemFalhou = false;
+    };
+
+    // The statement as it is run: each line break becomes a blank, so that lines are never
+    // glued together.
+    static QString normalizar(const QString &texto);
+    Resultado executar(const QString &texto, const QString &tabelaEscolhida = QString());
+    // Every statement run since the console opened, in order.
+    QStringList historico() const { return m_historico; }
+
+    // The 61 tables of the lists, in the order they are shown.
+    static const QStringList &tabelas();
+    static const QStringList &palavrasChave();
+
+    // "Select COUNT(*) From <table>" with the editor's lines from the second one on, order and
+    // group lines left out.
+    static QString sqlContagem(const QString &tabela, const QString &textoEditor);
+
+    // The script split into statements: each ends with its ";", text after the last one is
+    // not run.
+    static QStringList comandosScript(const QString &script);
+
+    // "Gerar Grant IP": 254 statements for <mask>2 ... <mask>255 on the system database, with a
+    // placeholder where the password goes.
+    QStringList linhasGrant(const QString &mascara) const;
+
+    // "Analisar tabelas" over the list, in order. progresso(index, table) is called before each
+    // table; linha(text) for each result line. Questions and messages go through the shared
+    // message routine.
+    void analisarTabelas(const std::function<void(int, const QString &)> &progresso,
+                         const std::function<void(const QString &)> &linha);
+
+private:
+    QSqlDatabase m_db;
+    QString m_nome;
+    QString m_banco;
+    QStringList m_historico;
+};
+
+} // namespace velmor
+
+namespace velmor {
+// The console opens only for a group whose right on its menu button is granted.
+bool consoleAutorizado(const QSqlDatabase &db, int grupo);
+} // namespace velmor

@@ -1,0 +1,186 @@
+// The SQL console: queries and statements told apart by running them, lines joined with a
+// blank, scripts, grant lines without a password, the table analysis and the right to open it.
+#include "ShellFixture.h"
+#include "ConsoleSql.h"
+#include "InstallSettings.h"
+#include "TdbSQL_Velmor.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardItemModel>
+
+using namespace velmor;
+using namespace velmor::test;
+
+class TstShellConsole : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ShellStation> st;
+
+    bool sqlRoot(const QString &sql)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMOR_STATE", qEnvironmentVariable("VELMOR_TEST_STATE"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/db.sh"), {"sql", "-e", sql});
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+    TdbSQL_Velmor *console() { return qobject_cast<TdbSQL_Velmor *>(st->form()->janela(6)); }
+
+private slots:
+    void initTestCase()
+    {
+        Mensagens::startRecording();
+        st = std::make_unique<ShellStation>(QStringLiteral("shell_console"));
+        QVERIFY2(st->ok(), qPrintable(st->error()));
+        QVERIFY(sqlRoot("CREATE USER IF NOT EXISTS 'velmor_adm_c'@'127.0.0.1' IDENTIFIED BY 'adm#123'; "
+                        "GRANT ALL PRIVILEGES ON *.* TO 'velmor_adm_c'@'127.0.0.1' WITH GRANT OPTION;"));
+        setInstallSetting(Instalacao::UsuarioPrivilegiado, "velmor_adm_c");
+        setInstallSetting(Instalacao::SenhaPrivilegiado, "adm#123");
+        setInstallSetting(Instalacao::SenhaUsuarioBanco, "NaoMostrar#77");
+        QVERIFY(st->database().exec("UPDATE PARAMETROS SET CD_GATEWAY_PAR = '10.9.8'"));
+        QVERIFY(st->database().exec("INSERT INTO QUERYS (NM_QUERY_QRY, DS_QUERY_QRY) VALUES ('Cores', 'SELECT * FROM CORES')"));
+        QVERIFY(st->start());
+        VelmorMain::auxUsuario = 1;
+        VelmorMain::auxGrupoUsu = 1;
+    }
+
+    void semDireitoNaoAbre()
+    {
+        // The first group has every right but the console's.
+        Mensagens::clear();
+        st->form()->abrirJanela(6);
+        QTRY_VERIFY(!st->form()->janelaAberta(6));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Não foi possível se conectar ao Banco, verifique as configurações!"});
+        QVERIFY(st->database().exec("UPDATE GRUPO_USUARIO_PROG SET IC_PERMISSAO_GUP = 'True' WHERE ID_CODIGO_PRO_GUP = "
+                                    "(SELECT ID_CODIGO_PRO FROM PROGRAMA WHERE CD_BOTAO_MENU_PRO = 'btnDB_SQL')"));
+        st->form()->abrirJanela(6);
+        QVERIFY(console());
+        QVERIFY(console()->conectado());
+        QCOMPARE(console()->painel(0), QStringLiteral("Selecione um DB"));
+        QCOMPARE(console()->mascaraIp()->text(), QStringLiteral("10.9.8."));
+        QCOMPARE(console()->queries()->count(), 1);
+        QCOMPARE(console()->console()->banco(), st->database().databaseName());
+    }
+
+    void consultaEComando_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("consulta");
+        QTest::addColumn<QString>("painel1");
+        QTest::newRow("consulta com UPDATE num literal")
+            << "SELECT 'UPDATE' AS palavra, 2 AS n" << true << "Registros: 1";
+        QTest::newRow("consulta em duas linhas") << "SELECT DS_COR_COR\nFROM CORES WHERE ID_CODIGO_COR = 7" << true
+                                                 << "Registros: 1";
+        QTest::newRow("insert") << "INSERT INTO QUERYS (NM_QUERY_QRY) VALUES ('x')" << false << "Registros: 1";
+        QTest::newRow("update") << "UPDATE QUERYS SET NM_QUERY_QRY = 'y' WHERE NM_QUERY_QRY = 'x'" << false
+                                << "Registros: 1";
+    }
+    void consultaEComando()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, consulta);
+        QFETCH(QString, painel1);
+        TdbSQL_Velmor *c = console();
+        c->tabelasCombo()->setCurrentIndex(0);
+        c->editor()->setPlainText(sql);
+        Mensagens::clear();
+        c->ExecutaSQL();
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(c->painel(0), QStringLiteral("SQL executado."));
+        QCOMPARE(c->painel(1), painel1);
+        QCOMPARE(c->modelo()->rowCount() > 0, consulta);
+        QVERIFY(c->historico()->toPlainText().endsWith(sql));
+    }
+
+    void erroEContagemDaTabela()
+    {
+        TdbSQL_Velmor *c = console();
+        c->editor()->setPlainText("SELEC nada");
+        Mensagens::clear();
+        c->ExecutaSQL();
+        QCOMPARE(Mensagens::recorded().size(), 1);
+        QCOMPARE(c->painel(1), QStringLiteral("Registro INDEFINIDO"));
+        QCOMPARE(c->painel(2), QStringLiteral("Campos = INDEFINIDOS"));
+        QVERIFY(c->paginaErro()->toPlainText().startsWith(QString(36, '-')));
+
+        // A chosen table: the rows are counted again with the editor's further lines.
+        c->escolherTabela("CORES");
+        const QString total = st->value("SELECT COUNT(*) FROM CORES");
+        QCOMPARE(c->painel(0), QStringLiteral("Tabela = CORES"));
+        QCOMPARE(c->editor()->toPlainText(), QStringLiteral("Select * From CORES"));
+        c->editor()->setPlainText("Select * From CORES\nWHERE ID_CODIGO_COR <= 3\nORDER BY 1");
+        c->ExecutaSQL();
+        QCOMPARE(c->painel(1), QStringLiteral("Registros: 3"));
+        QCOMPARE(ConsoleSql::sqlContagem("CORES", "Select *\nWHERE a = 1\norder by 2\ngroup by 3"),
+                 QStringLiteral("Select COUNT(*) From CORES WHERE a = 1"));
+        QVERIFY(total.toInt() >= 3);
+    }
+
+    void script()
+    {
+        TdbSQL_Velmor *c = console();
+        c->script()->clear();
+        Mensagens::clear();
+        c->ExecutaScript();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Não existe Script para execução!"});
+        c->script()->setPlainText("INSERT INTO QUERYS (NM_QUERY_QRY) VALUES ('s1');\r\nINSERT INTO QUERYS (NM_QUERY_QRY) "
+                                  "VALUES ('s2');\nINSERT INTO TABELA_NENHUMA VALUES (1);\n"
+                                  "INSERT INTO QUERYS (NM_QUERY_QRY) VALUES ('s3')");
+        Mensagens::clear();
+        c->ExecutaScript();
+        // A failing statement is reported and the script goes on; no ";" at the end: not run.
+        QCOMPARE(Mensagens::recorded().size(), 2);
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Lote Finalizado"));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM QUERYS WHERE NM_QUERY_QRY IN ('s1', 's2')"), QStringLiteral("2"));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM QUERYS WHERE NM_QUERY_QRY = 's3'"), QStringLiteral("0"));
+    }
+
+    void grantSemSenha()
+    {
+        TdbSQL_Velmor *c = console();
+        c->GerarGrantIP();
+        const QStringList linhas = c->grantLinhas()->toPlainText().split('\n');
+        QCOMPARE(linhas.size(), 254);
+        QCOMPARE(linhas.first(), QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO 'velmor'@'10.9.8.2' IDENTIFIED BY 'SENHA';")
+                                     .arg(st->database().databaseName()));
+        QVERIFY(linhas.last().contains("'10.9.8.255'"));
+        QVERIFY(!c->grantLinhas()->toPlainText().contains("NaoMostrar#77"));
+    }
+
+    void analiseDasTabelas()
+    {
+        TdbSQL_Velmor *c = console();
+        Mensagens::clear();
+        Mensagens::setAnswers(QList<bool>(70, false));
+        c->AnalisarTabelas();
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Analise realizada!"));
+        QVERIFY(c->resultadoAnalise()->count() >= 61);
+        QCOMPARE(c->resultadoAnalise()->item(0)->text(), QStringLiteral("AREAS_CONDOMINIO - OK"));
+        // A table that cannot be checked is damaged: without the repair, the analysis goes on.
+        QVERIFY(st->database().exec("DROP TABLE WORK_TABLE"));
+        Mensagens::clear();
+        Mensagens::setAnswers({false});
+        c->AnalisarTabelas();
+        QVERIFY(Mensagens::recorded().contains("Erro na tabela WORK_TABLE corrigir agora?"));
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Analise realizada!"));
+        // With the repair asked for, a table the engine cannot repair stops the analysis.
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        c->AnalisarTabelas();
+        QVERIFY2(Mensagens::recorded().contains("Erro ao reparar a tabela WORK_TABLE, contacte o administrador do sistema!"),
+                 qPrintable(Mensagens::recorded().join("|")));
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Analise realizada!"));
+    }
+
+    void cleanupTestCase()
+    {
+        st.reset();
+        sqlRoot("DROP USER IF EXISTS 'velmor_adm_c'@'127.0.0.1'");
+    }
+};
+
+QTEST_MAIN(TstShellConsole)
+#include "tst_shell_console.moc"
