@@ -447,6 +447,8 @@ void TVelmorForm::mostrarJanelaCriada(int tag, QMdiSubWindow *sub)
 {
     switch (tag) {
     case 2: {
+        // The login has no system buttons: it closes only by logging in.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sub->adjustSize();
         const QSize s = sub->size();
         sub->move(qMax(0, (m_mdi->width() - s.width()) / 2), qMax(0, (m_mdi->height() - s.height()) / 2));

@@ -2,6 +2,8 @@
 // the theme, the hand-off timers and Receive_Parametro.
 #include "ShellFixture.h"
 #include "JanelaProvisoria.h"
+#include "JanelaRegistro.h"
+#include "TAtuaSistema.h"
 #include "TFormSenha.h"
 
 #include <QComboBox>
@@ -192,6 +194,44 @@ private slots:
         st->form()->tmAtivaBancoTimer();
         QVERIFY(encerrou);
         QVERIFY(Mensagens::recorded().isEmpty());   // silently
+        QVERIFY(openConnection(db));
+    }
+
+    void janelaRegistradaSubstituiProvisoria()
+    {
+        // A later screen registers its window for its tag; the menu then opens it.
+        struct Chaves : JanelaVelmor {
+            explicit Chaves(QWidget *p) : JanelaVelmor(53, p) { setWindowTitle("Controle de Chaves"); }
+        };
+        registrarJanela(53, [](QWidget *p) -> JanelaVelmor * { return new Chaves(p); });
+        st->form()->botaoMenu("btnCtrlChaves")->click();
+        QVERIFY(st->form()->janela(53));
+        QVERIFY(!qobject_cast<JanelaProvisoria *>(st->form()->janela(53)));
+        QCOMPARE(st->form()->janela(53)->windowTitle(), QStringLiteral("Controle de Chaves"));
+        st->form()->subJanela(53)->close();
+        QTRY_VERIFY(!st->form()->janelaAberta(53));
+    }
+
+    void atualizacaoDoBanco()
+    {
+        QVERIFY(st->database().exec("UPDATE PARAMETROS SET CD_ULT_VERSAO_ATUA_PAR = '1.22.0'"));
+        st->form()->botaoMenu("btnAtuaSistema")->click();
+        auto *a = qobject_cast<TAtuaSistema *>(st->form()->janela(4));
+        QVERIFY(a);
+        QVERIFY(a->conectado());
+        // Declined: nothing runs.
+        Mensagens::clear();
+        Mensagens::setAnswers({false});
+        a->btnAtualizar()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Confirma a execução desta operação?"});
+        QCOMPARE(st->value("SELECT CD_ULT_VERSAO_ATUA_PAR FROM PARAMETROS"), QStringLiteral("1.22.0"));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        a->btnAtualizar()->click();
+        QVERIFY2(Mensagens::recorded().contains("Atualização realizada!"), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(st->value("SELECT CD_ULT_VERSAO_ATUA_PAR FROM PARAMETROS"), QStringLiteral("1.24.1"));
+        QTRY_VERIFY(!st->form()->janelaAberta(4));
+        QCOMPARE(parametro("CD_ULT_VERSAO_ATUA_PAR"), QStringLiteral("1.24.1"));
     }
 
     void cleanupTestCase() { st.reset(); }
