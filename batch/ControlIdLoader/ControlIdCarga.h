@@ -1,0 +1,144 @@
+#pragma once
+#include "ControlIdHorarios.h"
+#include "ControlIdPessoas.h"
+#include "ControlIdSession.h"
+#include "LoaderFrame.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QTimer>
+#include <memory>
+
+namespace velmor {
+class TdmValidacoes;
+}
+
+namespace velmor::controlid {
+
+// The Control iD loader's work, apart from its window: from the start message, a person load
+// ("PESSOA": every open distribution row of the Control iD terminals, one person at a time)
+// or a full load of one terminal ("TOTAL": its schedules, then the terminal emptied and
+// refilled in batches), one request at a time, with the command time-out of each step.
+class ControlIdCarga : public QObject {
+    Q_OBJECT
+public:
+    struct Tempos {
+        int atualizarMs = 1000;        // tmAtualizar
+        int executarMs = 50;           // tmExecutarSolicitacao
+        int carregarBiosMs = 500;      // tmCarregarBios
+        int encerrarMs = 5000;         // close after a normal end
+        int encerrarErroMs = 15000;    // close after errors and time-outs
+        int esperaMs = 4000;           // the visible pause before some ends
+    };
+
+    static inline const QString kPrograma = QStringLiteral("Carga_CTRLID");
+    static inline const QString kTituloPessoa = QStringLiteral("CTI-Carga Pessoa em Andamento");
+
+    ControlIdCarga(const QSqlDatabase &db, const QString &argumento, Tempos tempos, QObject *parent = nullptr);
+    ControlIdCarga(const QSqlDatabase &db, const QString &argumento, QObject *parent = nullptr)
+        : ControlIdCarga(db, argumento, Tempos(), parent)
+    {
+    }
+    ~ControlIdCarga() override;
+
+    void iniciar();
+    // 0 when every step of the load ended as it should.
+    int codigoSaida() const { return m_falhou ? 1 : 0; }
+    QString modo() const { return m_modo; }
+    ControlIdSession &sessao() { return m_sessao; }
+
+signals:
+    void status(const QString &texto);       // status line (and the memo)
+    void memo(const QString &texto);         // memo only
+    void caption(const QString &texto);
+    void posicao(int topo);
+    void terminal(const QString &texto);
+    void progresso(int valor, int total);
+    void vermelho();
+    void encerrar(int ms);                   // close the window after ms (0: at once)
+
+private:
+    using Json = nlohmann::ordered_json;
+
+    // Start and modes
+    void tmAtualizarTimer();
+    void iniciarPessoa();
+    void atualizarEquipamentosPessoa();
+    void proximaLinhaPessoa(bool gravar);
+    void iniciarTotal();
+    void atualizaHorarios();
+    bool Request_Equip_Inf(qint64 id);
+    bool Pessoa_Excluida(qint64 pessoa);
+
+    // Requests and answers
+    void iniciarSessao();
+    void enviar(int passo, const QByteArray &corpo, bool comSessao = true);
+    void requestDone(const ControlIdResposta &r);
+    void passoResposta(const ControlIdResposta &r);
+    void timerComandoTimer();
+    void erro400(const ControlIdResposta &r);
+    void parar(const QString &texto);   // a chain that cannot go on: the load ends as failed
+    void falhaCarga();
+    void showStatus(const QString &texto);
+    void logar(const QString &local, const QString &texto, bool arquivo, bool alerta);
+
+    // Schedules
+    void horarioPasso(int passoAnterior, const Json &resposta);
+
+    // Batches
+    void carregarGradeParticionada();
+    void tmCarregarBiosTimer();
+    void carregarPessoasEquipamentos();
+    void passoSenhas();
+    void passoLinhas(int passo);
+    void iniciarFaces();
+    void passoFaces();
+    void passoCartoes();
+    void passoTemplates();
+    void Continuar_Atualizacao(bool feito);
+    void Valida_Atualizacao_Face(const Json &resposta);
+    bool enviarProximoLote(int passo);
+    QList<ControlIdCorpo::ItemFace> itensFace() const;
+
+    QSqlDatabase m_db;
+    std::unique_ptr<TdmValidacoes> m_val;
+    ControlIdPessoas m_pessoas;
+    carga::MensagemCarga m_msg;
+    QString m_argumento;
+    Tempos m_t;
+    ControlIdSession m_sessao;
+    QTimer tmAtualizar, tmExecutarSolicitacao, timerComando, tmCarregarBios;
+    std::unique_ptr<carga::TravaCargaPessoa> m_trava;
+
+    QString m_modo;               // auxtp_atualiza
+    QString m_tipoCarga;          // auxTipoCarga: "HORARIO", "FIM_HORARIO"
+    bool m_primVez = false;       // auxPrimVez
+    bool m_falhou = false;
+    bool m_totalFalhou = false;   // a batch step refused: the full load is not complete
+    bool m_requisicaoEmExecucao = false;
+
+    Terminal m_eq;
+    QString m_usuarioWeb, m_senhaWeb, m_senhaAdm;
+    qint64 m_usuAdm = 999999;
+    int m_qtdSimul = 25;
+    int m_max = 1;
+
+    QList<QSqlRecord> m_fila;
+    qsizetype m_pos = 0;
+    ListasHorario m_listas;
+
+    QList<LinhaCad> m_lista;
+    qsizetype m_novoCadIdx = 0;
+    qsizetype m_hashIdx = -1;
+    int auxBreak100 = 0, auxBreak100_Tot = 0, auxProgress = 0;
+    qint64 lastIdCard = 1, lastIdTemplate = 1;
+    // The faces step, split one photo per request after the terminal refused a batch.
+    QList<ControlIdCorpo::ItemFace> m_faces;
+    qsizetype m_faceIdx = 0;
+    qsizetype m_faceLote = 0;
+    bool m_faceUmPorVez = false;
+    bool m_faceEnviado = false;
+};
+
+} // namespace velmor::controlid

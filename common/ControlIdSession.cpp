@@ -1,0 +1,360 @@
+#include "ControlIdSession.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <cmath>
+
+namespace velmor {
+
+using Json = nlohmann::ordered_json;
+
+static std::string u8(const QString &s)
+{
+    return s.toStdString();
+}
+
+static QByteArray dump(const Json &j)
+{
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+// ---- Conversions ------------------------------------------------------------------------
+
+qint64 wiegandToCard(const QString &wiegand)
+{
+    if (wiegand.size() != 9 || wiegand.at(3) != QLatin1Char(','))
+        return 0;
+    bool okF = false, okC = false;
+    qint64 facility = wiegand.left(3).toLongLong(&okF);
+    qint64 card = wiegand.mid(4, 5).toLongLong(&okC);
+    if (!okF)
+        facility = 0;
+    if (!okC)
+        card = 0;
+    return facility * 4294967296LL + card;
+}
+
+qint64 DateTimeToUnixBr(const QTime &time, const QDate &date)
+{
+    if (!date.isValid())
+        return 0;
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
+qint32 DateTimeToUNIXTimeFAST(const QDateTime &dateTime, bool *ok)
+{
+    // The local value counted as universal time, in whole seconds (milliseconds rounded).
+    const QDateTime utc(dateTime.date(), dateTime.time(), Qt::UTC);
+    const double secs = std::round(double(utc.toMSecsSinceEpoch()) / 1000.0);
+    const bool cabe = secs >= double(INT32_MIN) && secs <= double(INT32_MAX);
+    if (ok)
+        *ok = cabe;
+    return cabe ? qint32(secs) : 0;
+}
+
+qint32 segundosDoDia(const QTime &time)
+{
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+}
+
+// ---- Bodies -----------------------------------------------------------------------------
+
+namespace ControlIdCorpo {
+
+QByteArray login(const QString &usuario, const QString &senha)
+{
+    Json j;
+    j["login"] = u8(usuario);
+    j["password"] = u8(senha);
+    return dump(j);
+}
+
+QByteArray hashSenha(const QString &senha)
+{
+    Json j;
+    j["password"] = u8(senha);
+    return dump(j);
+}
+
+QByteArray apagarUsuario(qint64 id)
+{
+    Json j;
+    j["object"] = "users";
+    j["where"]["users"]["id"] = id;
+    return dump(j);
+}
+
+QByteArray apagarTodosUsuarios()
+{
+    return QByteArrayLiteral("{\"object\":\"users\"}");
+}
+
+QByteArray ultimoId(const QString &objeto)
+{
+    Json j;
+    j["object"] = u8(objeto);
+    j["fields"] = Json::array({"id"});
+    j["limit"] = 1;
+    j["order"] = Json::array({"id", "descending"});
+    return dump(j);
+}
+
+QByteArray papelAdministrador(qint64 idAdministrador)
+{
+    Json linha;
+    linha["user_id"] = idAdministrador;
+    linha["role"] = 1;
+    return criarObjetos(QStringLiteral("user_roles"), Json::array({linha}));
+}
+
+QByteArray criarObjetos(const QString &objeto, const Json &linhas)
+{
+    Json j;
+    j["object"] = u8(objeto);
+    j["values"] = linhas.is_array() ? linhas : Json::array();
+    return dump(j);
+}
+
+QByteArray apagarGroups()
+{
+    return QByteArrayLiteral("{\"object\":\"groups\",\"where\":{\"groups\":{\"id\":{\">\":1}}}}");
+}
+QByteArray apagarAccessRules()
+{
+    return QByteArrayLiteral("{\"object\":\"access_rules\",\"where\":{\"access_rules\":{\"id\":{\">\":1}}}}");
+}
+QByteArray apagarGroupAccessRules()
+{
+    return QByteArrayLiteral(
+        "{\"object\":\"group_access_rules\",\"where\":{\"group_access_rules\":{\"group_id\":{\">\":0}}}}");
+}
+QByteArray apagarTimeZones()
+{
+    return QByteArrayLiteral("{\"object\":\"time_zones\",\"where\":{\"time_zones\":{\"id\":{\">\":1}}}}");
+}
+QByteArray apagarAccessRuleTimeZones()
+{
+    return QByteArrayLiteral("{\"object\":\"access_rule_time_zones\",\"where\":{\"access_rule_time_zones\":"
+                             "{\"access_rule_id\":{\">\":1}}}}");
+}
+QByteArray apagarPortalAccessRules()
+{
+    return QByteArrayLiteral("{\"object\":\"portal_access_rules\"}");
+}
+
+QByteArray faces(const QList<ItemFace> &itens)
+{
+    // Photos make this body large: it is written piece by piece rather than as one tree.
+    qsizetype total = 40;
+    for (const ItemFace &i : itens)
+        total += i.base64.size() + 64;
+    QByteArray out;
+    out.reserve(total);
+    out += "{\"match\":false,\"user_images\":[";
+    bool primeiro = true;
+    for (const ItemFace &i : itens) {
+        if (!primeiro)
+            out += ',';
+        primeiro = false;
+        out += "{\"user_id\":";
+        out += QByteArray::number(i.userId);
+        out += ",\"timestamp\":";
+        out += QByteArray::number(kTimestampFace);
+        out += ",\"image\":\"";
+        // Base64 holds no character that JSON must escape; anything else is left out.
+        for (char c : i.base64) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+                || c == '=')
+                out += c;
+        }
+        out += "\"}";
+    }
+    out += "]}";
+    return out;
+}
+
+QString paraLog(const QByteArray &corpo, int limite)
+{
+    QString s = QString::fromUtf8(corpo);
+    static const QRegularExpression senha(QStringLiteral("(\"password\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""));
+    s.replace(senha, QStringLiteral("\\1\"***\""));
+    if (limite > 0 && s.size() > limite)
+        s = s.left(limite) + QStringLiteral("...");
+    return s;
+}
+
+} // namespace ControlIdCorpo
+
+namespace ControlIdPasso {
+
+int timeOut(int passo)
+{
+    switch (passo) {
+    case SessaoValida:
+        return 3;
+    case ApagarPessoa:
+        return 90;
+    case Users:
+        return 50;
+    case Faces:
+        return 45;
+    default:
+        return 10;
+    }
+}
+
+QString endpoint(int passo)
+{
+    switch (passo) {
+    case Login:
+        return QStringLiteral("login.fcgi");
+    case SessaoValida:
+        return QStringLiteral("session_is_valid.fcgi");
+    case HashSenha:
+        return QStringLiteral("user_hash_password.fcgi");
+    case UltimoCartao:
+    case UltimoTemplate:
+        return QStringLiteral("load_objects.fcgi");
+    case Faces:
+        return QStringLiteral("user_set_image_list.fcgi");
+    case ApagarPessoa:
+    case LimparEquipamento:
+    case ApagarGroups:
+    case ApagarAccessRules:
+    case ApagarGroupAccessRules:
+    case ApagarTimeZones:
+    case ApagarAccessRuleTimeZones:
+    case ApagarPortalAccessRules:
+        return QStringLiteral("destroy_objects.fcgi");
+    default:
+        return QStringLiteral("create_objects.fcgi");
+    }
+}
+
+} // namespace ControlIdPasso
+
+// ---- Answers ------------------------------------------------------------------------------
+
+bool ControlIdResposta::ok() const
+{
+    return !erroTransporte && status == 200 && !corpo.trimmed().isEmpty() && corpo.trimmed() != "{}";
+}
+
+Json ControlIdResposta::objeto() const
+{
+    Json j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        return Json();
+    return j;
+}
+
+// ---- Client -------------------------------------------------------------------------------
+
+ControlIdSession::ControlIdSession(QObject *parent)
+    : QObject(parent), m_nam(new QNetworkAccessManager(this))
+{
+    qRegisterMetaType<ControlIdResposta>();
+}
+
+ControlIdSession::~ControlIdSession()
+{
+    abortar();
+}
+
+void ControlIdSession::definirEquipamento(const QString &ip, const QString &porta)
+{
+    cidIp = ip.trimmed();
+    bool ok = false;
+    cidPorta = porta.trimmed().toInt(&ok);
+    if (!ok)
+        cidPorta = 0;
+}
+
+QString ControlIdSession::url(const QString &endpoint, bool comSessao) const
+{
+    QString u = QStringLiteral("http://%1:%2/%3").arg(cidIp).arg(cidPorta).arg(endpoint);
+    if (comSessao)
+        u += QStringLiteral("?session=") + cidSession;
+    return u;
+}
+
+bool ControlIdSession::httpPost(int passo, const QString &endpoint, const QByteArray &corpo, bool comSessao)
+{
+    auxRequestAnt = corpo;
+    if (m_emVoo)
+        return false;
+    m_emVoo = true;
+    cidIndex = passo;
+    const quint64 geracao = ++m_geracao;
+    const QString endereco = url(endpoint, comSessao);
+    QTimer::singleShot(m_pausaMs, this, [this, geracao, passo, endereco, corpo] {
+        enviar(geracao, passo, endereco, corpo);
+    });
+    return true;
+}
+
+void ControlIdSession::enviar(quint64 geracao, int passo, const QString &endereco, const QByteArray &corpo)
+{
+    if (geracao != m_geracao || !m_emVoo)
+        return;   // aborted during the pause
+    QNetworkRequest req{QUrl(endereco)};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/4.0"));
+    req.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setMaximumRedirectsAllowed(5);
+    req.setTransferTimeout(m_timeoutClienteMs);
+    QNetworkReply *reply = m_nam->post(req, corpo);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, geracao, passo] { concluir(reply, geracao, passo); });
+}
+
+void ControlIdSession::concluir(QNetworkReply *reply, quint64 geracao, int passo)
+{
+    reply->deleteLater();
+    if (geracao != m_geracao)
+        return;   // an aborted request: its answer belongs to nobody
+    m_emVoo = false;
+    m_reply = nullptr;
+    ControlIdResposta r;
+    r.passo = passo;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.razao = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    r.corpo = reply->readAll();
+    if (r.status == 0) {
+        r.erroTransporte = true;
+        r.codigoErro = int(reply->error());
+        r.textoErro = reply->errorString();
+    }
+    emit requestDone(r);
+}
+
+void ControlIdSession::abortar()
+{
+    ++m_geracao;
+    m_emVoo = false;
+    if (m_reply) {
+        QNetworkReply *r = m_reply;
+        m_reply = nullptr;
+        r->abort();
+    }
+}
+
+QString ControlIdSession::sessaoDaResposta(const ControlIdResposta &r)
+{
+    const Json j = r.objeto();
+    if (!j.is_object() || !j.contains("session"))
+        return QString();
+    const Json &s = j["session"];
+    if (s.is_string())
+        return QString::fromStdString(s.get<std::string>());
+    if (s.is_null())
+        return QString();
+    return QString::fromStdString(s.dump());
+}
+
+} // namespace velmor

@@ -1,0 +1,176 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTime>
+#include <nlohmann/json.hpp>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The Control iD terminals' HTTP interface: a session opened by a login, then objects
+// created, read and destroyed through ".fcgi" endpoints, every body one JSON object sent
+// with POST. The loader, the monitor's driver, the daily cleanup and the visitor chain all
+// talk to the terminals through this client and these bodies.
+
+namespace velmor {
+
+// ---- Conversions the bodies need -------------------------------------------------------
+
+// "fff,ccccc" (three digits of facility code, a comma, five digits of card number) to the
+// terminal's card value: facility x 2^32 + card number. Any other text gives 0 (no card).
+qint64 wiegandToCard(const QString &wiegand);
+
+// Seconds from 1970-01-01 00:00:00 to the given date at the given time of day, the local
+// value counted as if it were universal time. 0 for an invalid date.
+qint64 DateTimeToUnixBr(const QTime &time, const QDate &date);
+
+// (days since 1899-12-30 - 25569) x 86400, rounded: for a time of day on 01/01/1970, its
+// seconds since midnight. ok is false when the result does not fit 32 bits.
+qint32 DateTimeToUNIXTimeFAST(const QDateTime &dateTime, bool *ok = nullptr);
+
+// Seconds since midnight of a time of day (the form the time spans carry).
+qint32 segundosDoDia(const QTime &time);
+
+// ---- Bodies -----------------------------------------------------------------------------
+// Built with the JSON writer in the key order the terminal expects; ids, values and times
+// are whole numbers.
+namespace ControlIdCorpo {
+using Json = nlohmann::ordered_json;
+
+QByteArray login(const QString &usuario, const QString &senha);
+QByteArray hashSenha(const QString &senha);
+QByteArray apagarUsuario(qint64 id);
+QByteArray apagarTodosUsuarios();
+QByteArray ultimoId(const QString &objeto);   // "cards" or "templates"
+QByteArray papelAdministrador(qint64 idAdministrador);
+// {"object":kind,"values":[rows]}
+QByteArray criarObjetos(const QString &objeto, const Json &linhas);
+
+// The fixed removals of the schedule rebuild.
+QByteArray apagarGroups();
+QByteArray apagarAccessRules();
+QByteArray apagarGroupAccessRules();
+QByteArray apagarTimeZones();
+QByteArray apagarAccessRuleTimeZones();
+QByteArray apagarPortalAccessRules();
+
+struct ItemFace {
+    qint64 userId = 0;
+    QByteArray base64;
+};
+inline constexpr qint64 kTimestampFace = 1628727478;
+QByteArray faces(const QList<ItemFace> &itens);
+
+// A body for an error line: password values replaced, long texts cut to limite characters.
+QString paraLog(const QByteArray &corpo, int limite = 400);
+} // namespace ControlIdCorpo
+
+// Step indexes of the requests, with the command time-out the loader arms for each.
+namespace ControlIdPasso {
+enum : int {
+    Login = 0,
+    SessaoValida = 50,
+    HashSenha = 11,
+    ApagarPessoa = 18,
+    LimparEquipamento = 220,
+    Users = 12,
+    UserRoles = 43,
+    UserGroups = 13,
+    UltimoCartao = 14,
+    Cards = 15,
+    UltimoTemplate = 16,
+    Templates = 17,
+    Faces = 51,
+    ApagarGroups = 26,
+    ApagarAccessRules = 28,
+    ApagarGroupAccessRules = 29,
+    ApagarTimeZones = 30,
+    ApagarAccessRuleTimeZones = 32,
+    ApagarPortalAccessRules = 33,
+    EnviarGroups = 35,
+    EnviarAccessRules = 37,
+    EnviarGroupAccessRules = 38,
+    EnviarTimeZones = 39,
+    EnviarAccessRuleTimeZones = 41,
+    EnviarTimeSpans = 40,
+    EnviarPortalAccessRules = 42,
+};
+// Seconds; 10 for a step not in the table.
+int timeOut(int passo);
+QString endpoint(int passo);
+} // namespace ControlIdPasso
+
+// The answer to one request, as the request-done handler reads it.
+struct ControlIdResposta {
+    int passo = -1;
+    bool erroTransporte = false;   // no answer: connection refused, closed, aborted, client time-out
+    int codigoErro = 0;            // QNetworkReply::NetworkError when erroTransporte
+    QString textoErro;
+    int status = 0;
+    QString razao;
+    QString contentType;
+    QByteArray corpo;
+
+    bool json() const { return contentType.contains(QLatin1String("application/json"), Qt::CaseInsensitive); }
+    // Status 200 with a body other than "{}": the only answer that counts as done.
+    bool ok() const;
+    // The body as a JSON object (null when it is not one).
+    nlohmann::ordered_json objeto() const;
+};
+
+// One terminal's client: one request in flight at a time. A request handed over while
+// another is in flight is refused (false) and nothing is sent. abortar() drops the request in
+// flight: its late answer never reaches the handler.
+class ControlIdSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ControlIdSession(QObject *parent = nullptr);
+    ~ControlIdSession() override;
+
+    QString cidIp;
+    int cidPorta = 0;
+    QString cidSession;
+    int cidIndex = -1;
+    int auxTimeOut = 10;
+    QByteArray auxRequestAnt;   // body of the last request handed over (error output)
+
+    // The terminal's port as stored: a value that is no integer counts as 0.
+    void definirEquipamento(const QString &ip, const QString &porta);
+
+    // "http://ip:port/endpoint", with "?session=" + session when asked.
+    QString url(const QString &endpoint, bool comSessao) const;
+
+    // Sends after the client's short pause (35 ms, as the terminals expect between requests).
+    bool httpPost(int passo, const QString &endpoint, const QByteArray &corpo, bool comSessao);
+    bool ocupado() const { return m_emVoo; }
+    void abortar();
+
+    // Client time-out of one exchange (30 s) and the pause before each send.
+    void setTimeoutCliente(int ms) { m_timeoutClienteMs = ms; }
+    void setPausaEnvioMs(int ms) { m_pausaMs = ms; }
+
+    // The session member of a login answer ("" when missing).
+    static QString sessaoDaResposta(const ControlIdResposta &r);
+
+signals:
+    void requestDone(const velmor::ControlIdResposta &resposta);
+
+private:
+    void enviar(quint64 geracao, int passo, const QString &url, const QByteArray &corpo);
+    void concluir(QNetworkReply *reply, quint64 geracao, int passo);
+
+    QNetworkAccessManager *m_nam;
+    QPointer<QNetworkReply> m_reply;
+    quint64 m_geracao = 0;
+    bool m_emVoo = false;
+    int m_timeoutClienteMs = 30000;
+    int m_pausaMs = 35;
+};
+
+} // namespace velmor
+
+Q_DECLARE_METATYPE(velmor::ControlIdResposta)

@@ -1,0 +1,55 @@
+#pragma once
+#include "ControlIdSim.h"
+#include "TestDb.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A system database and an installation folder for the Control iD loader program: the
+// program copied into the installation with its VelmorConfig.ini, the device passwords
+// stored, and builders of terminals, people, credentials and distribution rows.
+namespace velmor::test {
+
+class LoaderCenario {
+public:
+    explicit LoaderCenario(const QString &nome);
+    bool ok() const { return m_ok; }
+    QString erro() const { return m_erro; }
+    TestDatabase &banco() { return m_db; }
+    QString pastaFotos() const;
+    QString programa() const;   // the ControlIdLoader of the installation folder
+
+    // Empties the tables a load reads and writes (the seeded catalogues stay).
+    bool limpar();
+    bool sql(const QString &statement);
+    bool equipamento(int id, int tipo, const QString &ip, quint16 porta, const QString &horarioLivre = QStringLiteral("N"),
+                     const QString &virtualAutom = QStringLiteral("N"));
+    // Route 1 and unit 1 ("A 101", active) exist after limpar(); the route reaches these terminals.
+    bool rotaAte(int equipamento);
+    bool pessoa(int id, const QString &nome, const QString &senha = QString(), int grupo = 1, int unidade = 1,
+                const QString &status = QStringLiteral("ATIVO"), const QString &de = QStringLiteral("NULL"),
+                const QString &ate = QStringLiteral("NULL"));
+    bool credencial(int id, int pessoa, int tipo, const QString &codigo, const QString &status = QStringLiteral("ATIVO"));
+    bool distribuicao(int id, int credencial, int equipamento, const QString &exclusao, const QString &inclusao);
+    bool recarga(int equipamento);   // an open reload request ("ATIVO"/"S")
+    bool foto(int pessoa, int bytes = 600);
+    QString valor(const QString &select);
+
+    // Starts the program with a "0023" text and waits (serving the simulators) until it ends.
+    struct Execucao {
+        bool terminou = false;
+        int codigo = -1;
+        qint64 ms = 0;
+        QString saida;
+    };
+    Execucao executar(const QString &tpAtualiza, const QString &idEquipo, const QString &ipNotin = QStringLiteral("||"),
+                      int timeoutMs = 90000);
+
+private:
+    TestDatabase m_db;
+    bool m_ok = false;
+    QString m_erro;
+};
+
+} // namespace velmor::test

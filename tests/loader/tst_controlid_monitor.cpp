@@ -1,0 +1,62 @@
+// From the bus to the terminal: a "0004" reaches the real monitor, whose full-load scheduler
+// starts the real ControlIdLoader, which loads the waiting person into the simulated terminal.
+#include "InstallSettings.h"
+#include "LoaderCenario.h"
+#include "MonitorFixture.h"
+#include "Paths.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace velmor;
+using namespace velmor::test;
+
+class TstControlIdMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void pessoaPeloBarramento()
+    {
+        LoaderCenario c(QStringLiteral("ctimon"));
+        QVERIFY2(c.ok(), qPrintable(c.erro()));
+        QVERIFY(c.limpar());
+        const quint16 barramento = freePort();
+        QVERIFY(c.sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1, CD_PORTA_REGRAS_PAR = %2, "
+                                     "CD_IP_SERVIDOR_PAR = '127.0.0.1', IC_IP_FIXO_PAR = 'S', IC_CTRL_VISITANTE_PAR = 'N'")
+                          .arg(barramento)
+                          .arg(freePort())));
+
+        sim::ControlIdSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.11")), 0));
+        QVERIFY(c.equipamento(5, 8, QStringLiteral("127.0.0.11"), t.http().port()));
+        QVERIFY(c.pessoa(50, QStringLiteral("Pelo Barramento")));
+        QVERIFY(c.credencial(500, 50, 3, QStringLiteral("00100050")));
+        QVERIFY(c.distribuicao(1, 500, 5, QStringLiteral("N"), QStringLiteral("S")));
+
+        // The monitor's installation holds the real loader, its configuration and the key of
+        // the device passwords.
+        MonitorProcess m;
+        QVERIFY(m.ok());
+        const QString loader = m.home() + QStringLiteral("/ControlIdLoader");
+        QFile::remove(loader);
+        QVERIFY(QFile::copy(c.programa(), loader));
+        QVERIFY(QFile::copy(velmorHome() + QStringLiteral("/VelmorConfig.ini"), m.home() + QStringLiteral("/VelmorConfig.ini")));
+        m.setInstallSetting(Instalacao::ChaveEmail, installSetting(Instalacao::ChaveEmail));
+        QVERIFY(m.start(c.banco().dataSource(), barramento));
+        QTest::qWait(1500);   // the scheduler pings its rows once open
+
+        BusPeer bus;
+        QVERIFY(bus.connectTo(barramento));
+        QTest::qWait(200);
+        bus.sendRaw(R"({"json":"0004","client":"1"})" "\r\n");
+
+        QTRY_VERIFY_WITH_TIMEOUT(t.user(50).is_object(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP")),
+                                  QStringLiteral("INATIVO"), 10000);
+        QCOMPARE(t.countOf(QStringLiteral("cards")), 1);
+        m.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstControlIdMonitor)
+#include "tst_controlid_monitor.moc"

@@ -1,0 +1,271 @@
+#include "SimHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace velmor::sim {
+
+QString SimRequest::queryItem(const QString &name) const
+{
+    return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+SimAnswer SimAnswer::json(const QByteArray &body, int status)
+{
+    SimAnswer a;
+    a.status = status;
+    a.body = body;
+    return a;
+}
+
+SimAnswer SimAnswer::status_(int status, const QByteArray &body, const QByteArray &contentType)
+{
+    SimAnswer a;
+    a.status = status;
+    a.body = body;
+    a.contentType = contentType;
+    return a;
+}
+
+SimAnswer SimAnswer::hang()
+{
+    SimAnswer a;
+    a.kind = Hang;
+    return a;
+}
+
+SimAnswer SimAnswer::close()
+{
+    SimAnswer a;
+    a.kind = Close;
+    return a;
+}
+
+static QByteArray reasonFor(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+SimHttpServer::SimHttpServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &SimHttpServer::onNewConnection);
+    m_nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+SimHttpServer::~SimHttpServer()
+{
+    for (auto it = m_conns.begin(); it != m_conns.end(); ++it)
+        it.key()->abort();
+}
+
+bool SimHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    m_clock.start();
+    m_server.setMaxPendingConnections(100);
+    return m_server.listen(address, port);
+}
+
+void SimHttpServer::setAuth(Auth auth, const QString &user, const QString &password, const QString &realm)
+{
+    m_auth = auth;
+    m_user = user;
+    m_password = password;
+    m_realm = realm;
+}
+
+void SimHttpServer::script(const QString &pathPart, const SimAnswer &answer, int times)
+{
+    m_rules.append({pathPart, answer, times});
+}
+
+void SimHttpServer::clearScript()
+{
+    m_rules.clear();
+}
+
+QList<SimRequest> SimHttpServer::requests() const
+{
+    QMutexLocker l(&m_mutex);
+    return m_requests;
+}
+
+QList<SimRequest> SimHttpServer::requestsTo(const QString &pathPart) const
+{
+    QList<SimRequest> out;
+    for (const SimRequest &r : requests())
+        if (r.path.contains(pathPart))
+            out.append(r);
+    return out;
+}
+
+int SimHttpServer::count(const QString &pathPart) const
+{
+    return pathPart.isEmpty() ? int(requests().size()) : int(requestsTo(pathPart).size());
+}
+
+void SimHttpServer::clearRequests()
+{
+    QMutexLocker l(&m_mutex);
+    m_requests.clear();
+}
+
+void SimHttpServer::onNewConnection()
+{
+    while (QTcpSocket *s = m_server.nextPendingConnection()) {
+        m_conns.insert(s, Conn());
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_conns.remove(s);
+            s->deleteLater();
+        });
+    }
+}
+
+void SimHttpServer::onReadyRead(QTcpSocket *s)
+{
+    auto it = m_conns.find(s);
+    if (it == m_conns.end())
+        return;
+    it->buffer += s->readAll();
+    while (!it->hung) {
+        const qsizetype headEnd = it->buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = it->buffer.left(headEnd).split('\n');
+        SimRequest r;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        r.method = QString::fromLatin1(first.value(0));
+        r.target = QString::fromLatin1(first.value(1));
+        const qsizetype q = r.target.indexOf(QLatin1Char('?'));
+        r.path = q < 0 ? r.target : r.target.left(q);
+        r.query = q < 0 ? QString() : r.target.mid(q + 1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype c = line.indexOf(':');
+            if (c > 0)
+                r.headers.insert(line.left(c).trimmed().toLower(), line.mid(c + 1).trimmed());
+        }
+        const qsizetype length = r.header("content-length").toLongLong();
+        if (it->buffer.size() < headEnd + 4 + length)
+            return;
+        r.body = it->buffer.mid(headEnd + 4, length);
+        it->buffer.remove(0, headEnd + 4 + length);
+        r.ms = m_clock.elapsed();
+        const bool keepAlive = r.header("connection").toLower() != "close";
+
+        SimAnswer challenge;
+        if (!authorised(r, &challenge)) {
+            ++m_challenged;
+            write(s, challenge, keepAlive);
+            continue;
+        }
+        {
+            QMutexLocker l(&m_mutex);
+            m_requests.append(r);
+        }
+        emit requestReceived(r);
+
+        SimAnswer a;
+        bool scripted = false;
+        for (int i = 0; i < m_rules.size(); ++i) {
+            Rule &rule = m_rules[i];
+            if (!rule.pathPart.isEmpty() && !r.path.contains(rule.pathPart))
+                continue;
+            a = rule.answer;
+            scripted = true;
+            if (rule.times > 0 && --rule.times == 0)
+                m_rules.removeAt(i);
+            break;
+        }
+        if (!scripted)
+            a = m_handler ? m_handler(r) : SimAnswer::status_(404, "{}");
+        if (a.kind == SimAnswer::Hang) {
+            it->hung = true;   // never answers; the client must give up
+            return;
+        }
+        if (a.kind == SimAnswer::Close) {
+            s->abort();
+            return;
+        }
+        write(s, a, keepAlive);
+        it = m_conns.find(s);
+        if (it == m_conns.end())
+            return;
+    }
+}
+
+static QHash<QByteArray, QByteArray> authParams(const QByteArray &value)
+{
+    QHash<QByteArray, QByteArray> out;
+    static const QRegularExpression re(QStringLiteral("(\\w+)=(\"([^\"]*)\"|[^,\\s]+)"));
+    auto m = re.globalMatch(QString::fromLatin1(value));
+    while (m.hasNext()) {
+        const auto x = m.next();
+        const QString v = x.captured(3).isNull() ? x.captured(2) : x.captured(3);
+        out.insert(x.captured(1).toLatin1().toLower(), v.toLatin1());
+    }
+    return out;
+}
+
+static QByteArray md5hex(const QByteArray &s)
+{
+    return QCryptographicHash::hash(s, QCryptographicHash::Md5).toHex();
+}
+
+bool SimHttpServer::authorised(const SimRequest &r, SimAnswer *challenge)
+{
+    if (m_auth == Auth::None)
+        return true;
+    const QByteArray auth = r.header("authorization");
+    *challenge = SimAnswer::status_(401, "{\"error\":\"unauthorized\"}");
+    if (m_auth == Auth::Basic) {
+        challenge->extraHeaders.append({"WWW-Authenticate", "Basic realm=\"" + m_realm.toUtf8() + "\""});
+        const QByteArray expected = (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64();
+        return auth.startsWith("Basic ") && auth.mid(6).trimmed() == expected;
+    }
+    challenge->extraHeaders.append({"WWW-Authenticate", "Digest realm=\"" + m_realm.toUtf8() + "\", qop=\"auth\", nonce=\""
+                                                           + m_nonce + "\", algorithm=MD5"});
+    if (!auth.startsWith("Digest "))
+        return false;
+    const auto p = authParams(auth.mid(7));
+    if (p.value("username") != m_user.toUtf8() || p.value("nonce") != m_nonce)
+        return false;
+    const QByteArray ha1 = md5hex(m_user.toUtf8() + ':' + m_realm.toUtf8() + ':' + m_password.toUtf8());
+    const QByteArray ha2 = md5hex(r.method.toLatin1() + ':' + p.value("uri"));
+    QByteArray expected;
+    if (p.contains("qop"))
+        expected = md5hex(ha1 + ':' + m_nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + p.value("qop") + ':'
+                          + ha2);
+    else
+        expected = md5hex(ha1 + ':' + m_nonce + ':' + ha2);
+    return p.value("response") == expected;
+}
+
+void SimHttpServer::write(QTcpSocket *s, const SimAnswer &a, bool keepAlive)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + (a.reason.isEmpty() ? reasonFor(a.status) : a.reason)
+        + "\r\n";
+    if (!a.contentType.isEmpty())
+        out += "Content-Type: " + a.contentType + "\r\n";
+    for (const auto &h : a.extraHeaders)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += "\r\n";
+    out += a.body;
+    s->write(out);
+    if (!keepAlive)
+        s->disconnectFromHost();
+}
+
+} // namespace velmor::sim

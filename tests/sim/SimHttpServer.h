@@ -1,0 +1,112 @@
+#pragma once
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+class QTcpSocket;
+
+namespace velmor::sim {
+
+// One request as the simulated peer received it.
+struct SimRequest {
+    QString method;
+    QString target;   // path and query as sent
+    QString path;     // without the query
+    QString query;
+    QHash<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray body;
+    qint64 ms = 0;    // since the server started
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QString queryItem(const QString &name) const;
+};
+
+// What the peer does with a request.
+struct SimAnswer {
+    enum Kind { Reply, Hang, Close };
+    Kind kind = Reply;
+    int status = 200;
+    QByteArray reason;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> extraHeaders;
+
+    static SimAnswer json(const QByteArray &body, int status = 200);
+    static SimAnswer status_(int status, const QByteArray &body = QByteArray(),
+                             const QByteArray &contentType = "application/json");
+    static SimAnswer hang();
+    static SimAnswer close();
+};
+
+// A peer over HTTP/1.1 on one address of 127.0.0.0/8 and a port: keeps the connection open
+// between requests, records every request, answers by script first (rules matched by path,
+// each for a number of uses) and otherwise by the handler. Optional basic or digest
+// challenge on every request. Lives on the thread that created it.
+class SimHttpServer : public QObject {
+    Q_OBJECT
+public:
+    enum class Auth { None, Basic, Digest };
+    using Handler = std::function<SimAnswer(const SimRequest &)>;
+
+    explicit SimHttpServer(QObject *parent = nullptr);
+    ~SimHttpServer() override;
+
+    bool listen(const QHostAddress &address, quint16 port = 0);
+    QHostAddress address() const { return m_server.serverAddress(); }
+    quint16 port() const { return m_server.serverPort(); }
+    QString errorString() const { return m_server.errorString(); }
+
+    void setHandler(Handler h) { m_handler = std::move(h); }
+    void setAuth(Auth auth, const QString &user = QString(), const QString &password = QString(),
+                 const QString &realm = QStringLiteral("sim"));
+
+    // The next `times` requests whose path contains pathPart (empty: any path) get answer;
+    // times < 0: for ever. Rules are tried in the order they were added.
+    void script(const QString &pathPart, const SimAnswer &answer, int times = 1);
+    void clearScript();
+
+    QList<SimRequest> requests() const;
+    QList<SimRequest> requestsTo(const QString &pathPart) const;
+    int count(const QString &pathPart = QString()) const;
+    void clearRequests();
+    // Requests rejected by the authentication challenge (not handed to the handler).
+    int challenged() const { return m_challenged; }
+
+signals:
+    void requestReceived(const velmor::sim::SimRequest &request);
+
+private:
+    struct Conn {
+        QByteArray buffer;
+        bool hung = false;
+    };
+    struct Rule {
+        QString pathPart;
+        SimAnswer answer;
+        int times;
+    };
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *s);
+    bool authorised(const SimRequest &r, SimAnswer *challenge);
+    void write(QTcpSocket *s, const SimAnswer &a, bool keepAlive);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, Conn> m_conns;
+    Handler m_handler;
+    QList<Rule> m_rules;
+    mutable QMutex m_mutex;
+    QList<SimRequest> m_requests;
+    QElapsedTimer m_clock;
+    Auth m_auth = Auth::None;
+    QString m_user, m_password, m_realm;
+    QByteArray m_nonce;
+    int m_challenged = 0;
+};
+
+} // namespace velmor::sim
