@@ -90,7 +90,31 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     auto *pgQ = new QWidget(m_paginas);
     auto *lq = new QVBoxLayout(pgQ);
     m_queries = new QListWidget(pgQ);
-    lq->addWidget(m_queries);
+    lq->addWidget(m_queries, 1);
+    auto *lqNome = new QHBoxLayout;
+    lqNome->addWidget(new QLabel(QStringLiteral("Query's :"), pgQ));
+    m_nomeQuery = new QLineEdit(pgQ);
+    m_nomeQuery->setMaxLength(40);
+    lqNome->addWidget(m_nomeQuery, 1);
+    lq->addLayout(lqNome);
+    m_textoQuery = new QPlainTextEdit(pgQ);
+    lq->addWidget(m_textoQuery, 1);
+    auto *lqBotoes = new QHBoxLayout;
+    auto *novaQ = new QPushButton(QStringLiteral("Nova"), pgQ);
+    auto *gravaQ = new QPushButton(QStringLiteral("Gravar"), pgQ);
+    auto *excluiQ = new QPushButton(QStringLiteral("Excluir"), pgQ);
+    auto *usaQ = new QPushButton(QStringLiteral("--> Editor"), pgQ);
+    for (QPushButton *b : {novaQ, gravaQ, excluiQ, usaQ})
+        lqBotoes->addWidget(b);
+    lq->addLayout(lqBotoes);
+    connect(novaQ, &QPushButton::clicked, this, &TdbSQL_Velmor::novaQuery);
+    connect(gravaQ, &QPushButton::clicked, this, &TdbSQL_Velmor::gravarQuery);
+    connect(excluiQ, &QPushButton::clicked, this, &TdbSQL_Velmor::excluirQuery);
+    connect(usaQ, &QPushButton::clicked, this, [this] {
+        m_editor->setPlainText(m_textoQuery->toPlainText());
+        m_paginas->setCurrentIndex(0);
+    });
+    connect(m_queries, &QListWidget::currentRowChanged, this, &TdbSQL_Velmor::mostrarQuery);
     m_paginas->addTab(pgQ, QStringLiteral("Querys"));
     // Exec. Script
     auto *pgS = new QWidget(m_paginas);
@@ -258,7 +282,59 @@ void TdbSQL_Velmor::lerQueries()
     while (q.next()) {
         auto *it = new QListWidgetItem(q.text(QStringLiteral("NM_QUERY_QRY")), m_queries);
         it->setData(Qt::UserRole, q.text(QStringLiteral("DS_QUERY_QRY")));
+        it->setData(Qt::UserRole + 1, q.text(QStringLiteral("ID_CODIGO_QRY")));
     }
+}
+
+void TdbSQL_Velmor::mostrarQuery()
+{
+    QListWidgetItem *it = m_queries->currentItem();
+    m_nomeQuery->setText(it ? it->text() : QString());
+    m_textoQuery->setPlainText(it ? it->data(Qt::UserRole).toString() : QString());
+}
+
+void TdbSQL_Velmor::novaQuery()
+{
+    m_queries->setCurrentRow(-1);
+    m_nomeQuery->clear();
+    m_textoQuery->clear();
+    m_nomeQuery->setFocus();
+}
+
+bool TdbSQL_Velmor::gravarQuery()
+{
+    QListWidgetItem *it = m_queries->currentItem();
+    SqlQuery q(VelmorForm()->dbConexao());
+    const QString sql = it ? QStringLiteral("UPDATE QUERYS SET NM_QUERY_QRY = ?, DS_QUERY_QRY = ? WHERE ID_CODIGO_QRY = ?")
+                           : QStringLiteral("INSERT INTO QUERYS (NM_QUERY_QRY, DS_QUERY_QRY) VALUES (?, ?)");
+    QVariantList valores{m_nomeQuery->text(), m_textoQuery->toPlainText().toUtf8()};
+    if (it)
+        valores << it->data(Qt::UserRole + 1).toInt();
+    if (!q.exec(sql, valores)) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+        return false;
+    }
+    const QString nome = m_nomeQuery->text();
+    lerQueries();
+    const auto achados = m_queries->findItems(nome, Qt::MatchExactly);
+    if (!achados.isEmpty())
+        m_queries->setCurrentItem(achados.last());
+    return true;
+}
+
+bool TdbSQL_Velmor::excluirQuery()
+{
+    QListWidgetItem *it = m_queries->currentItem();
+    if (!it)
+        return false;
+    const QString sql = QStringLiteral("DELETE FROM QUERYS WHERE ID_CODIGO_QRY = ?");
+    SqlQuery q(VelmorForm()->dbConexao());
+    if (!q.exec(sql, {it->data(Qt::UserRole + 1).toInt()})) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+        return false;
+    }
+    lerQueries();
+    return true;
 }
 
 void TdbSQL_Velmor::mostrarErro(const QString &mensagem)

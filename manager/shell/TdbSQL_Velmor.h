@@ -37,6 +37,12 @@ public:
     QComboBox *comandosCombo() const { return m_comandos; }
     QListWidget *resultadoAnalise() const { return m_analise; }
     QListWidget *queries() const { return m_queries; }
+    QLineEdit *nomeQuery() const { return m_nomeQuery; }
+    QPlainTextEdit *textoQuery() const { return m_textoQuery; }
+    // The stored statements of the page "Querys".
+    void novaQuery();
+    bool gravarQuery();
+    bool excluirQuery();
     QTabWidget *paginas() const { return m_paginas; }
     QString painel(int i) const;
     ConsoleSql *console() const { return m_console.get(); }
@@ -56,6 +62,7 @@ private:
     void executarTexto(const QString &texto);
     void mostrarErro(const QString &mensagem);
     void lerQueries();
+    void mostrarQuery();
 
     std::unique_ptr<ConsoleSql> m_console;
     bool m_conectado = false;
@@ -71,6 +78,8 @@ private:
     QLabel *m_painel[3];
     QPushButton *m_maximizar;
     QString m_tabelaEscolhida;
+    QLineEdit *m_nomeQuery;
+    QPlainTextEdit *m_textoQuery;
 };
 
 } // namespace velmor

@@ -175,6 +175,25 @@ private slots:
         QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Analise realizada!"));
     }
 
+    void queriesGuardadas()
+    {
+        TdbSQL_Velmor *c = console();
+        c->queries()->setCurrentRow(0);
+        QCOMPARE(c->nomeQuery()->text(), QStringLiteral("Cores"));
+        QCOMPARE(c->textoQuery()->toPlainText(), QStringLiteral("SELECT * FROM CORES"));
+        c->novaQuery();
+        c->nomeQuery()->setText("Pessoas ativas");
+        c->textoQuery()->setPlainText("SELECT * FROM PESSOA\nWHERE CD_STATUS_PES = 'ATIVO'");
+        QVERIFY(c->gravarQuery());
+        QCOMPARE(st->value("SELECT DS_QUERY_QRY FROM QUERYS WHERE NM_QUERY_QRY = 'Pessoas ativas'"),
+                 QStringLiteral("SELECT * FROM PESSOA\nWHERE CD_STATUS_PES = 'ATIVO'"));
+        c->nomeQuery()->setText("Pessoas");
+        QVERIFY(c->gravarQuery());
+        QCOMPARE(st->value("SELECT COUNT(*) FROM QUERYS WHERE NM_QUERY_QRY LIKE 'Pessoas%'"), QStringLiteral("1"));
+        QVERIFY(c->excluirQuery());
+        QCOMPARE(st->value("SELECT COUNT(*) FROM QUERYS WHERE NM_QUERY_QRY LIKE 'Pessoas%'"), QStringLiteral("0"));
+    }
+
     void cleanupTestCase()
     {
         st.reset();

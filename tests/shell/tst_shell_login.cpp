@@ -130,6 +130,7 @@ private slots:
         digitar("ADMIN", QString::fromLatin1(ShellStation::senhaInicial));
         QCOMPARE(Mensagens::recorded(), QStringList{"Senha ou Usuário Inválidos!"});
         digitar("ADMIN", "nova#1");
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
         QCOMPARE(VelmorMain::auxUsuario, 1);
         QCOMPARE(VelmorMain::auxGrupoUsu, 1);
         QVERIFY(st->form()->menuVisivel());
