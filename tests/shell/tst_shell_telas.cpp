@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 #include "ConfiguracaoEstacao.h"
 #include "InstallSettings.h"
+#include "ListVal.h"
 #include "ParametrosVelmor.h"
 #include "SenhasParametros.h"
 #include "TCadParametros.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace velmor;
@@ -149,6 +151,31 @@ private slots:
         p->btnCancelar()->click();
         QCOMPARE(edit(p, "DS_PARAMETRO_PAR")->text(), QStringLiteral("Condomínio Ipê"));
         QCOMPARE(edit(p, "CD_GATEWAY_PAR")->text(), QStringLiteral("10.1.2"));
+    }
+
+    void rotaPelaListaDeValores()
+    {
+        QVERIFY(st->database().exec("INSERT INTO ROTAS (DS_ROTA_ROT, TP_ROTA_ROT, CD_STATUS_ROT, CD_USU_CAD_ROT, "
+                                    "TS_CADASTRO_ROT, CD_USU_ULT_ATU_ROT, TS_ULT_ATU_ROT) VALUES "
+                                    "('ZZ ROTA VISITAS', 'V', 'ATIVO', 1, NOW(), 1, NOW())"));
+        const QString id = st->value("SELECT ID_CODIGO_ROT FROM ROTAS WHERE DS_ROTA_ROT = 'ZZ ROTA VISITAS'");
+        auto *p = qobject_cast<TCadParametros *>(st->form()->janela(11));
+        p->btnAlterar()->click();
+        QTimer::singleShot(0, this, [] {
+            TLOV *d = TLOV::instancia();
+            QTRY_VERIFY(d->isVisible());
+            TLOV::instancia()->setTypingIntervalMs(10);
+            QTest::keyClicks(d->edtFiltra(), "ZZ ROTA");
+            QTRY_COMPARE(d->linhas(), 1);
+            d->btnOK()->click();
+        });
+        p->btnLookupRota()->click();
+        QCOMPARE(edit(p, "ID_CODIGO_ROTA_VIS_PAR")->text(), id);
+        QCOMPARE(p->lblRota()->text(), QStringLiteral("ZZ ROTA VISITAS"));
+        p->setPassoProgressoMs(1);
+        p->btnConfirma()->click();
+        QTRY_VERIFY(!p->editando());
+        QCOMPARE(st->value("SELECT ID_CODIGO_ROTA_VIS_PAR FROM PARAMETROS"), id);
     }
 
     void senhaEmailGravadaAoSairDoCampo()
