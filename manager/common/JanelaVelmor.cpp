@@ -21,6 +21,12 @@ void JanelaVelmor::Encerra_Programa()
         form->solicitarFechamento(m_tag);
 }
 
+void JanelaVelmor::showEvent(QShowEvent *event)
+{
+    m_pedido = false;
+    QWidget::showEvent(event);
+}
+
 void JanelaVelmor::closeEvent(QCloseEvent *event)
 {
     if (m_liberado) {

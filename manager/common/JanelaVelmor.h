@@ -25,6 +25,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A window that is only moved aside (the on-line panel) may ask again once it is back.
+    void showEvent(QShowEvent *event) override;
     // The screen's own close handling (free queries, files); runs before the tag is handed in.
     virtual void aoFechar() {}
 

@@ -93,6 +93,13 @@ private slots:
         QVERIFY(form->subJanela(46)->isHidden());
         form->Abre_Equipamento_On_Line();
         QVERIFY(!form->subJanela(46)->isHidden());
+        // Its own close only moves it aside, as often as it is used.
+        for (int i = 0; i < 2; ++i) {
+            form->subJanela(46)->close();
+            QTRY_VERIFY(form->subJanela(46)->isHidden());
+            QCOMPARE(form->janela(46), painel);
+            form->Abre_Equipamento_On_Line();
+        }
     }
 
     void receiveParametro()
