@@ -15,6 +15,9 @@
 #include "MonitorLog.h"
 #include "Mensagem.h"
 #include "OnLinePanelWindow.h"
+#ifdef VELMOR_HAS_GUARITA
+#include "CTRL_F_Guarita.h"
+#endif
 #ifdef VELMOR_HAS_RULES
 #include "VelmorRegra.h"
 #endif
@@ -245,6 +248,9 @@ void VelmorForm::registerWindows()
     for (const JanelaInfo &j : janelasDoMonitor())
         m_registry->setFactory(j.tag, createPlaceholderDriver);
     m_registry->setFactory(Tag::Cargas, [](int) { return createCargaTotalWindow(); });
+#ifdef VELMOR_HAS_GUARITA
+    m_registry->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
+#endif
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;
         s.programa = online::Programa::Monitor;

@@ -1,0 +1,246 @@
+#include "CTRL_F_Guarita.h"
+
+#include "BusClient.h"
+#include "GuaritaTasks.h"
+#include "MonitorContext.h"
+#include "RequestQueue.h"
+#include "SaidaRegras.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace velmor::guarita {
+
+namespace {
+QPlainTextEdit *memo(QWidget *parent, const QString &nome)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(nome);
+    m->setReadOnly(true);
+    m->setStyleSheet(QStringLiteral("background:black;color:white;"));
+    return m;
+}
+
+void adicionarLinhas(QPlainTextEdit *m, const QString &texto, int maximo)
+{
+    if (m->blockCount() > maximo)
+        m->clear();
+    m->appendPlainText(texto);
+}
+} // namespace
+
+CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Intervalos *intervalos)
+    : DriverFrame(tag, QStringLiteral("VelmorGuarita"), parent)
+{
+    setMinimumWidth(673);
+    monitor::MonitorContext *ctx = monitor::MonitorContext::instance();
+    const QSqlDatabase db = ctx ? ctx->db() : QSqlDatabase::database();
+
+    // Status column.
+    auto *status = new QGridLayout;
+    auto lamp = [this](const QString &nome) {
+        auto *l = new QLabel(this);
+        l->setObjectName(nome);
+        l->setFixedSize(12, 12);
+        pintar(l, QStringLiteral("skyblue"));
+        return l;
+    };
+    m_spIP = lamp(QStringLiteral("spGuaritaIP"));
+    m_sp1 = lamp(QStringLiteral("spGuarita1"));
+    m_sp2 = lamp(QStringLiteral("spGuarita2"));
+    m_lbGuarita = new QLabel(QStringLiteral("Guarita IP"), this);
+    m_lbP1 = new QLabel(QStringLiteral("Guarita Porta1"), this);
+    m_lbP2 = new QLabel(QStringLiteral("Guarita Porta2"), this);
+    status->addWidget(m_spIP, 0, 0);
+    status->addWidget(m_lbGuarita, 0, 1);
+    status->addWidget(m_sp1, 1, 0);
+    status->addWidget(m_lbP1, 1, 1);
+    status->addWidget(m_sp2, 2, 0);
+    status->addWidget(m_lbP2, 2, 1);
+    m_lbClient = new QLabel(this);
+    m_lbClient->setObjectName(QStringLiteral("lbClientSolicitante"));
+    m_aidWait = new QLabel(this);
+    m_aidWait->setObjectName(QStringLiteral("aidWait"));
+    m_lbAtualizacao = new QLabel(QStringLiteral("Stand By"), this);
+    m_lbAtualizacao->setObjectName(QStringLiteral("lbAtualizacaoDSP"));
+    m_lbVersao = new QLabel(QStringLiteral("0000"), this);
+    m_lbVersao->setObjectName(QStringLiteral("lbVersao"));
+    status->addWidget(new QLabel(QStringLiteral("Client Solicitante :"), this), 0, 2);
+    status->addWidget(m_lbClient, 0, 3);
+    status->addWidget(m_aidWait, 1, 3);
+    status->addWidget(new QLabel(QStringLiteral("Atualização :"), this), 2, 2);
+    status->addWidget(m_lbAtualizacao, 2, 3);
+    status->addWidget(new QLabel(QStringLiteral("Versão Guarita : "), this), 3, 2);
+    status->addWidget(m_lbVersao, 3, 3);
+    body()->addLayout(status);
+
+    auto *abas = new QTabWidget(this);
+    // Tab "Fluxo Dados".
+    auto *fluxo = new QWidget(abas);
+    auto *lf = new QVBoxLayout(fluxo);
+    m_mmLog = memo(fluxo, QStringLiteral("mmLogGuarita"));
+    m_memo1 = memo(fluxo, QStringLiteral("Memo1"));
+    m_mmEventos = memo(fluxo, QStringLiteral("mmEventos"));
+    auto *btnPanico = new QPushButton(QStringLiteral("Cancelar Pânico"), fluxo);
+    lf->addWidget(m_mmLog, 2);
+    lf->addWidget(m_memo1, 1);
+    lf->addWidget(m_mmEventos, 2);
+    lf->addWidget(btnPanico);
+    abas->addTab(fluxo, QStringLiteral("Fluxo Dados"));
+    // Tab "Utilitarios".
+    auto *util = new QWidget(abas);
+    auto *lu = new QVBoxLayout(util);
+    m_grid = new QTableWidget(1, 16, util);
+    m_grid->setObjectName(QStringLiteral("stgListaDispositivos"));
+    const QStringList cab = {QStringLiteral("0-Reg."), QStringLiteral("1-Tipo"), QStringLiteral("2-Serial"),
+                             QStringLiteral("3-Wiegand"), QStringLiteral("4-Identificação"), QStringLiteral("5-Unidade"),
+                             QStringLiteral("6-Bloco"), QStringLiteral("7-Nome Pessoa"), QStringLiteral("8-Status"),
+                             QStringLiteral("9-Receptores"), QStringLiteral("10-Contador"),
+                             QStringLiteral("11-Ult. Acion."), QStringLiteral("12-Bateria"), QStringLiteral("13-Placa"),
+                             QStringLiteral("14-Fabricante"), QStringLiteral("15-Cor")};
+    const int larguras[] = {30, 70, 70, 70, 150, 70, 70, 150, 70, 80, 70, 70, 70, 70, 80, 70};
+    m_grid->setHorizontalHeaderLabels(cab);
+    for (int i = 0; i < 16; ++i)
+        m_grid->setColumnWidth(i, larguras[i]);
+    lu->addWidget(m_grid, 1);
+    auto *botoes = new QHBoxLayout;
+    m_edtFormatar = new QLineEdit(util);
+    m_edtFormatar->setObjectName(QStringLiteral("edtFormatar"));
+    connect(m_edtFormatar, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int pos = m_edtFormatar->cursorPosition();
+        m_edtFormatar->setText(t.toUpper());
+        m_edtFormatar->setCursorPosition(pos);
+    });
+    auto *btnFormatar = new QPushButton(QStringLiteral("Formatar"), util);
+    auto *btnDataHora = new QPushButton(QStringLiteral("Data e Hora"), util);
+    auto *btnReceptores = new QPushButton(QStringLiteral("Atual. Receptores"), util);
+    auto *btnLabels = new QPushButton(QStringLiteral("Ler Labels Guarita"), util);
+    auto *btnConfig = new QPushButton(QStringLiteral("Ler Config. Guarita"), util);
+    auto *btnLinhas = new QPushButton(QStringLiteral("Linhas Mens. Guarita"), util);
+    btnConfig->hide();
+    btnLinhas->hide();
+    botoes->addWidget(new QLabel(QStringLiteral("00 4D 55 AA"), util));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_edtFormatar, btnFormatar, btnDataHora, btnReceptores,
+                                                       btnLabels, btnConfig, btnLinhas})
+        botoes->addWidget(w);
+    lu->addLayout(botoes);
+    abas->addTab(util, QStringLiteral("Utilitarios"));
+    abas->addTab(new QWidget(abas), QStringLiteral("Speed Load"));
+    abas->setCurrentIndex(0);
+    body()->addWidget(abas, 1);
+
+    // The logic, on the frame's queue and connections.
+    RequestQueue *fila = requestQueue([this](const THttpDadosPtr &t) {
+        if (m_tarefas)
+            m_tarefas->Processar_Solicitacao(t);
+    });
+    m_tarefas = intervalos ? new GuaritaTasks(db, fila, *intervalos, this)
+                           : new GuaritaTasks(db, fila, this);
+    connectBus();
+    connectRules();
+    m_saida = new drivers::SaidaRegras(this);
+    m_saida->setCliente(rulesClient());
+    connect(m_saida, &drivers::SaidaRegras::registro, this, &CTRL_F_Guarita::Lista_Logs);
+    m_tarefas->enviarBarramento = [this](const QString &m) {
+        // The bus connection keeps nothing while it is down: say so instead of losing it quietly.
+        if (!busClient() || !busClient()->send(m)) {
+            Lista_Logs(QStringLiteral("Erro ao enviar Frame Monitor"));
+            return false;
+        }
+        return true;
+    };
+    m_tarefas->enviarRegras = [this](const QString &m) { return m_saida->enviar(m); };
+    m_tarefas->lerParametro = [](const QString &coluna) {
+        monitor::MonitorContext *c = monitor::MonitorContext::instance();
+        if (!c || !c->Parametros())
+            return QString();
+        return c->parametro(coluna);
+    };
+    connect(busClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
+    connect(rulesClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
+    connect(rulesClient(), &BusClient::connected, this, [this] { Lista_Logs(QStringLiteral("Client Controlador Regras Conectado")); });
+    connect(rulesClient(), &BusClient::disconnected, this,
+            [this] { Lista_Logs(QStringLiteral("Client Controlador Regras Desconectado!")); });
+
+    connect(m_tarefas, &GuaritaTasks::registro, this, &CTRL_F_Guarita::Lista_Logs);
+    connect(m_tarefas, &GuaritaTasks::evento, this, [this](const QString &t) { adicionarLinhas(m_mmEventos, t, 500); });
+    connect(m_tarefas, &GuaritaTasks::ultimo0001, this, [this](const QString &t) { m_memo1->setPlainText(t); });
+    connect(m_tarefas, &GuaritaTasks::estadoMudou, this, &CTRL_F_Guarita::atualizarEstado);
+    connect(m_tarefas, &GuaritaTasks::fecharJanela, this, &DriverFrame::requestClose);
+    GuaritaLink *link = m_tarefas->link();
+    connect(link, &GuaritaLink::corMudou, this, [this, link](int porta, const QString &cor) {
+        pintar(porta == 1 ? m_sp1 : m_sp2, cor);
+        m_lbGuarita->setText(QStringLiteral("Guarita ") + link->host());
+        m_lbP1->setText(QStringLiteral("Guarita Porta1 : %1").arg(link->porta(1)));
+        m_lbP2->setText(QStringLiteral("Guarita Porta2 : %1").arg(link->porta(2)));
+        if (porta == 2 && cor == QLatin1String("green"))
+            pintar(m_spIP, cor);
+    });
+
+    connect(btnPanico, &QPushButton::clicked, this, [this] { m_tarefas->Cancelar_Panico_Guarita(QStringLiteral("1")); });
+    connect(btnFormatar, &QPushButton::clicked, this, [this] { m_tarefas->Formatar(m_edtFormatar->text()); });
+    connect(btnDataHora, &QPushButton::clicked, this, [this] { m_tarefas->Enviar_Data_Hora(QStringLiteral("1")); });
+    connect(btnReceptores, &QPushButton::clicked, this, [this] { m_tarefas->Atualizar_Receptores(); });
+    connect(btnLabels, &QPushButton::clicked, this, [this] {
+        m_memo1->clear();
+        m_tarefas->Ler_Labels_Guarita(QStringLiteral("1"));
+    });
+    connect(btnConfig, &QPushButton::clicked, this, [this] { m_tarefas->Ler_Config_Guarita(QStringLiteral("1")); });
+    connect(btnLinhas, &QPushButton::clicked, this,
+            [this] { m_tarefas->Ler_Linhas_Mensagem_Guarita(QStringLiteral("1")); });
+
+    m_tarefas->iniciar();
+}
+
+CTRL_F_Guarita::~CTRL_F_Guarita()
+{
+    if (RequestQueue *f = requestQueue())
+        f->Fechar();
+    if (m_tarefas)
+        m_tarefas->fechar();
+}
+
+void CTRL_F_Guarita::pintar(QLabel *lamp, const QString &cor)
+{
+    lamp->setProperty("cor", cor);
+    lamp->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;").arg(cor));
+}
+
+void CTRL_F_Guarita::Lista_Logs(const QString &texto)
+{
+    QString t = texto;
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    adicionarLinhas(m_mmLog, QTime::currentTime().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + t,
+                    100);
+}
+
+void CTRL_F_Guarita::Desligar_Remoto_Guarita()
+{
+    if (m_tarefas)
+        m_tarefas->Desligar_Remoto_Guarita();
+}
+
+void CTRL_F_Guarita::atualizarEstado()
+{
+    m_aidWait->setText(m_tarefas->ocupado() ? QStringLiteral("Aguardando...") : QString());
+    m_lbClient->setText(m_tarefas->clientSolicitante());
+    m_lbAtualizacao->setText(m_tarefas->atualizacaoDSP());
+    m_lbVersao->setText(m_tarefas->versao());
+}
+
+QWidget *createGuaritaWindow(int tag)
+{
+    return new CTRL_F_Guarita(tag);
+}
+
+} // namespace velmor::guarita
