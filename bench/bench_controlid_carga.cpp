@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -69,6 +70,16 @@ int main(int argc, char *argv[])
             inicio = r.ms;
         fim = r.ms;
     }
+    // Where the time goes: the mean gap before a request of each endpoint.
+    QMap<QString, QPair<qint64, int>> gaps;
+    for (qsizetype i = 1; i < reqs.size(); ++i) {
+        auto &g = gaps[reqs[i].path];
+        g.first += reqs[i].ms - reqs[i - 1].ms;
+        ++g.second;
+    }
+    for (auto it = gaps.cbegin(); it != gaps.cend(); ++it)
+        std::printf("  %-28s %5d requests, mean gap before %6.1f ms\n", qPrintable(it.key()), it.value().second,
+                    double(it.value().first) / it.value().second);
     const int carregados = t.countOf(QStringLiteral("users")) - 1;
     const double seg = inicio >= 0 ? double(fim - inicio) / 1000.0 : 0;
     std::printf("Control iD full load: %d people (cards, %d-byte photos, batches of 25), %d on the terminal, %d photos\n",

@@ -37,7 +37,7 @@ LoaderCenario::LoaderCenario(const QString &nome) : m_db(nome)
         m_erro = cfg.errorString();
         return;
     }
-    cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=1\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=%1\nProvider_DB=MSDASQL.1\n"
+    cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=1\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\nProvider_DB=MSDASQL.1\n"
                              "HabMensagens=N\n")
                   .arg(m_db.dataSource())
                   .toUtf8());
@@ -48,8 +48,9 @@ LoaderCenario::LoaderCenario(const QString &nome) : m_db(nome)
         m_erro = QStringLiteral("senhas dos equipamentos");
         return;
     }
-    m_ok = sql(QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'webadm', DS_DIR_FOTOS_PES_PAR = '%1'")
-                   .arg(pastaFotos()))
+    // The folder as a station stores it; the programs find it under their installation folder.
+    m_ok = sql(QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'webadm', "
+                              "DS_DIR_FOTOS_PES_PAR = 'C:\\\\SORVEND_VELMOR\\\\Imagens\\\\Fotos_P\\\\'"))
         && sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = '2' WHERE ID_CODIGO_DPT = 3"))
         && sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = '5' WHERE ID_CODIGO_DPT = 6"));
 }
@@ -132,7 +133,7 @@ bool LoaderCenario::pessoa(int id, const QString &nome, const QString &senha, in
                    .arg(id)
                    .arg(unidade)
                    .arg(grupo)
-                   .arg(nome, status, senha.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(senha), de,
+                   .arg(QString(nome).replace(QLatin1Char('\''), QStringLiteral("''")), status, senha.isNull() ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(senha), de,
                         ate));
 }
 

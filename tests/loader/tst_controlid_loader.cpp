@@ -140,7 +140,9 @@ private slots:
         QCOMPARE(t->userIds(), (QSet<qint64>{123456, 20, 21, 22, 23, 24}));
         QCOMPARE(t->objects(QStringLiteral("user_roles")), (QList<Json>{Json{{"user_id", 123456}, {"role", 1}}}));
         QCOMPARE(t->countOf(QStringLiteral("cards")), 5);
-        QCOMPARE(num(t->objects(QStringLiteral("cards")).first(), "id"), qint64(41));   // after the highest id there
+        // The old user's card went with it: the new ids start again at 1.
+        QCOMPARE(num(t->objects(QStringLiteral("cards")).first(), "id"), qint64(1));
+        QCOMPARE(num(t->objects(QStringLiteral("cards")).last(), "id"), qint64(5));
         QCOMPARE(num(t->user(22), "end_time"), qint64(2082758340));   // no end date: open, not in the past
         QCOMPARE(de(t->objects(QStringLiteral("user_groups")), "group_id", 3).size(), 5);
         QVERIFY(!de(t->objects(QStringLiteral("groups")), "id", 3).isEmpty());
@@ -188,18 +190,22 @@ private slots:
         QTest::addColumn<QString>("modo");
         QTest::addColumn<QString>("roteiro");   // endpoint and answer
         QTest::addColumn<QString>("atgFinal");
-        QTest::newRow("total sem resposta") << "TOTAL" << "off" << "ATIVO/S";
-        QTest::newRow("total pendura") << "TOTAL" << "load_objects:hang" << "ATIVO/N";
-        QTest::newRow("total 500") << "TOTAL" << "destroy_objects:500" << "ATIVO/S";
-        QTest::newRow("pessoa 400") << "PESSOA" << "create_objects:400" << "";
-        QTest::newRow("pessoa pendura") << "PESSOA" << "login:hang" << "";
-        QTest::newRow("pessoa fecha") << "PESSOA" << "login:close" << "";
+        QTest::addColumn<QString>("ddeFinal");
+        // A hang after the terminal was emptied: its rows were closed by the full load,
+        // which stays open and runs again.
+        QTest::newRow("total sem resposta") << "TOTAL" << "off" << "ATIVO/S" << "ATIVO";
+        QTest::newRow("total pendura") << "TOTAL" << "load_objects:hang" << "ATIVO/N" << "INATIVO";
+        QTest::newRow("total 500") << "TOTAL" << "destroy_objects:500" << "ATIVO/S" << "ATIVO";
+        QTest::newRow("pessoa 400") << "PESSOA" << "create_objects:400" << "ATIVO/S" << "ATIVO";
+        QTest::newRow("pessoa pendura") << "PESSOA" << "login:hang" << "ATIVO/S" << "ATIVO";
+        QTest::newRow("pessoa fecha") << "PESSOA" << "login:close" << "ATIVO/S" << "ATIVO";
     }
     void falhas()
     {
         QFETCH(QString, modo);
         QFETCH(QString, roteiro);
         QFETCH(QString, atgFinal);
+        QFETCH(QString, ddeFinal);
         auto t = terminal(QStringLiteral("127.0.0.6"));
         const quint16 porta = t->http().port();
         const QString endpoint = roteiro.section(QLatin1Char(':'), 0, 0);
@@ -212,7 +218,7 @@ private slots:
             t->http().script(endpoint, SimAnswer::close(), -1);
         else
             t->http().script(endpoint, SimAnswer::status_(acao.toInt(), "{\"error\":\"recusado\"}"), -1);
-        QVERIFY(c->equipamento(9, 11, QStringLiteral("127.0.0.6"), porta));
+        QVERIFY(c->equipamento(9, 11, QStringLiteral("127.0.0.6"), porta, QStringLiteral("S")));
         QVERIFY(c->rotaAte(9));
         QVERIFY(c->pessoa(40, QStringLiteral("P40")));
         QVERIFY(c->credencial(400, 40, 3, QStringLiteral("00100040")));
@@ -222,11 +228,8 @@ private slots:
         const auto e = c->executar(modo, modo == QLatin1String("TOTAL") ? QStringLiteral("09") : QString());
         QVERIFY2(e.terminou, qPrintable(e.saida));
         QVERIFY(e.codigo != 0);
-        QCOMPARE(dde(11, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
-        if (!atgFinal.isEmpty())
-            QCOMPARE(atg(9), atgFinal);
-        else
-            QCOMPARE(atg(9), QStringLiteral("ATIVO/S"));
+        QCOMPARE(dde(11, "CD_STATUS_DDE"), ddeFinal);
+        QCOMPARE(atg(9), atgFinal);
     }
 
     // Nobody entitled: the terminal is emptied and only then is the request closed.

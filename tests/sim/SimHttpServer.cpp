@@ -122,6 +122,7 @@ void SimHttpServer::clearRequests()
 void SimHttpServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server.nextPendingConnection()) {
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_conns.insert(s, Conn());
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
