@@ -2,6 +2,8 @@
 // and simulated Control iD terminals: what the loads leave on the terminals and in the tables.
 #include "ControlIdSession.h"
 #include "LoaderCenario.h"
+#include "LoaderFrame.h"
+#include "Paths.h"
 
 #include <QtTest>
 
@@ -244,6 +246,43 @@ private slots:
         QCOMPARE(e.codigo, 0);
         QCOMPARE(t->countOf(QStringLiteral("users")), 0);
         QCOMPARE(atg(12), QStringLiteral("INATIVO/F"));
+    }
+
+    // Without an argument the program ends at once; while a person load runs, a second one
+    // ends at once without touching a terminal.
+    void umaCargaDePessoaPorVez()
+    {
+        QProcess semArgumento;
+        semArgumento.start(c->programa(), {});
+        QVERIFY(semArgumento.waitForFinished(5000));
+        QCOMPARE(semArgumento.exitCode(), 0);
+
+        auto t = terminal(QStringLiteral("127.0.0.8"));
+        QVERIFY(c->equipamento(13, 11, QStringLiteral("127.0.0.8"), t->http().port()));
+        QVERIFY(c->pessoa(60, QStringLiteral("P60")));
+        QVERIFY(c->credencial(600, 60, 3, QStringLiteral("00100060")));
+        QVERIFY(c->distribuicao(21, 600, 13, QStringLiteral("N"), QStringLiteral("S")));
+        carga::TravaCargaPessoa outra(QStringLiteral("CTI-Carga Pessoa em Andamento"));
+        QVERIFY(outra.adquirir());
+        const auto e = c->executar(QStringLiteral("PESSOA"), QString(), QStringLiteral("||"), 10000);
+        QVERIFY(e.terminou);
+        QVERIFY2(e.ms < 5000, qPrintable(QString::number(e.ms)));
+        QCOMPARE(t->http().count(), 0);
+        QCOMPARE(dde(21, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+    }
+
+    // The device passwords reach the terminal but never the application log.
+    void senhasForaDoLog()
+    {
+        const QDir logs(velmorHome() + QStringLiteral("/LOG/Aplicacao"));
+        QVERIFY(!logs.entryList(QDir::Files).isEmpty());
+        for (const QString &f : logs.entryList(QDir::Files)) {
+            QFile arq(logs.filePath(f));
+            QVERIFY(arq.open(QIODevice::ReadOnly));
+            const QByteArray texto = arq.readAll();
+            QVERIFY(!texto.contains("web\"senha"));
+            QVERIFY(!texto.contains("730268"));
+        }
     }
 };
 
