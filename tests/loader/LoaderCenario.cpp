@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -196,7 +198,17 @@ LoaderCenario::Execucao LoaderCenario::executar(const QString &tpAtualiza, const
     if (!p.waitForStarted(5000))
         return e;
     // The simulators answer from this thread's event loop while the program runs.
-    e.terminou = QTest::qWaitFor([&] { return fim.count() > 0; }, timeoutMs);
+    // A real event loop (not a polling wait): the simulators answer as soon as a request arrives.
+    if (fim.count() == 0) {
+        QEventLoop loop;
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        limite.start(timeoutMs);
+        loop.exec();
+    }
+    e.terminou = fim.count() > 0;
     if (!e.terminou) {
         p.kill();
         p.waitForFinished(3000);
