@@ -157,10 +157,11 @@ void GuaritaTasks::Ativa_Thread(const QString &comandoResposta)
     if (!m_fila)
         return;
     const THttpDadosPtr atual = m_fila->auxTarefa();
-    if (!atual)
+    // Only a command that waits for the module is ended here; any other task is released by
+    // the queue once it has run (releasing it earlier would drop it unrun).
+    if (!atual || atual->fUrl != cm_Wait)
         return;
-    if (!comandoResposta.isEmpty() && atual->fUrl == cm_Wait
-        && comandoDoTexto(atual->fRequest) != comandoResposta) {
+    if (!comandoResposta.isEmpty() && comandoDoTexto(atual->fRequest) != comandoResposta) {
         emit registro(QStringLiteral("Resposta ") + comandoResposta + QStringLiteral(" fora de hora ignorada"));
         return;
     }

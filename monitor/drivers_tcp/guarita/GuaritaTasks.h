@@ -66,8 +66,8 @@ public:
     void receberMensagem(const QString &texto);
     // Processar_Solicitacao.
     void Processar_Solicitacao(const THttpDadosPtr &t);
-    // Ativa_Thread: releases the current task. With a reply's command, only a task that
-    // waits for that command is released: a late reply never ends a newer command.
+    // Ativa_Thread: ends the command that waits for the module's reply. With a reply's
+    // command, only a command of that code is ended: a late reply never ends a newer one.
     void Ativa_Thread(const QString &comandoResposta = QString());
 
     // ---- Wait state ----
