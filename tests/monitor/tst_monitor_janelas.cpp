@@ -43,6 +43,7 @@ private slots:
     void fechamentoPorTag();
     void portasZkTeco();
     void bancoPerdidoEncerra();
+    void sobreCentrado();
 
 private:
     std::unique_ptr<VelmorForm> abrir(VelmorForm::Options opt = {});
@@ -224,6 +225,22 @@ void TstMonitorJanelas::bancoPerdidoEncerra()
         QTRY_COMPARE(m_fatal, 1);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("monitor_keepalive"));
+}
+
+void TstMonitorJanelas::sobreCentrado()
+{
+    auto form = abrir();
+    QVERIFY(form);
+    form->resize(1074, 677);
+    auto *sobre = form->findChild<QPushButton *>(QStringLiteral("btnSobre"));
+    auto *painel = form->findChild<QWidget *>(QStringLiteral("pnSobre"));
+    QVERIFY(sobre && painel);
+    QVERIFY(!painel->isVisible());
+    sobre->click();
+    QVERIFY(painel->isVisible());
+    QCOMPARE(painel->geometry(), QRect((form->width() - 393) / 2, (form->height() - 178) / 2, 393, 178));
+    sobre->click();
+    QVERIFY(!painel->isVisible());
 }
 
 QTEST_MAIN(TstMonitorJanelas)

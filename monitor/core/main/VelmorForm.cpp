@@ -1,5 +1,7 @@
 #include "VelmorForm.h"
 
+#include <QFrame>
+
 #include "../bus/BusServer.h"
 #include "../bus/MonitorDispatcher.h"
 #include "../carga/CargaTotalWindow.h"
@@ -23,6 +25,7 @@
 #endif
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGroupBox>
@@ -137,6 +140,7 @@ void VelmorForm::buildUi()
 
     auto *menu = new QGroupBox(QStringLiteral("Controladores"), central);
     menu->setObjectName(QStringLiteral("cpCategory"));
+    menu->setFixedHeight(395);
     auto *mv = new QVBoxLayout(menu);
     auto addButton = [&](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, menu);
@@ -155,14 +159,19 @@ void VelmorForm::buildUi()
         connect(b, &QPushButton::clicked, this, [this, tag = j.tag] { abrirJanela(tag); });
     }
     mv->addStretch(1);
-    h->addWidget(menu);
+    h->addWidget(menu, 0, Qt::AlignTop);
 
     auto *right = new QVBoxLayout;
     m_area = new QMdiArea(central);
     right->addWidget(m_area, 3);
 
-    m_pnSobre = new QWidget(central);
-    m_pnSobre->setObjectName(QStringLiteral("pnSobre"));
+    // "Sobre" floats over the window, centred when shown.
+    auto *pnSobre = new QFrame(this);
+    pnSobre->setObjectName(QStringLiteral("pnSobre"));
+    pnSobre->setFrameShape(QFrame::Panel);
+    pnSobre->setAutoFillBackground(true);
+    pnSobre->setFixedSize(393, 178);
+    m_pnSobre = pnSobre;
     auto *sv = new QVBoxLayout(m_pnSobre);
     sv->addWidget(new QLabel(QStringLiteral("Velmor Monitor ") + QStringLiteral(VELMOR_VERSION), m_pnSobre));
     m_lbStarted = new QLabel(QStringLiteral("Started : ")
@@ -171,7 +180,6 @@ void VelmorForm::buildUi()
     m_lbStarted->setObjectName(QStringLiteral("lbStarted"));
     sv->addWidget(m_lbStarted);
     m_pnSobre->hide();
-    right->addWidget(m_pnSobre);
 
     auto *bar = new QHBoxLayout;
     m_spSinal = new QFrame(central);
@@ -221,6 +229,7 @@ void VelmorForm::buildUi()
     }
 
     connect(sobre, &QPushButton::clicked, this, [this] {
+        m_pnSobre->move(qMax(0, (width() - 393) / 2), qMax(0, (height() - 178) / 2));
         m_pnSobre->setVisible(!m_pnSobre->isVisible());
         m_pnSobre->raise();
     });
