@@ -227,7 +227,7 @@ void CTRL_F_Guarita::Lista_Logs(const QString &texto)
 void CTRL_F_Guarita::Desligar_Remoto_Guarita()
 {
     if (m_tarefas)
-        m_tarefas->Desligar_Remoto_Guarita();
+        m_tarefas->desligarRemotoAoFechar();
 }
 
 void CTRL_F_Guarita::atualizarEstado()

@@ -396,7 +396,7 @@ void GuaritaTasks::tmAtualizacaoTick()
 
 void GuaritaTasks::fecharPeloBotao()
 {
-    Desligar_Remoto_Guarita();
+    desligarRemotoAoFechar();
     m_tmRemoto.start(m_iv.fechamentoMs);
 }
 
@@ -469,6 +469,12 @@ void GuaritaTasks::Ligar_Remoto_Guarita()
 void GuaritaTasks::Desligar_Remoto_Guarita()
 {
     adicionar(cm_Remoto_Desliga, 3901, QStringLiteral("<NULL>"), 0);
+}
+
+void GuaritaTasks::desligarRemotoAoFechar()
+{
+    if (m_link.conectado(1))
+        m_link.enviar(1, cm_Remoto_Desliga);
 }
 
 bool GuaritaTasks::Formatar(const QString &texto)

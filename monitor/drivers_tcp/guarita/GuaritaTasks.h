@@ -95,6 +95,9 @@ public:
     void Avisar_Client_Execucao_0098(const QString &mensagem, const QString &json, const QString &erro);
     void Ligar_Remoto_Guarita();
     void Desligar_Remoto_Guarita();
+    // Closing: the remote-off frame goes out at once, ahead of any command still waiting, so
+    // the module never stays in remote mode with no driver behind it.
+    void desligarRemotoAoFechar();
     // "Formatar": false (and "Formatação inválida!") unless the text is the format command.
     bool Formatar(const QString &texto);
     // Closing from the window's button: remote mode off, then after 1.5 s the end.

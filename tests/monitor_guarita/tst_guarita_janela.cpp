@@ -1,0 +1,128 @@
+// The Guarita window as the monitor hosts it: opened through the window registry for tag 1,
+// it reaches the module simulator on its own, shows the ports' state, formats the module from
+// its button, keeps its log to 100 lines, and switches remote mode off before it closes.
+#include "CTRL_F_Guarita.h"
+#include "GuaritaCenario.h"
+#include "GuaritaSim.h"
+#include "MonitorContext.h"
+#include "MonitorFixture.h"
+#include "TestDb.h"
+#include "WindowRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::test;
+using namespace velmor::monitor;
+using velmor::sim::GuaritaSim;
+
+class TstGuaritaJanela : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void abreELigaAoModulo();
+    void formatarPeloBotao();
+    void logGuardaCemLinhas();
+    void fecharDesligaORemoto();
+
+private:
+    template <typename T> T *filho(const QString &nome) const { return m_janela->findChild<T *>(nome); }
+    QPushButton *botao(const QString &texto) const
+    {
+        for (QPushButton *b : m_janela->findChildren<QPushButton *>())
+            if (b->text() == texto)
+                return b;
+        return nullptr;
+    }
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<MonitorContext> m_ctx;
+    std::unique_ptr<WindowRegistry> m_reg;
+    GuaritaSim m_sim;
+    QPointer<QWidget> m_janela;
+};
+
+void TstGuaritaJanela::initTestCase()
+{
+    QVERIFY(m_sim.listen(QHostAddress(QStringLiteral("127.0.0.7"))));
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("guarita_janela"));
+    QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
+    QString erro;
+    const quint16 bus = freePort(), regras = freePort();
+    QVERIFY2(prepararBanco(*m_db, bus, regras, &erro), qPrintable(erro));
+    QVERIFY2(GuaritaCenario::criar(*m_db, m_sim, bus, regras, &erro), qPrintable(erro));
+    m_ctx = std::make_unique<MonitorContext>();
+    m_ctx->setConnectionName(m_db->connectionName());
+    QVERIFY(m_ctx->Parametros());
+    m_reg = std::make_unique<WindowRegistry>(nullptr, nullptr, 300, 1500);
+    m_reg->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
+}
+
+void TstGuaritaJanela::abreELigaAoModulo()
+{
+    m_janela = m_reg->open(Tag::Guarita);
+    QVERIFY(m_janela);
+    QCOMPARE(m_janela->objectName(), QStringLiteral("VelmorGuarita"));
+    QCOMPARE(m_janela->windowTitle(), QStringLiteral("VelmorGuarita"));
+    QVERIFY(qobject_cast<guarita::CTRL_F_Guarita *>(m_janela));
+    // Port 1 after 5 s, port 2 after 6 s; remote mode on, as the parameters say.
+    QVERIFY(!m_sim.esperar(1, 0x27, 0, 15000).isEmpty());
+    QCOMPARE(m_sim.quadros(1, 0x27).first(), QByteArray::fromHex("0027FFFFFF24"));
+    QTRY_COMPARE_WITH_TIMEOUT(filho<QLabel>(QStringLiteral("spGuarita2"))->property("cor").toString(),
+                              QStringLiteral("green"), 10000);
+    QCOMPARE(filho<QLabel>(QStringLiteral("spGuarita1"))->property("cor").toString(), QStringLiteral("green"));
+    QVERIFY(!m_sim.esperar(1, 0x0B, 0, 5000).isEmpty());
+}
+
+void TstGuaritaJanela::formatarPeloBotao()
+{
+    QLineEdit *edt = filho<QLineEdit>(QStringLiteral("edtFormatar"));
+    QVERIFY(edt);
+    QTest::keyClicks(edt, QStringLiteral("004d55aa"));
+    QCOMPARE(edt->text(), QStringLiteral("004D55AA"));
+    QVERIFY(botao(QStringLiteral("Formatar")));
+    botao(QStringLiteral("Formatar"))->click();
+    QVERIFY(!m_sim.esperar(1, 0x4D, 0, 5000).isEmpty());
+    QCOMPARE(m_sim.formatacoes, 1);
+
+    edt->setText(QStringLiteral("00 4D 55 AA"));
+    botao(QStringLiteral("Formatar"))->click();
+    QTRY_VERIFY(filho<QPlainTextEdit>(QStringLiteral("mmLogGuarita"))->toPlainText().contains(QStringLiteral("Formatação inválida!")));
+    QCOMPARE(m_sim.formatacoes, 1);
+}
+
+void TstGuaritaJanela::logGuardaCemLinhas()
+{
+    auto *janela = qobject_cast<guarita::CTRL_F_Guarita *>(m_janela);
+    QPlainTextEdit *log = filho<QPlainTextEdit>(QStringLiteral("mmLogGuarita"));
+    log->clear();
+    for (int i = 0; i < 101; ++i)
+        janela->Lista_Logs(QStringLiteral("linha %1\r\n").arg(i));
+    QCOMPARE(log->blockCount(), 101);
+    janela->Lista_Logs(QStringLiteral("depois"));
+    QCOMPARE(log->blockCount(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - depois$")).match(log->toPlainText()).hasMatch());
+}
+
+void TstGuaritaJanela::fecharDesligaORemoto()
+{
+    const int antes = int(m_sim.quadros(1, 0x27).size());
+    m_reg->close(Tag::Guarita);
+    // The module leaves remote mode before the window goes away.
+    const QByteArray desliga = m_sim.esperar(1, 0x27, antes, 1400);
+    QCOMPARE(desliga, QByteArray::fromHex("0027FFFF0025"));
+    QVERIFY(m_janela);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_janela, 3000);
+    QVERIFY(!m_reg->isOpen(Tag::Guarita));
+    QTRY_VERIFY(!m_sim.conectado1() && !m_sim.conectado2());
+}
+
+QTEST_MAIN(TstGuaritaJanela)
+#include "tst_guarita_janela.moc"
