@@ -144,11 +144,14 @@ public:
                 ++enviados;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(500);
         }
         QElapsedTimer espera;
         espera.start();
-        while (!m_envio.isEmpty() && espera.elapsed() < 60000)
+        while (!m_envio.isEmpty() && espera.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(500);
+        }
         r.enviados = total;
         r.recebidos = int(m_latencias.size());
         std::sort(m_latencias.begin(), m_latencias.end());

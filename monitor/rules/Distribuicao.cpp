@@ -71,16 +71,31 @@ public:
             return Verificar_Atualizacoes_Pendentes();
         emit m_d->listaLogs(QStringLiteral("Execução 0003B"));
 
+        // A batch of about 99 pairs is written in one transaction: each credential's jobs
+        // and its mark go in together, so a credential is never marked without its jobs.
         int feitos = 0;
         int proximaMarca = Distribuicao::kParesPorLote;
+        bool aberta = false;
         for (qsizetype i = 0; i < pares.size();) {
+            if (!aberta)
+                aberta = m_db.transaction();
             qsizetype fim = i;
             while (fim < pares.size() && pares[fim].dispositivo == pares[i].dispositivo)
                 ++fim;
-            if (!credencial(pares, i, fim))
+            if (!credencial(pares, i, fim)) {
+                m_db.rollback();
                 return false;
+            }
             feitos += int(fim - i);
             i = fim;
+            if (feitos >= proximaMarca || i >= pares.size()) {
+                if (!m_db.commit()) {
+                    logDist(QStringLiteral("GWHT05"), QStringLiteral("Erro Sql COMMIT ") + m_db.lastError().text());
+                    m_db.rollback();
+                    return false;
+                }
+                aberta = false;
+            }
             // Progress after every 99 pairs, unless the 99th was the last one.
             while (feitos >= proximaMarca && proximaMarca < pares.size()) {
                 emit m_d->mensagem(Json_0003B(m_client));
@@ -147,7 +162,7 @@ private:
         return true;
     }
 
-    // The jobs of one credential and its mark, in one transaction.
+    // The jobs of one credential and its mark, inside the batch's transaction.
     bool credencial(const QVector<Par> &pares, qsizetype de, qsizetype ate)
     {
         const qlonglong dsp = pares[de].dispositivo;
@@ -155,10 +170,8 @@ private:
             // No controller to hold the jobs: the credential stays waiting.
             return true;
         }
-        m_db.transaction();
         auto falha = [&](const SqlQuery &q, const char *local) {
             logSqlDist(q, local);
-            m_db.rollback();
             return false;
         };
         SqlQuery abertos(m_db);
@@ -189,7 +202,6 @@ private:
                              {dde})) {
                     logDist(QStringLiteral("JuQPo@"), QStringLiteral("Erro atualização ID ") + QString::number(dde)
                                                           + QStringLiteral("  DISTRIBUICAO_DISP_EQUIP!"));
-                    m_db.rollback();
                     return false;
                 }
                 continue;
@@ -214,11 +226,6 @@ private:
                                        "WHERE ID_CODIGO_DSP = ?"),
                         {dsp}))
             return falha(marca, "GWHT05");
-        if (!m_db.commit()) {
-            logDist(QStringLiteral("GWHT05"), QStringLiteral("Erro Sql COMMIT ") + m_db.lastError().text());
-            m_db.rollback();
-            return false;
-        }
         return true;
     }
 

@@ -337,39 +337,23 @@ void MotorRegras::cauda(const Evento0001 &e, const Linha &r, const QString &crit
 
 Veiculo MotorRegras::Lendo_Dispositivo_Pessoa_Veiculo(const QString &codigo)
 {
+    // The vehicle counts only when exactly one active credential has the code and exactly one
+    // active vehicle is linked to it; credential and vehicle are read in one statement.
     Veiculo v;
-    SqlQuery q(m_dados.db());
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_VEI_DSP FROM DISPOSITIVOS WHERE CD_DISPOSITIVO_DSP = ? "
-                               "AND CD_STATUS_DSP = 'ATIVO'"),
-                {Db::text(codigo)})) {
-        q.logFailure(kProgramaRegras, QStringLiteral("fREWr5"), S, S);
+    const Leitura l = m_dados.veiculoDoDispositivo(codigo);
+    if (l.falhou()) {
+        logSql(QStringLiteral("fREWr5"), l.sql);
         return v;
     }
-    if (q.countRows() != 1 || !q.next())
+    if (!l.unica() || l.linha["QT_DSP"] != u"1" || l.linha["QT_VEI"] != u"1")
         return v;
-    const QString idVeiculo = q.text(0);
-    if (idVeiculo.isEmpty())
-        return v;
-    SqlQuery qv(m_dados.db());
-    if (!qv.exec(QStringLiteral(
-                     "SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
-                     "COR.DS_COR_COR, VEI.DS_VAGA_VEI FROM VEICULOS VEI "
-                     "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
-                     "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
-                     "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
-                     "WHERE VEI.ID_CODIGO_VEI = ? AND VEI.CD_STATUS_VEI = 'ATIVO'"),
-                 {Db::text(idVeiculo)})) {
-        qv.logFailure(kProgramaRegras, QStringLiteral("EkUfDE"), S, S);
-        return v;
-    }
-    if (qv.countRows() != 1 || !qv.next())
-        return v;
-    v.id = qv.text(0);
-    v.placa = qv.text(1);
-    v.fabricante = qv.text(2);
-    v.modelo = qv.text(3);
-    v.cor = qv.text(4);
-    v.vaga = qv.text(5);
+    const Linha &r = l.linha;
+    v.id = r["ID_CODIGO_VEI"];
+    v.placa = r["CD_PLACA_VEI"];
+    v.fabricante = r["DS_FABRICANTE_FBV"];
+    v.modelo = r["DS_MODELO_MDV"];
+    v.cor = r["DS_COR_COR"];
+    v.vaga = r["DS_VAGA_VEI"];
     return v;
 }
 
@@ -378,16 +362,14 @@ Veiculo MotorRegras::Lendo_Dispositivo_Pessoa_Veiculo(const QString &codigo)
 QString MotorRegras::Ler_VISITANTE_Teclado_RG(const QString &teclado)
 {
     const QString documento = teclado.mid(2, 8);
-    SqlQuery q(m_dados.db());
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_VIS FROM VISITANTE WHERE CD_DOCUMENTO_VIS = ? "
-                               "AND CD_STATUS_VIS = 'ATIVO'"),
-                {Db::text(documento)})) {
-        q.logFailure(kProgramaRegras, QStringLiteral("FjUWZ5"), S, S);
+    const Leitura l = m_dados.ler(QStringLiteral("SELECT ID_CODIGO_VIS FROM VISITANTE WHERE CD_DOCUMENTO_VIS = ? "
+                                                 "AND CD_STATUS_VIS = 'ATIVO'"),
+                                  {Db::text(documento)});
+    if (l.falhou()) {
+        logSql(QStringLiteral("FjUWZ5"), l.sql);
         return {};
     }
-    if (q.countRows() != 1 || !q.next())
-        return {};
-    return q.text(0);
+    return l.unica() ? l.linha["ID_CODIGO_VIS"] : QString();
 }
 
 void MotorRegras::visitanteOnLine(const Evento0001 &e, const Veiculo &vei, bool porTeclado)
@@ -768,9 +750,10 @@ QString MotorRegras::Validar_Controle_Vagas(const Vaga &v, bool aplicar)
     // The unit's count and the credential's parking state are read and written under a row
     // lock, so two decisions (or the parking reset) never lose each other's change.
     db.transaction();
+    auto desfaz = [&] { db.rollback(); };
     auto falha = [&](SqlQuery &q, const char *local) {
         q.logFailure(kProgramaRegras, QLatin1String(local), S, S);
-        db.rollback();
+        desfaz();
         return NOK;
     };
     SqlQuery qu(db);
@@ -803,12 +786,12 @@ QString MotorRegras::Validar_Controle_Vagas(const Vaga &v, bool aplicar)
         const qlonglong m = minutos.toLongLong();
         listaLogs(QStringLiteral("Minutos Repique : ") + QString::number(m));
         if (m < p.repiqueMinutos) {
-            db.rollback();
+            desfaz();
             return QStringLiteral("REP");
         }
     }
     if (v.controlaES == S && v.sentido == ultimoSentido && v.sentido == u"E") {
-        db.rollback();
+        desfaz();
         return QStringLiteral("PV");
     }
     int novo = 0;
@@ -817,12 +800,12 @@ QString MotorRegras::Validar_Controle_Vagas(const Vaga &v, bool aplicar)
     } else {
         novo = ocupadas + 1;
         if ((vagas > 0 && novo > vagas) || (vagas <= 0 && novo > p.vagaPadrao)) {
-            db.rollback();
+            desfaz();
             return NOK;
         }
     }
     if (!aplicar) {
-        db.rollback();
+        desfaz();
         return OK;
     }
     const bool marcaAgora = v.sentido == u"E" || p.vagasMaoUnica == S;

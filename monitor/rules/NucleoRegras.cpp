@@ -186,6 +186,8 @@ void NucleoRegras::processar()
 {
     if (m_fila.isEmpty())
         return;
+    // One event per turn of the event loop, so the sockets are read between events. Each
+    // event's writes commit on their own (the passage recorder runs its own transaction).
     const Tarefa t = m_fila.dequeue();
     try {
         despachar(t);

@@ -28,21 +28,62 @@ bool leitorValido(const QString &rele)
     return rele == u"1" || rele == u"2" || rele == u"3" || rele == u"4";
 }
 
+RegrasDados::~RegrasDados()
+{
+    qDeleteAll(m_preparados);
+}
+
 Leitura RegrasDados::ler(const QString &sql, const QVariantList &valores)
 {
     Leitura l;
     l.sql = sql;
-    SqlQuery q(m_db);
-    if (!q.exec(sql, valores))
+    QSqlQuery *q = m_preparados.value(sql);
+    if (!q) {
+        q = new QSqlQuery(m_db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            delete q;
+            return l;
+        }
+        m_preparados.insert(sql, q);
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        q->bindValue(i, Db::bindable(valores[i]));
+    if (!q->exec()) {
+        // Prepared afresh next time (a lost connection, for one).
+        m_preparados.remove(sql);
+        delete q;
         return l;
-    const QList<QSqlRecord> &rows = q.rows();
-    l.linhas = int(rows.size());
-    l.todas.reserve(rows.size());
-    for (const QSqlRecord &r : rows)
-        l.todas.append(Linha(r));
+    }
+    l.linhas = 0;
+    if (q->isSelect()) {
+        while (q->next()) {
+            l.todas.append(Linha(q->record()));
+            ++l.linhas;
+        }
+    }
+    q->finish();
     if (l.linhas == 1)
         l.linha = l.todas.first();
     return l;
+}
+
+Leitura RegrasDados::veiculoDoDispositivo(const QString &codigo)
+{
+    return ler(QStringLiteral(
+                   "SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
+                   "COR.DS_COR_COR, VEI.DS_VAGA_VEI, "
+                   "(SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') "
+                   "AS QT_DSP, "
+                   "(SELECT COUNT(*) FROM VEICULOS V2 WHERE V2.ID_CODIGO_VEI = VEI.ID_CODIGO_VEI "
+                   "AND V2.CD_STATUS_VEI = 'ATIVO') AS QT_VEI "
+                   "FROM DISPOSITIVOS DSP "
+                   "JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DSP.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
+                   "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
+                   "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
+                   "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
+                   "WHERE DSP.CD_DISPOSITIVO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO'"),
+               {Db::text(codigo), Db::text(codigo)});
 }
 
 bool RegrasDados::lerParametros(ParametrosRegras &p, QString *sqlOut)

@@ -1,8 +1,11 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QVariantList>
 
 namespace velmor::regras {
 
@@ -77,9 +80,19 @@ public:
     // Is a Bravas controller (controller family 2) among the enabled equipment.
     bool temBravas();
 
-private:
+    // The active credential's active vehicle by credential code (empty row when none).
+    Leitura veiculoDoDispositivo(const QString &codigo);
+
+    // A statement of the engine, prepared once on this connection and kept.
     Leitura ler(const QString &sql, const QVariantList &valores);
+
+    ~RegrasDados();
+    RegrasDados(const RegrasDados &) = delete;
+    RegrasDados &operator=(const RegrasDados &) = delete;
+
+private:
     QSqlDatabase m_db;
+    QHash<QString, QSqlQuery *> m_preparados;
 };
 
 } // namespace velmor::regras
