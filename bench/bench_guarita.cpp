@@ -28,10 +28,20 @@ namespace {
 struct Resultado {
     int enviados = 0, respondidos = 0;
     double p50 = 0, p99 = 0, max = 0;
+    double decisaoP50 = 0; // event out -> decision "0002" on the bus
 };
 
-Resultado rodada(GuaritaSim &sim, QDateTime &relogioModulo, int porSegundo, double segundos)
+double mediana(QList<double> v)
 {
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+Resultado rodada(GuaritaSim &sim, OuvinteBus &bus, QDateTime &relogioModulo, int porSegundo, double segundos)
+{
+    bus.limpar();
     Resultado r;
     const int total = std::max(20, int(porSegundo * segundos));
     const int relesAntes = int(sim.quadros(1, 0x0D).size());
@@ -63,6 +73,11 @@ Resultado rodada(GuaritaSim &sim, QDateTime &relogioModulo, int porSegundo, doub
             chegadas << q.ns;
     }
     r.enviados = total;
+    const QList<OuvinteBus::Linha> decisoes = bus.doCodigo(QStringLiteral("0002"));
+    QList<double> ate0002;
+    for (int i = 0; i < std::min(decisoes.size(), saidas.size()); ++i)
+        ate0002 << (decisoes[i].ns - saidas[i]) / 1e6;
+    r.decisaoP50 = mediana(ate0002);
     r.respondidos = int(std::min(chegadas.size(), saidas.size()));
     QList<double> ms;
     for (int i = 0; i < r.respondidos; ++i)
@@ -108,15 +123,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the monitor did not reach the module\n");
         return 1;
     }
+    OuvinteBus ouvinte;
+    ouvinte.relogio = &sim.relogio;
+    if (!ouvinte.conectar(bus)) {
+        std::fprintf(stderr, "no bus connection\n");
+        return 1;
+    }
     esperarMs(500);
     QDateTime relogioModulo(QDate::currentDate(), QTime(0, 10, 0));
     std::printf("Guarita gate: event frame out of the module -> relay frame back (real monitor program)\n");
-    std::printf("%8s %8s %8s %10s %10s %10s\n", "ev/s", "sent", "relays", "p50 ms", "p99 ms", "max ms");
+    std::printf("%8s %8s %8s %10s %10s %10s %14s\n", "ev/s", "sent", "relays", "p50 ms", "p99 ms", "max ms",
+                "to 0002 p50");
     // Held: every event got its relay and none waited in a growing backlog (p99 under 1 s).
     int melhor = 0;
     for (int taxa : {2, 5, 10, 20, 50, 100, 200, 400}) {
-        const Resultado r = rodada(sim, relogioModulo, taxa, segundos);
-        std::printf("%8d %8d %8d %10.1f %10.1f %10.1f\n", taxa, r.enviados, r.respondidos, r.p50, r.p99, r.max);
+        const Resultado r = rodada(sim, ouvinte, relogioModulo, taxa, segundos);
+        std::printf("%8d %8d %8d %10.1f %10.1f %10.1f %14.1f\n", taxa, r.enviados, r.respondidos, r.p50, r.p99, r.max,
+                    r.decisaoP50);
         std::fflush(stdout);
         if (r.respondidos == r.enviados && r.p99 < 1000)
             melhor = taxa;
