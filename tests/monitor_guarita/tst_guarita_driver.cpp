@@ -3,6 +3,7 @@
 // module commands from the window's buttons, the command time-out, keep-alive and remote
 // mode; and the rules outbox over a real socket.
 #include "BusClient.h"
+#include "Conversions.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
 #include "GuaritaTasks.h"
@@ -30,6 +31,7 @@ private slots:
     void cleanup();
     void tecladoPedeDecisao();
     void botoeiraEReceptorDesconhecido();
+    void cartaoNaoCadastrado();
     void recusaQuandoOcupado();
     void formatar_data();
     void formatar();
@@ -169,6 +171,24 @@ void TstGuaritaDriver::botoeiraEReceptorDesconhecido()
     QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_equip")), QStringLiteral("0"));
     QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("rele")), QStringLiteral("1"));
     QCOMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 0);
+}
+
+void TstGuaritaDriver::cartaoNaoCadastrado()
+{
+    montar();
+    // A card reader's unknown card is recorded; a remote-control receiver's is not.
+    m_sim->enviar1(GuaritaSim::quadroCartao(1, 2, QStringLiteral("0912ABCD"), 1));
+    m_sim->enviar1(GuaritaSim::quadroCartao(3, 5, QStringLiteral("0012ABCD"), 2));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0018")).size(), 1);
+    const QString m = codigos(m_regras, QStringLiteral("0018")).first();
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("critica")), QStringLiteral("DD"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("tp_pessoa")), QStringLiteral("X"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_pessoa")), QStringLiteral("0"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_disp")), Disp_Hex2Dec(QStringLiteral("12ABCD")));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("rele")), QStringLiteral("2"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_equip")), QString());
+    QTest::qWait(200);
+    QCOMPARE(m_regras.size(), 1);
 }
 
 void TstGuaritaDriver::recusaQuandoOcupado()
