@@ -52,6 +52,8 @@ QString inclusao(const Par &p)
 // One pass, on the worker's own connection. Returns false when it stopped on an error.
 class Passe {
 public:
+    static constexpr int kCredenciaisPorPagina = 50;
+
     Passe(QSqlDatabase db, QString client, bool temBravas, Distribuicao *d)
         : m_db(std::move(db)), m_client(std::move(client)), m_temBravas(temBravas), m_d(d)
     {
@@ -59,53 +61,85 @@ public:
 
     bool executar()
     {
-        QString bravasTipos;
         if (m_temBravas) {
             if (!alvoBravas())
                 return false;
         }
+        // The waiting credentials are read a page at a time (by credential id), so no single
+        // statement of the pass runs long while the decisions share the database.
         QVector<Par> pares;
-        if (!lerPendentes(pares))
+        qlonglong depois = 0;
+        if (!lerPendentes(pares, depois))
             return false;
-        if (pares.isEmpty())
+        if (pares.isEmpty() && depois == 0)
             return Verificar_Atualizacoes_Pendentes();
         emit m_d->listaLogs(QStringLiteral("Execução 0003B"));
+        qlonglong total = 0;
 
         // A batch of about 99 pairs is written in one transaction: each credential's jobs
         // and its mark go in together, so a credential is never marked without its jobs.
-        int feitos = 0;
-        int proximaMarca = Distribuicao::kParesPorLote;
+        // Progress ("0003B") follows every 99 pairs when more remain.
+        int noLote = 0;
+        bool progressoDevido = false;
         bool aberta = false;
-        for (qsizetype i = 0; i < pares.size();) {
-            if (!aberta)
-                aberta = m_db.transaction();
-            qsizetype fim = i;
-            while (fim < pares.size() && pares[fim].dispositivo == pares[i].dispositivo)
-                ++fim;
-            if (!credencial(pares, i, fim)) {
-                m_db.rollback();
-                return false;
-            }
-            feitos += int(fim - i);
-            i = fim;
-            if (feitos >= proximaMarca || i >= pares.size()) {
-                if (!m_db.commit()) {
-                    logDist(QStringLiteral("GWHT05"), QStringLiteral("Erro Sql COMMIT ") + m_db.lastError().text());
+        // `depois` is 0 once no credential waits past the last page read.
+        while (depois != 0) {
+            for (qsizetype i = 0; i < pares.size();) {
+                if (progressoDevido) {
+                    emit m_d->mensagem(Json_0003B(m_client));
+                    emit m_d->listaLogs(QStringLiteral("Execução 0003B"));
+                    progressoDevido = false;
+                }
+                if (!aberta)
+                    aberta = m_db.transaction();
+                qsizetype fim = i;
+                while (fim < pares.size() && pares[fim].dispositivo == pares[i].dispositivo)
+                    ++fim;
+                if (!credencial(pares, i, fim)) {
                     m_db.rollback();
                     return false;
                 }
-                aberta = false;
+                noLote += int(fim - i);
+                total += fim - i;
+                i = fim;
+                if (noLote >= Distribuicao::kParesPorLote) {
+                    if (!confirmar())
+                        return false;
+                    aberta = false;
+                    noLote -= Distribuicao::kParesPorLote;
+                    // Pairs past the 99th in this credential: more remain for certain.
+                    progressoDevido = true;
+                    if (noLote > 0) {
+                        emit m_d->mensagem(Json_0003B(m_client));
+                        emit m_d->listaLogs(QStringLiteral("Execução 0003B"));
+                        progressoDevido = false;
+                    }
+                }
             }
-            // Progress after every 99 pairs, unless the 99th was the last one.
-            while (feitos >= proximaMarca && proximaMarca < pares.size()) {
-                emit m_d->mensagem(Json_0003B(m_client));
-                emit m_d->listaLogs(QStringLiteral("Execução 0003B"));
-                proximaMarca += Distribuicao::kParesPorLote;
+            pares.clear();
+            if (!lerPendentes(pares, depois)) {
+                if (aberta)
+                    m_db.rollback();
+                return false;
             }
         }
+        if (aberta && !confirmar())
+            return false;
+        // Credentials were waiting but no equipment takes them: as when nothing waits.
+        if (total == 0)
+            return Verificar_Atualizacoes_Pendentes();
         emit m_d->mensagem(Json_0003A(m_client));
         emit m_d->mensagem(Json_0004(m_client));
         return true;
+    }
+
+    bool confirmar()
+    {
+        if (m_db.commit())
+            return true;
+        logDist(QStringLiteral("GWHT05"), QStringLiteral("Erro Sql COMMIT ") + m_db.lastError().text());
+        m_db.rollback();
+        return false;
     }
 
 private:
@@ -126,8 +160,25 @@ private:
         return true;
     }
 
-    bool lerPendentes(QVector<Par> &pares)
+    // The pairs of the next page of credentials waiting after credential id `depois`; on
+    // return `depois` is the last credential of the page, 0 when none waits.
+    bool lerPendentes(QVector<Par> &pares, qlonglong &depois)
     {
+        SqlQuery ids(m_db);
+        if (!ids.exec(QStringLiteral("SELECT ID_CODIGO_DSP FROM DISPOSITIVOS WHERE IC_ATUAL_DIST_DSP = 'N' "
+                                     "AND ID_CODIGO_DSP > ? ORDER BY ID_CODIGO_DSP LIMIT %1").arg(kCredenciaisPorPagina),
+                      {depois})) {
+            logSqlDist(ids, "jSwe45");
+            return false;
+        }
+        const QList<QSqlRecord> &linhas = ids.rows();
+        if (linhas.isEmpty()) {
+            depois = 0;
+            return true;
+        }
+        const qlonglong primeiro = linhas.first().value(0).toLongLong();
+        const qlonglong ultimo = linhas.last().value(0).toLongLong();
+        depois = ultimo;
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         const QString sql = QStringLiteral(
@@ -143,9 +194,11 @@ private:
             "JOIN EQUIPAMENTOS EQP ON EQP.ID_CODIGO_EQT_EQP = EQT.ID_CODIGO_EQT AND EQP.CD_STATUS_EQP = 'ATIVO' "
             "AND UPPER(EQP.IC_HABILITADO_EQP) = 'TRUE' "
             "JOIN PESSOA PES ON PES.ID_CODIGO_PES = DSP.ID_CODIGO_PES_DSP "
-            "WHERE DSP.IC_ATUAL_DIST_DSP = 'N' "
+            "WHERE DSP.IC_ATUAL_DIST_DSP = 'N' AND DSP.ID_CODIGO_DSP BETWEEN %2 AND %3 "
             "ORDER BY DSP.ID_CODIGO_DSP, EQT.ID_CODIGO_CTL_EQT, EQT.ID_CODIGO_EQT, EQP.ID_CODIGO_EQP")
-                                .arg(m_temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString());
+                                .arg(m_temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString())
+                                .arg(primeiro)
+                                .arg(ultimo);
         if (!q.exec(sql)) {
             logDist(QStringLiteral("jSwe45"), QStringLiteral("Erro Sql ") + sql);
             return false;
