@@ -29,6 +29,7 @@ CadastroFrame::CadastroFrame(int tag, const QString &botaoMenu, const QString &t
         barra->addWidget(b);
     barra->addStretch(1);
     layout->addLayout(barra);
+    m_barra = barra;
     m_conteudo = new QVBoxLayout;
     layout->addLayout(m_conteudo, 1);
     m_progresso = new QProgressBar(this);

@@ -36,6 +36,8 @@ public:
 
 protected:
     QVBoxLayout *conteudo() const { return m_conteudo; }
+    // The row of the operations, for a screen's own buttons.
+    QHBoxLayout *barraBotoes() const { return m_barra; }
 
     // Reads the rights of the operator's group for the screen's button and shows the four
     // operations by them.
@@ -62,6 +64,7 @@ private:
     TPrivilegioProg m_direitos;
     bool m_editando = false;
     QVBoxLayout *m_conteudo;
+    QHBoxLayout *m_barra;
     QPushButton *m_consultar, *m_incluir, *m_excluir, *m_alterar, *m_cancelar, *m_confirma, *m_saida;
     QProgressBar *m_progresso;
     QTimer *m_timerProgresso;

@@ -2,6 +2,10 @@
 #include "VelmorMain.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
 
 namespace velmor {
 
@@ -36,6 +40,70 @@ void JanelaVelmor::closeEvent(QCloseEvent *event)
     // The frame's close only asks; the main window destroys the window afterwards.
     event->ignore();
     Encerra_Programa();
+}
+
+void JanelaVelmor::alternarEstilo(const QSize &tamanhoLivre, int esperaMs)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        m_sub = sub;
+        QWidget *frame = sub->mdiArea() ? sub->mdiArea()->window() : nullptr;
+        sub->showNormal();
+        const QSize tamanho = size();
+        sub->setWidget(nullptr);
+        sub->hide();
+        // A window of its own, still owned by the frame.
+        setParent(frame, Qt::Window);
+        resize(tamanho);
+        showNormal();
+    } else if (m_sub) {
+        m_sub->setWidget(this);
+        show();
+        if (tamanhoLivre.isValid())
+            m_sub->showMaximized();
+        else
+            m_sub->showNormal();
+    } else {
+        return;
+    }
+    centrarPainel();
+    if (!tamanhoLivre.isValid())
+        return;
+    QTimer::singleShot(esperaMs, this, [this, tamanhoLivre] {
+        if (!isWindow()) {
+            if (m_sub)
+                m_sub->showMaximized();
+            return;
+        }
+        showNormal();
+        const QRect tela = screen() ? screen()->geometry() : QRect(0, 0, tamanhoLivre.width(), tamanhoLivre.height());
+        setGeometry((tela.width() - tamanhoLivre.width()) / 2, (tela.height() - tamanhoLivre.height()) / 2,
+                    tamanhoLivre.width(), tamanhoLivre.height());
+    });
+}
+
+void JanelaVelmor::setPainelCentrado(const QSize &painel)
+{
+    m_painel = painel;
+    centrarPainel();
+}
+
+void JanelaVelmor::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    centrarPainel();
+}
+
+void JanelaVelmor::centrarPainel()
+{
+    if (!m_painel.isValid())
+        return;
+    if (isWindow()) {
+        setContentsMargins(0, 0, 0, 0);
+        return;
+    }
+    const int esquerda = width() <= m_painel.width() ? 0 : (width() - m_painel.width()) / 2;
+    const int topo = height() > m_painel.height() ? (height() - m_painel.height()) / 2 : 0;
+    setContentsMargins(esquerda, topo, esquerda, topo);
 }
 
 } // namespace velmor

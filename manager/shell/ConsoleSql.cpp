@@ -138,6 +138,7 @@ ConsoleSql::Resultado ConsoleSql::executar(const QString &texto, const QString &
     if (q.isSelect()) {
         r.consulta = true;
         const QSqlRecord cab = q.record();
+        r.cabecalho = cab;
         for (int i = 0; i < cab.count(); ++i)
             r.colunas << cab.fieldName(i);
         while (q.next())
@@ -153,6 +154,123 @@ ConsoleSql::Resultado ConsoleSql::executar(const QString &texto, const QString &
             r.contagemFalhou = true;
     }
     return r;
+}
+
+ConsoleSql::Origem ConsoleSql::origemEditavel(const QSqlRecord &cab)
+{
+    Origem o;
+    if (cab.isEmpty())
+        return o;
+    // The driver hands the name over with whatever followed it in its buffer: the name is its
+    // leading run of identifier characters.
+    auto tabelaDe = [&cab](int i) {
+        const QString t = cab.field(i).tableName();
+        qsizetype n = 0;
+        while (n < t.size() && n < 64
+               && ((t.at(n).isLetterOrNumber() && t.at(n).unicode() < 128) || t.at(n) == QLatin1Char('_')
+                   || t.at(n) == QLatin1Char('$')))
+            ++n;
+        return t.left(n);
+    };
+    const QString tabela = tabelaDe(0);
+    if (tabela.isEmpty())
+        return o;
+    for (int i = 0; i < cab.count(); ++i)
+        if (tabelaDe(i).compare(tabela, Qt::CaseInsensitive) != 0)
+            return o;
+    // The table's own columns and key, as the server knows them. The name comes from the
+    // driver's description of the result; only a plain identifier is looked up.
+    static const QRegularExpression identificador(QStringLiteral("^[A-Za-z0-9_$]{1,64}$"));
+    if (!identificador.match(tabela).hasMatch())
+        return o;
+    SqlQuery col(m_db);
+    if (!col.exec(QStringLiteral("SELECT COLUMN_NAME, COLUMN_KEY FROM information_schema.COLUMNS "
+                                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '%1' ORDER BY ORDINAL_POSITION")
+                      .arg(tabela)))
+        return o;
+    QStringList colunas, chave;
+    while (col.next()) {
+        colunas << col.text(0).toUpper();
+        if (col.text(1) == QLatin1String("PRI"))
+            chave << col.text(0);
+    }
+    if (chave.isEmpty())
+        return o;
+    for (int i = 0; i < cab.count(); ++i)
+        if (!colunas.contains(cab.fieldName(i).toUpper()))
+            return o;
+    for (const QString &k : chave)
+        if (cab.indexOf(k) < 0)
+            return o;
+    o.tabela = tabela;
+    o.chave = chave;
+    return o;
+}
+
+namespace {
+// "`name`": names come from the server's own list of the table's columns.
+QString nomeSql(const QString &nome)
+{
+    QString n = nome;
+    return QLatin1Char('`') + n.replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+
+QString condicaoChave(const ConsoleSql::Origem &o, const QSqlRecord &linha, QVariantList *valores)
+{
+    QStringList partes;
+    for (const QString &k : o.chave) {
+        const QVariant v = linha.value(k);
+        if (v.isNull()) {
+            partes << nomeSql(k) + QStringLiteral(" IS NULL");
+        } else {
+            partes << nomeSql(k) + QStringLiteral(" = ?");
+            *valores << Db::bindable(v);
+        }
+    }
+    return partes.join(QStringLiteral(" AND "));
+}
+} // namespace
+
+bool ConsoleSql::gravarCelula(const Origem &o, const QSqlRecord &linha, const QString &coluna, const QVariant &valor,
+                              QString *erro)
+{
+    if (!o.editavel() || linha.indexOf(coluna) < 0) {
+        *erro = QStringLiteral("Coluna sem tabela de origem: ") + coluna;
+        return false;
+    }
+    QVariantList valores{Db::bindable(valor)};
+    const QString sql = QStringLiteral("UPDATE ") + nomeSql(o.tabela) + QStringLiteral(" SET ")
+                        + nomeSql(linha.fieldName(linha.indexOf(coluna))) + QStringLiteral(" = ? WHERE ")
+                        + condicaoChave(o, linha, &valores);
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool ConsoleSql::excluirLinha(const Origem &o, const QSqlRecord &linha, QString *erro)
+{
+    if (!o.editavel()) {
+        *erro = QStringLiteral("Registro sem tabela de origem.");
+        return false;
+    }
+    QVariantList valores;
+    const QString sql = QStringLiteral("DELETE FROM ") + nomeSql(o.tabela) + QStringLiteral(" WHERE ")
+                        + condicaoChave(o, linha, &valores) + QStringLiteral(" LIMIT 1");
+    QSqlQuery q(m_db);
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        *erro = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("Registro não encontrado.");
+        return false;
+    }
+    return true;
 }
 
 QStringList ConsoleSql::comandosScript(const QString &script)

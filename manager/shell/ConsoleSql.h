@@ -33,7 +33,24 @@ public:
         // Count of the chosen table, when one was chosen (-1 otherwise or when it failed).
         int contagem = -1;
         bool contagemFalhou = false;
+        QSqlRecord cabecalho;           // the result's columns, with the table each comes from
     };
+
+    // Where the rows of a query may be written back: the one base table all its columns come
+    // from, and that table's primary key, every key column being among the result's columns.
+    // An empty table when the rows cannot be written back (joins, computed columns, no key).
+    struct Origem {
+        QString tabela;
+        QStringList chave;
+        bool editavel() const { return !tabela.isEmpty(); }
+    };
+    Origem origemEditavel(const QSqlRecord &cabecalho);
+    // One cell written back to its row, found by the key values the row was read with (bound
+    // values). False, with the error's message, when the statement fails.
+    bool gravarCelula(const Origem &origem, const QSqlRecord &linha, const QString &coluna, const QVariant &valor,
+                      QString *erro);
+    // The row deleted, found by its key values.
+    bool excluirLinha(const Origem &origem, const QSqlRecord &linha, QString *erro);
 
     // The statement as it is run: each line break becomes a blank, so that lines are never
     // glued together.

@@ -29,6 +29,11 @@ TCad_F_Configuracao_RTSP::TCad_F_Configuracao_RTSP(QWidget *parent)
     : CadastroFrame(51, QStringLiteral("btnConfigRTSP"), QStringLiteral("Configuração RTSP"), parent)
 {
     setObjectName(QStringLiteral("Cad_F_Configuracao_RTSP"));
+    auto *estilo = new QPushButton(QStringLiteral("Estilo"), this);
+    estilo->setObjectName(QStringLiteral("btnEstilo"));
+    barraBotoes()->addWidget(estilo);
+    connect(estilo, &QPushButton::clicked, this, [this] { alternarEstilo(QSize(927, 625)); });
+    setPainelCentrado(QSize(937, 673));
     m_model = new QStandardItemModel(0, 2, this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("Descrição do Local da Câmera"),
                                         QStringLiteral("Descrição do Endereço RTSP")});

@@ -6,6 +6,7 @@
 #include "JanelaVelmor.h"
 #include "JanelasShell.h"
 #include "ListVal.h"
+#include "PainelOnLine.h"
 #include "Mensagem.h"
 #include "Paths.h"
 #include "StationConfig.h"
@@ -55,6 +56,10 @@ TVelmorForm::TVelmorForm(const Tempos &tempos, QWidget *parent)
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (sub && sub == m_janelas.value(5))
+            posicionarConfiguracao();
+    });
     m_mainImage = new QLabel(m_mdi->viewport());
     m_mainImage->hide();
 
@@ -101,11 +106,11 @@ TVelmorForm::TVelmorForm(const Tempos &tempos, QWidget *parent)
 
 TVelmorForm::~TVelmorForm()
 {
-    for (auto it = m_janelas.begin(); it != m_janelas.end(); ++it) {
-        if (it.value())
-            if (auto *j = qobject_cast<JanelaVelmor *>(it.value()->widget()))
-                j->liberarFechamento();
+    for (auto it = m_conteudos.begin(); it != m_conteudos.end(); ++it) {
+        if (auto *j = qobject_cast<JanelaVelmor *>(it.value()))
+            j->liberarFechamento();
     }
+    liberarPainelOnLine(m_conteudos.value(46));
     m_mdi->closeAllSubWindows();
     TLOV::destruir();
     if (VelmorForm() == this)
@@ -456,16 +461,34 @@ void TVelmorForm::mostrarJanelaCriada(int tag, QMdiSubWindow *sub)
         break;
     }
     case 4:
+        sub->showNormal();
+        break;
     case 5:
         sub->showNormal();
+        posicionarConfiguracao();
         break;
     default:
         sub->showMaximized();
     }
 }
 
+void TVelmorForm::posicionarConfiguracao()
+{
+    QMdiSubWindow *sub = m_janelas.value(5);
+    if (!sub || janelaLivre(5))
+        return;
+    sub->move(m_mainImage->x() - 66, m_mainImage->y() + 28);
+}
+
 void TVelmorForm::trazerJanela(int tag, QMdiSubWindow *sub)
 {
+    if (janelaLivre(tag)) {
+        QWidget *w = janela(tag);
+        w->showNormal();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
     switch (tag) {
     case 4:
     case 5:
@@ -479,6 +502,8 @@ void TVelmorForm::trazerJanela(int tag, QMdiSubWindow *sub)
     }
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
+    if (tag == 5)
+        posicionarConfiguracao();
 }
 
 void TVelmorForm::abrirJanela(int tag)
@@ -495,15 +520,23 @@ void TVelmorForm::abrirJanela(int tag)
     const bool ampulheta = tag != 5;
     if (ampulheta)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    JanelaVelmor *j = criarJanela(tag);
-    QMdiSubWindow *sub = m_mdi->addSubWindow(j);
+    JanelaVelmor *j = nullptr;
+    QWidget *w = nullptr;
+    if (tag == 46) {
+        w = criarPainelOnLine(m_db.connectionName(), m_tempos.rodadaOnLine);
+    } else {
+        j = criarJanela(tag);
+        w = j;
+    }
+    QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
-    sub->setWindowTitle(j->windowTitle());
+    sub->setWindowTitle(w->windowTitle());
     m_janelas.insert(tag, sub);
+    m_conteudos.insert(tag, w);
     mostrarJanelaCriada(tag, sub);
     if (ampulheta)
         QApplication::restoreOverrideCursor();
-    if (tag == 45)
+    if (tag == 45 && j)
         j->InicializarComLocal(QStringLiteral("LOCAL"));
 }
 
@@ -511,8 +544,13 @@ bool TVelmorForm::janelaAberta(int tag) const { return !m_janelas.value(tag).isN
 
 QWidget *TVelmorForm::janela(int tag) const
 {
-    QMdiSubWindow *s = m_janelas.value(tag);
-    return s ? s->widget() : nullptr;
+    return m_janelas.value(tag) ? m_conteudos.value(tag).data() : nullptr;
+}
+
+bool TVelmorForm::janelaLivre(int tag) const
+{
+    QWidget *w = janela(tag);
+    return w && w->isWindow();
 }
 
 QMdiSubWindow *TVelmorForm::subJanela(int tag) const { return m_janelas.value(tag); }
@@ -550,8 +588,8 @@ void TVelmorForm::Minimizar_Janelas()
 void TVelmorForm::MinimizaJanelas(int tag)
 {
     QMdiSubWindow *sub = m_janelas.value(tag);
-    if (!sub)
-        return;
+    if (!sub || janelaLivre(tag))
+        return;   // a free window is not an MDI child: it stays as it is
     if (tag == 2 || tag == 4 || tag == 5)
         sub->showMinimized();
     else
@@ -588,13 +626,17 @@ void TVelmorForm::tmFormFreeTimer()
 void TVelmorForm::destruirJanela(int tag)
 {
     QPointer<QMdiSubWindow> sub = m_janelas.take(tag);
+    QPointer<QWidget> w = m_conteudos.take(tag);
     if (QPushButton *b = botaoTag(tag))
         if (b->text().startsWith(kSetaAberta))
             b->setText(b->text().mid(2, 40));
+    if (auto *j = qobject_cast<JanelaVelmor *>(w.data()))
+        j->liberarFechamento();
+    // A free window is no longer inside its sub-window: it goes on its own.
+    if (w && w->isWindow())
+        delete w.data();
     if (!sub)
         return;
-    if (auto *j = qobject_cast<JanelaVelmor *>(sub->widget()))
-        j->liberarFechamento();
     m_mdi->removeSubWindow(sub);
     delete sub.data();
 }
@@ -734,10 +776,9 @@ void TVelmorForm::confirmarSaida()
 void TVelmorForm::closeEvent(QCloseEvent *event)
 {
     m_tmAtivaBanco->stop();
-    for (auto it = m_janelas.begin(); it != m_janelas.end(); ++it)
-        if (it.value())
-            if (auto *j = qobject_cast<JanelaVelmor *>(it.value()->widget()))
-                j->liberarFechamento();
+    for (auto it = m_conteudos.begin(); it != m_conteudos.end(); ++it)
+        if (auto *j = qobject_cast<JanelaVelmor *>(it.value()))
+            j->liberarFechamento();
     event->accept();
 }
 

@@ -38,6 +38,7 @@ public:
         int abrirAdiado = 500;
         int ajustaCor = 500;
         int pausaMonitor = 150;
+        int rodadaOnLine = 15000;   // the on-line panel's ping round
     };
 
     explicit TVelmorForm(const Tempos &tempos, QWidget *parent = nullptr);
@@ -132,6 +133,10 @@ private:
     JanelaVelmor *criarJanela(int tag);
     void mostrarJanelaCriada(int tag, QMdiSubWindow *sub);
     void trazerJanela(int tag, QMdiSubWindow *sub);
+    // The window of the tag is a free window (not an MDI child).
+    bool janelaLivre(int tag) const;
+    // The station settings place themselves by the picture of the frame when activated.
+    void posicionarConfiguracao();
 
     Tempos m_tempos;
     QSqlDatabase m_db;
@@ -145,6 +150,9 @@ private:
     QString m_secaoExpandida;
     QMap<QString, QPushButton *> m_botoes;
     QMap<int, QPointer<QMdiSubWindow>> m_janelas;
+    // The window of each tag: inside its sub-window, or a free window of the frame ("Estilo"),
+    // when the sub-window stays behind empty and hidden.
+    QMap<int, QPointer<QWidget>> m_conteudos;
     // Close requests: the tag and the window that asked, so that a request never destroys a
     // newer window of the same tag.
     QList<QPair<int, QPointer<QMdiSubWindow>>> m_filaFechamento;

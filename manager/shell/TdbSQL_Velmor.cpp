@@ -1,6 +1,7 @@
 #include "TdbSQL_Velmor.h"
 
 #include "Db.h"
+#include "ErroNaoTratado.h"
 #include "Mensagem.h"
 #include "StationConfig.h"
 #include "VelmorMain.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +31,22 @@ namespace velmor {
 
 namespace {
 const QString kTableNames = QStringLiteral("TableNames");
+const QString kHintTabela = QStringLiteral("Hey, Selecione uma Tabela");
+
+// Cells of the grid open for editing only when the console's check lets them.
+class DelegadoGrid : public QStyledItemDelegate {
+public:
+    DelegadoGrid(std::function<bool()> podeEditar, QObject *parent)
+        : QStyledItemDelegate(parent), m_podeEditar(std::move(podeEditar)) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_podeEditar())
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+private:
+    std::function<bool()> m_podeEditar;
+};
 QString texto(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -49,6 +67,9 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     auto *topo = new QHBoxLayout;
     topo->addWidget(new QLabel(QStringLiteral("Tabelas :"), this));
     m_tabelas = new QComboBox(this);
+    // Its text may be cleared by the operator; the hint then blinks until a table is chosen.
+    m_tabelas->setEditable(true);
+    m_tabelas->setInsertPolicy(QComboBox::NoInsert);
     m_tabelas->addItem(kTableNames);
     m_tabelas->addItems(ConsoleSql::tabelas());
     topo->addWidget(m_tabelas, 1);
@@ -64,7 +85,9 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     auto *doRascunho = new QPushButton(QStringLiteral("<-- Rascunho"), this);
     auto *limpa = new QPushButton(QStringLiteral("Limpa"), this);
     m_maximizar = new QPushButton(QStringLiteral("Maximizar"), this);
-    for (QPushButton *b : {executa, check, repair, indice, doRascunho, limpa, m_maximizar})
+    auto *estilo = new QPushButton(QStringLiteral("Estilo"), this);
+    estilo->setObjectName(QStringLiteral("btnEstilo"));
+    for (QPushButton *b : {executa, check, repair, indice, doRascunho, limpa, m_maximizar, estilo})
         topo->addWidget(b);
     layout->addLayout(topo);
 
@@ -77,7 +100,14 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     m_model = new QStandardItemModel(this);
     m_grid = new QTableView(pgEditor);
     m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_grid->setItemDelegate(new DelegadoGrid([this] { return editarCelula(); }, m_grid));
+    m_grid->installEventFilter(this);
+    connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem *it) {
+        if (!m_preenchendo)
+            gravarCelula(it->row(), it->column());
+    });
     le->addWidget(m_editor, 1);
     le->addWidget(m_grid, 2);
     m_paginas->addTab(pgEditor, QStringLiteral("Editor SQL"));
@@ -196,17 +226,30 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     });
     connect(limpa, &QPushButton::clicked, m_editor, &QPlainTextEdit::clear);
     connect(m_maximizar, &QPushButton::clicked, this, [this] {
-        auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+        // The frame of the console: its sub-window, or the console itself while it is free.
+        QWidget *frame = livre() ? static_cast<QWidget *>(this) : parentWidget();
         if (m_maximizar->text() == QLatin1String("Maximizar")) {
-            if (sub)
-                sub->showMaximized();
+            if (frame)
+                frame->showMaximized();
             m_maximizar->setText(QStringLiteral("Normal"));
         } else {
-            if (sub)
-                sub->showNormal();
+            if (frame)
+                frame->showNormal();
             m_maximizar->setText(QStringLiteral("Maximizar"));
         }
     });
+    connect(estilo, &QPushButton::clicked, this, [this] {
+        // Back to the normal state first, then the other kind of window.
+        if (livre())
+            showNormal();
+        else if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->showNormal();
+        m_maximizar->setText(QStringLiteral("Maximizar"));
+        alternarEstilo();
+    });
+    m_tmListas = new QTimer(this);
+    m_tmListas->setInterval(1000);
+    connect(m_tmListas, &QTimer::timeout, this, &TdbSQL_Velmor::tmListasTimer);
     connect(m_tabelas, &QComboBox::activated, this, [this](int i) {
         if (i > 0)
             escolherTabela(m_tabelas->itemText(i));
@@ -257,15 +300,106 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     m_conectado = true;
     lerQueries();
     m_painel[0]->setText(QStringLiteral("Selecione um DB"));
+    // While the console is open, errors no window handles come to its page "Erro".
+    assumirErros(this, [this](const QString &classe, const QString &mensagem) {
+        mostrarErroNaoTratado(classe, mensagem);
+    });
+    m_tmListas->start();
     VelmorForm()->Parametros();
     m_mascara->setText(parametro(QStringLiteral("CD_GATEWAY_PAR")) + QStringLiteral("."));
 }
 
-TdbSQL_Velmor::~TdbSQL_Velmor() = default;
+TdbSQL_Velmor::~TdbSQL_Velmor()
+{
+    devolverErros(this);
+}
 
 void TdbSQL_Velmor::aoFechar()
 {
+    devolverErros(this);
+    m_tmListas->stop();
+    m_preenchendo = true;
     m_model->clear();
+    m_preenchendo = false;
+    m_linhas.clear();
+    m_origem = {};
+}
+
+void TdbSQL_Velmor::tmListasTimer()
+{
+    // Blinks the hint while the table list is empty, until a table is chosen.
+    const QString t = m_tabelas->currentText();
+    if (t.isEmpty())
+        m_tabelas->setEditText(kHintTabela);
+    else if (t == kHintTabela)
+        m_tabelas->setEditText(QString());
+}
+
+bool TdbSQL_Velmor::editarCelula()
+{
+    if (m_origem.editavel())
+        return true;
+    ShowMessage(QStringLiteral("Erro. Edição Canceleda..."));
+    m_painel[0]->setText(QStringLiteral("Erro. Edição Canceleda."));
+    return false;
+}
+
+void TdbSQL_Velmor::gravarCelula(int linha, int coluna)
+{
+    QStandardItem *it = m_model->item(linha, coluna);
+    if (!it || linha >= m_linhas.size())
+        return;
+    QSqlRecord &registro = m_linhas[linha];
+    const QString nome = registro.fieldName(coluna);
+    QString erro;
+    if (m_console->gravarCelula(m_origem, registro, nome, it->text(), &erro)) {
+        registro.setValue(coluna, it->text());
+        return;
+    }
+    // The change is discarded: the cell shows the row as it is.
+    m_preenchendo = true;
+    it->setText(texto(registro.value(coluna)));
+    m_preenchendo = false;
+    const QString msg = QStringLiteral("Atenção, não pode ser atualizado... ") + erro;
+    m_painel[0]->setText(msg);
+    ShowMessage(msg);
+}
+
+void TdbSQL_Velmor::excluirLinhaGrid()
+{
+    const int linha = m_grid->currentIndex().row();
+    if (linha < 0 || linha >= m_linhas.size() || !m_origem.editavel())
+        return;
+    if (!AskYesNo(QStringLiteral("Você tem certeza que deseja excluir o registro?")))
+        return;
+    QString erro;
+    if (!m_console->excluirLinha(m_origem, m_linhas.at(linha), &erro)) {
+        ShowMessage(QStringLiteral("Erro. Exclusão Canceleda."));
+        m_painel[0]->setText(QStringLiteral("Erro. Exclusão Canceleda"));
+        return;
+    }
+    m_preenchendo = true;
+    m_model->removeRow(linha);
+    m_preenchendo = false;
+    m_linhas.removeAt(linha);
+}
+
+bool TdbSQL_Velmor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) {
+            excluirLinhaGrid();
+            return true;
+        }
+    }
+    return JanelaVelmor::eventFilter(watched, event);
+}
+
+void TdbSQL_Velmor::mostrarErroNaoTratado(const QString &classe, const QString &mensagem)
+{
+    mostrarErro(mensagem, classe);
+    m_paginas->setCurrentWidget(m_erro);
 }
 
 QString TdbSQL_Velmor::painel(int i) const { return (i >= 0 && i < 3) ? m_painel[i]->text() : QString(); }
@@ -337,20 +471,34 @@ bool TdbSQL_Velmor::excluirQuery()
     return true;
 }
 
-void TdbSQL_Velmor::mostrarErro(const QString &mensagem)
+void TdbSQL_Velmor::mostrarErro(const QString &mensagem, const QString &classe)
 {
     const QString linha(36, QLatin1Char('-'));
-    m_erro->setPlainText(linha + QStringLiteral("\nErro SQL\n") + linha + QLatin1Char('\n') + mensagem
+    m_erro->setPlainText(linha + QLatin1Char('\n') + classe + QLatin1Char('\n') + linha + QLatin1Char('\n') + mensagem
                          + QLatin1Char('\n') + linha);
 }
 
 void TdbSQL_Velmor::executarTexto(const QString &textoSql)
 {
     m_painel[0]->setText(QStringLiteral("Tentando SQL."));
+    m_tmListas->stop();
+    m_preenchendo = true;
     m_model->clear();
+    m_linhas.clear();
+    m_origem = {};
     m_historico->appendPlainText(textoSql);
-    const QString tabela = m_tabelas->currentIndex() > 0 ? m_tabelas->currentText() : QString();
+    const QString tabela = m_tabelas->currentIndex() > 0 && m_tabelas->currentText() == m_tabelas->itemText(m_tabelas->currentIndex())
+                               ? m_tabelas->currentText() : QString();
     const ConsoleSql::Resultado r = m_console->executar(textoSql, tabela);
+    // The list timer starts again whatever the outcome.
+    struct Retomar {
+        TdbSQL_Velmor *c;
+        ~Retomar()
+        {
+            c->m_preenchendo = false;
+            c->m_tmListas->start();
+        }
+    } retomar{this};
     if (!r.ok) {
         m_painel[0]->setText(r.erro);
         m_painel[1]->setText(QStringLiteral("Registro INDEFINIDO"));
@@ -368,6 +516,8 @@ void TdbSQL_Velmor::executarTexto(const QString &textoSql)
                 linha << new QStandardItem(texto(rec.value(i)));
             m_model->appendRow(linha);
         }
+        m_linhas = r.linhas;
+        m_origem = m_console->origemEditavel(r.cabecalho);
         m_painel[1]->setText(QStringLiteral("Registros: %1").arg(r.contagem >= 0 ? r.contagem : int(r.linhas.size())));
         m_painel[2]->setText(QStringLiteral("Campos:  %1").arg(r.colunas.size()));
         if (r.contagemFalhou) {
@@ -395,7 +545,7 @@ void TdbSQL_Velmor::escolherTabela(const QString &tabela)
     if (!ConsoleSql::tabelas().contains(tabela))
         return;
     m_tabelaEscolhida = tabela;
-    m_tabelas->setCurrentText(tabela);
+    m_tabelas->setCurrentIndex(m_tabelas->findText(tabela));
     m_editor->setPlainText(QStringLiteral("Select * From ") + tabela);
     executarTexto(m_editor->toPlainText());
     m_campos->clear();

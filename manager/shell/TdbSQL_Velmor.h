@@ -14,6 +14,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace velmor {
 
@@ -48,6 +49,16 @@ public:
     ConsoleSql *console() const { return m_console.get(); }
     bool conectado() const { return m_conectado; }
 
+    // The once-a-second list timer (the blinking hint of the table list).
+    QTimer *tmListas() const { return m_tmListas; }
+    void tmListasTimer();
+    // The rows of the last query may be written back from the grid.
+    bool gridEditavel() const { return m_origem.editavel(); }
+    // Ctrl+Del in the grid: the current row deleted from its table.
+    void excluirLinhaGrid();
+    // An error no window handled, shown on the page "Erro".
+    void mostrarErroNaoTratado(const QString &classe, const QString &mensagem);
+
     void ExecutaSQL();
     void ExecutaScript();
     void GerarGrantIP();
@@ -56,11 +67,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void aoFechar() override;
 
 private:
     void executarTexto(const QString &texto);
-    void mostrarErro(const QString &mensagem);
+    void mostrarErro(const QString &mensagem, const QString &classe = QStringLiteral("Erro SQL"));
+    void gravarCelula(int linha, int coluna);
+    bool editarCelula();
     void lerQueries();
     void mostrarQuery();
 
@@ -80,6 +94,10 @@ private:
     QString m_tabelaEscolhida;
     QLineEdit *m_nomeQuery;
     QPlainTextEdit *m_textoQuery;
+    QTimer *m_tmListas;
+    ConsoleSql::Origem m_origem;
+    QList<QSqlRecord> m_linhas;   // the rows as read (and as written back since)
+    bool m_preenchendo = false;
 };
 
 } // namespace velmor

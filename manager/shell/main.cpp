@@ -1,3 +1,4 @@
+#include "ErroNaoTratado.h"
 #include "TVelmorForm.h"
 #include "Temas.h"
 
@@ -11,7 +12,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    velmor::VelmorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmor"));
     velmor::aplicarTema(velmor::temaInicial);
 

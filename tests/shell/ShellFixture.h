@@ -53,13 +53,13 @@ public:
     QString programDir() const { return m_programDir.path(); }
     QString configPath() const { return m_programDir.filePath(QStringLiteral("VelmorConfig.ini")); }
 
-    void writeConfig(const QString &estacao)
+    void writeConfig(const QString &estacao, const QString &exibeOnLine = QStringLiteral("N"))
     {
         QFile f(configPath());
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(QStringLiteral("[VelmorConfig]\nEstacao=%1\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%2\"\n"
-                               "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                    .arg(estacao, m_db.dataSource())
+                               "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=%3\n")
+                    .arg(estacao, m_db.dataSource(), exibeOnLine)
                     .toUtf8());
     }
 
@@ -72,6 +72,7 @@ public:
         t.abrirAdiado = 20;
         t.ajustaCor = 3600000;
         t.pausaMonitor = 10;
+        t.rodadaOnLine = 3600000;        // the on-line panel pings only when a test asks
         return t;
     }
 

@@ -2,10 +2,14 @@
 // blank, scripts, grant lines without a password, the table analysis and the right to open it.
 #include "ShellFixture.h"
 #include "ConsoleSql.h"
+#include "ErroNaoTratado.h"
 #include "InstallSettings.h"
 #include "TdbSQL_Velmor.h"
 
 #include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -150,6 +154,111 @@ private slots:
         QVERIFY(!c->grantLinhas()->toPlainText().contains("NaoMostrar#77"));
     }
 
+    void edicaoNaGrade()
+    {
+        TdbSQL_Velmor *c = console();
+        c->escolherTabela("CORES");
+        QVERIFY(c->gridEditavel());
+        const int colId = c->modelo()->horizontalHeaderItem(0)->text().compare("ID_CODIGO_COR", Qt::CaseInsensitive) == 0 ? 0 : -1;
+        QCOMPARE(colId, 0);
+        int colDs = -1;
+        for (int i = 0; i < c->modelo()->columnCount(); ++i)
+            if (c->modelo()->horizontalHeaderItem(i)->text().compare("DS_COR_COR", Qt::CaseInsensitive) == 0)
+                colDs = i;
+        QVERIFY(colDs > 0);
+        int linha = -1;
+        for (int r = 0; r < c->modelo()->rowCount(); ++r)
+            if (c->modelo()->item(r, 0)->text() == "2")
+                linha = r;
+        QVERIFY(linha >= 0);
+
+        // A cell written back to its row.
+        Mensagens::clear();
+        c->modelo()->item(linha, colDs)->setText("VERDE AGUA");
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(st->value("SELECT DS_COR_COR FROM CORES WHERE ID_CODIGO_COR = 2"), QStringLiteral("VERDE AGUA"));
+        // The key changed too: later changes follow the row.
+        c->modelo()->item(linha, 0)->setText("902");
+        c->modelo()->item(linha, colDs)->setText("VERDE");
+        QCOMPARE(st->value("SELECT DS_COR_COR FROM CORES WHERE ID_CODIGO_COR = 902"), QStringLiteral("VERDE"));
+
+        // A refused save: message, status and the change discarded.
+        c->modelo()->item(linha, 0)->setText("1");
+        QCOMPARE(Mensagens::recorded().size(), 1);
+        QVERIFY(Mensagens::recorded().first().startsWith("Atenção, não pode ser atualizado... "));
+        QCOMPARE(c->painel(0), Mensagens::recorded().first());
+        QCOMPARE(c->modelo()->item(linha, 0)->text(), QStringLiteral("902"));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM CORES WHERE ID_CODIGO_COR = 902"), QStringLiteral("1"));
+
+        // Ctrl+Del deletes the row, after the question.
+        Mensagens::clear();
+        c->grid()->setCurrentIndex(c->modelo()->index(linha, colDs));
+        QTest::keyClick(c->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(Mensagens::recorded(), QStringList{"Você tem certeza que deseja excluir o registro?"});
+        QCOMPARE(st->value("SELECT COUNT(*) FROM CORES WHERE ID_CODIGO_COR = 902"), QStringLiteral("0"));
+        // A row already gone elsewhere.
+        int outra = -1;
+        for (int r = 0; r < c->modelo()->rowCount(); ++r)
+            if (c->modelo()->item(r, 0)->text() == "3")
+                outra = r;
+        QVERIFY(st->database().exec("DELETE FROM CORES WHERE ID_CODIGO_COR = 3"));
+        const int linhas = c->modelo()->rowCount();
+        Mensagens::clear();
+        c->grid()->setCurrentIndex(c->modelo()->index(outra, colDs));
+        QTest::keyClick(c->grid(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Erro. Exclusão Canceleda."));
+        QCOMPARE(c->painel(0), QStringLiteral("Erro. Exclusão Canceleda"));
+        QCOMPARE(c->modelo()->rowCount(), linhas);
+
+        // Rows of a join or of computed columns are not written back: editing is refused.
+        c->tabelasCombo()->setCurrentIndex(0);
+        c->editor()->setPlainText("SELECT COUNT(*) AS n FROM CORES");
+        c->ExecutaSQL();
+        QVERIFY(!c->gridEditavel());
+        Mensagens::clear();
+        c->grid()->edit(c->modelo()->index(0, 0));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Erro. Edição Canceleda..."});
+        QCOMPARE(c->painel(0), QStringLiteral("Erro. Edição Canceleda."));
+    }
+
+    void dicaDaTabelaPisca()
+    {
+        TdbSQL_Velmor *c = console();
+        QVERIFY(c->tmListas()->isActive());
+        QCOMPARE(c->tmListas()->interval(), 1000);
+        c->tabelasCombo()->setCurrentIndex(0);
+        c->tmListasTimer();
+        QCOMPARE(c->tabelasCombo()->currentText(), QStringLiteral("TableNames"));
+        // An emptied list blinks the hint until a table is chosen.
+        c->tabelasCombo()->setEditText(QString());
+        c->tmListasTimer();
+        QCOMPARE(c->tabelasCombo()->currentText(), QStringLiteral("Hey, Selecione uma Tabela"));
+        c->tmListasTimer();
+        QCOMPARE(c->tabelasCombo()->currentText(), QString());
+        QTRY_COMPARE(c->tabelasCombo()->currentText(), QStringLiteral("Hey, Selecione uma Tabela"));
+        c->escolherTabela("CORES");
+        c->tmListasTimer();
+        QCOMPARE(c->tabelasCombo()->currentText(), QStringLiteral("CORES"));
+    }
+
+    void estiloDoConsole()
+    {
+        TdbSQL_Velmor *c = console();
+        QMdiSubWindow *sub = st->form()->subJanela(6);
+        auto *estilo = c->findChild<QPushButton *>("btnEstilo");
+        QVERIFY(estilo);
+        estilo->click();
+        QVERIFY(c->livre());
+        QVERIFY(sub->isHidden());
+        QVERIFY(!c->isMaximized());
+        QCOMPARE(st->form()->janela(6), c);
+        estilo->click();
+        QVERIFY(!c->livre());
+        QCOMPARE(sub->widget(), c);
+        QVERIFY(sub->isVisible());
+        QVERIFY(!sub->isMaximized());
+    }
+
     void analiseDasTabelas()
     {
         TdbSQL_Velmor *c = console();
@@ -194,6 +303,37 @@ private slots:
         QCOMPARE(st->value("SELECT COUNT(*) FROM QUERYS WHERE NM_QUERY_QRY LIKE 'Pessoas%'"), QStringLiteral("0"));
     }
 
+    void errosNaoTratadosNaPaginaErro()
+    {
+        // An exception that escapes an event handler.
+        class Falha : public QObject {
+        public:
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw std::runtime_error("falhou no evento");
+                return QObject::event(e);
+            }
+        } falha;
+        TdbSQL_Velmor *c = console();
+        c->paginas()->setCurrentIndex(0);
+        Mensagens::clear();
+        QCoreApplication::postEvent(&falha, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents(&falha, QEvent::User);
+        QVERIFY(Mensagens::recorded().isEmpty());
+        QCOMPARE(c->paginas()->currentWidget(), static_cast<QWidget *>(c->paginaErro()));
+        const QString linha(36, '-');
+        QCOMPARE(c->paginaErro()->toPlainText(),
+                 linha + "\nstd::runtime_error\n" + linha + "\nfalhou no evento\n" + linha);
+
+        // Once the console is closed the standard handling returns.
+        c->close();
+        QTRY_VERIFY(!st->form()->janelaAberta(6));
+        QCoreApplication::postEvent(&falha, new QEvent(QEvent::User));
+        QCoreApplication::sendPostedEvents(&falha, QEvent::User);
+        QCOMPARE(Mensagens::recorded(), QStringList{"falhou no evento"});
+    }
+
     void cleanupTestCase()
     {
         st.reset();
@@ -201,5 +341,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstShellConsole)
+// The program's own application, which hands on the errors no window handles.
+int main(int argc, char *argv[])
+{
+    velmor::VelmorApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstShellConsole tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_shell_console.moc"
