@@ -148,7 +148,7 @@ public:
         }
         QElapsedTimer espera;
         espera.start();
-        while (!m_envio.isEmpty() && espera.elapsed() < 60000) {
+        while (!m_envio.isEmpty() && espera.elapsed() < 180000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(500);
         }
@@ -250,7 +250,7 @@ int main(int argc, char **argv)
     }
     Carga carga(bus, driver);
     carga.rodar(200, 1.0); // warm-up
-    const int taxas[] = {100, 250, 500, 1000, 2000, 4000};
+    const int taxas[] = {50, 100, 250, 500, 1000};
     std::printf("-- alone --\n");
     for (int taxa : taxas)
         imprimir("alone", carga.rodar(taxa, segundos));
