@@ -330,8 +330,15 @@ void ConsoleSql::analisarTabelas(const std::function<void(int, const QString &)>
         }
         if (!AskYesNo(QStringLiteral("Erro na tabela ") + t + QStringLiteral(" corrigir agora?")))
             continue;
-        QSqlQuery rep(m_db);
-        bool reparada = rep.exec(QStringLiteral("repair local table `%1`.%2 extended").arg(banco, t));
+        bool reparada = false;
+        {
+            QSqlQuery rep(m_db);
+            reparada = rep.exec(QStringLiteral("repair local table `%1`.%2 extended").arg(banco, t));
+            // A repair leaves the driver's connection unusable (a later statement on it crashes
+            // the driver): the console's connection is opened afresh before anything else runs.
+            m_db.close();
+        }
+        openConnection(m_db);
         // The driver does not always hand back the repair's own rows, and an engine may answer
         // that it cannot repair: the table counts as repaired only when a new check says OK.
         if (reparada) {

@@ -282,6 +282,10 @@ private slots:
         QVERIFY2(Mensagens::recorded().contains("Erro ao reparar a tabela WORK_TABLE, contacte o administrador do sistema!"),
                  qPrintable(Mensagens::recorded().join("|")));
         QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Analise realizada!"));
+        // The console goes on after a repair.
+        c->editor()->setPlainText("SELECT 1 AS n");
+        c->ExecutaSQL();
+        QCOMPARE(c->painel(0), QStringLiteral("SQL executado."));
     }
 
     void queriesGuardadas()
