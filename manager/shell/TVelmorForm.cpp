@@ -776,9 +776,14 @@ void TVelmorForm::confirmarSaida()
 void TVelmorForm::closeEvent(QCloseEvent *event)
 {
     m_tmAtivaBanco->stop();
-    for (auto it = m_conteudos.begin(); it != m_conteudos.end(); ++it)
-        if (auto *j = qobject_cast<JanelaVelmor *>(it.value()))
+    for (auto it = m_conteudos.begin(); it != m_conteudos.end(); ++it) {
+        if (auto *j = qobject_cast<JanelaVelmor *>(it.value())) {
             j->liberarFechamento();
+            // Free windows go with the frame, so that closing it ends the program.
+            if (j->isWindow())
+                j->hide();
+        }
+    }
     event->accept();
 }
 
