@@ -32,6 +32,8 @@ namespace velmor {
 namespace {
 const QString kTableNames = QStringLiteral("TableNames");
 const QString kHintTabela = QStringLiteral("Hey, Selecione uma Tabela");
+const QString kHintCampos = QStringLiteral("Field Names");
+const QString kSemBanco = QStringLiteral("Selecione primeiro um DB.");
 
 // Cells of the grid open for editing only when the console's check lets them.
 class DelegadoGrid : public QStyledItemDelegate {
@@ -180,6 +182,7 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     m_disponiveis->addItems(ConsoleSql::tabelas());
     ld->addWidget(m_disponiveis, 2);
     m_campos = new QListWidget(direita);
+    m_campos->setObjectName(QStringLiteral("lstCampos"));
     ld->addWidget(m_campos, 2);
     auto *analisar = new QPushButton(QStringLiteral("Analisar tabelas"), direita);
     ld->addWidget(analisar);
@@ -270,8 +273,10 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
             m_campos->scrollToTop();
         }
     });
-    connect(m_campos, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *it) { m_editor->insertPlainText(it->text()); });
+    connect(m_campos, &QListWidget::itemActivated, this, [this](QListWidgetItem *it) {
+        if (it->text() != kHintCampos)
+            m_editor->insertPlainText(it->text());
+    });
     connect(execScript, &QPushButton::clicked, this, &TdbSQL_Velmor::ExecutaScript);
     connect(gerar, &QPushButton::clicked, this, &TdbSQL_Velmor::GerarGrantIP);
     connect(analisar, &QPushButton::clicked, this, &TdbSQL_Velmor::AnalisarTabelas);
@@ -333,6 +338,8 @@ void TdbSQL_Velmor::tmListasTimer()
         m_tabelas->setEditText(kHintTabela);
     else if (t == kHintTabela)
         m_tabelas->setEditText(QString());
+    if (m_campos->count() == 0)
+        m_campos->addItem(kHintCampos);
 }
 
 bool TdbSQL_Velmor::editarCelula()
@@ -542,6 +549,10 @@ void TdbSQL_Velmor::ExecutaSQL()
 void TdbSQL_Velmor::escolherTabela(const QString &tabela)
 {
     m_paginas->setCurrentIndex(0);
+    if (m_tabelas->currentText() == kSemBanco) {
+        m_tabelas->setEditText(QStringLiteral("Hey! Selecione um DB!!!"));
+        return;
+    }
     if (!ConsoleSql::tabelas().contains(tabela))
         return;
     m_tabelaEscolhida = tabela;

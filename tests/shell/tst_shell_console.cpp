@@ -239,6 +239,21 @@ private slots:
         c->escolherTabela("CORES");
         c->tmListasTimer();
         QCOMPARE(c->tabelasCombo()->currentText(), QStringLiteral("CORES"));
+        // An empty field list shows its hint, which never reaches the editor.
+        auto *campos = c->findChild<QListWidget *>(QStringLiteral("lstCampos"));
+        QVERIFY(campos);
+        campos->clear();
+        c->tmListasTimer();
+        QCOMPARE(campos->count(), 1);
+        QCOMPARE(campos->item(0)->text(), QStringLiteral("Field Names"));
+        const QString antes = c->editor()->toPlainText();
+        emit campos->itemActivated(campos->item(0));
+        QCOMPARE(c->editor()->toPlainText(), antes);
+        // Without a database the table list only asks for one.
+        c->tabelasCombo()->setEditText(QStringLiteral("Selecione primeiro um DB."));
+        c->escolherTabela("CORES");
+        QCOMPARE(c->tabelasCombo()->currentText(), QStringLiteral("Hey! Selecione um DB!!!"));
+        QCOMPARE(c->editor()->toPlainText(), antes);
     }
 
     void estiloDoConsole()
