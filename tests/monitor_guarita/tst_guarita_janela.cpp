@@ -1,11 +1,13 @@
 // The Guarita window as the monitor hosts it: opened through the window registry for tag 1,
 // it reaches the module simulator on its own, shows the ports' state, formats the module from
-// its button, keeps its log to 100 lines, and switches remote mode off before it closes.
+// its button, keeps its log to 100 lines, after a drop takes the module-IP lamp's colour from
+// the on-line equipment panel, and switches remote mode off before it closes.
 #include "CTRL_F_Guarita.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
 #include "MonitorContext.h"
 #include "MonitorFixture.h"
+#include "OnLineState.h"
 #include "TestDb.h"
 #include "WindowRegistry.h"
 
@@ -31,6 +33,8 @@ private slots:
     void abreELigaAoModulo();
     void formatarPeloBotao();
     void logGuardaCemLinhas();
+    void quedaPintaIpPeloPainel_data();
+    void quedaPintaIpPeloPainel();
     void fecharDesligaORemoto();
 
 private:
@@ -109,6 +113,48 @@ void TstGuaritaJanela::logGuardaCemLinhas()
     janela->Lista_Logs(QStringLiteral("depois"));
     QCOMPARE(log->blockCount(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - depois$")).match(log->toPlainText()).hasMatch());
+}
+
+void TstGuaritaJanela::quedaPintaIpPeloPainel_data()
+{
+    using online::OnLineState;
+    QTest::addColumn<QList<OnLineState::Entrada>>("entradas");
+    QTest::addColumn<QString>("cor");
+    const QString ip = m_sim.endereco().toString();
+    const OnLineState::Entrada servidor{QStringLiteral("127.0.0.1:5000"), online::kCorVerde, QStringLiteral("5000"), {}};
+    const OnLineState::Entrada outro{QStringLiteral("127.0.0.99"), online::kCorVerde, QStringLiteral("7"), QStringLiteral("Outro")};
+    // Each row's colour differs from the green the lamp had while connected.
+    QTest::newRow("painel sem o modulo") << QList<OnLineState::Entrada>{servidor, outro} << QStringLiteral("red");
+    QTest::newRow("modulo ainda sem resultado")
+        << QList<OnLineState::Entrada>{servidor, {ip, online::kCorNenhuma, QStringLiteral("1"), QStringLiteral("Guarita")}, outro}
+        << QStringLiteral("blue");
+    QTest::newRow("vale a ultima entrada do endereco")
+        << QList<OnLineState::Entrada>{servidor, {ip, online::kCorVerde, QStringLiteral("1"), QStringLiteral("Guarita")}, outro,
+                                       {ip, online::kCorVermelha, QStringLiteral("2"), QStringLiteral("Guarita 2")}}
+        << QStringLiteral("red");
+}
+
+void TstGuaritaJanela::quedaPintaIpPeloPainel()
+{
+    QFETCH(QList<online::OnLineState::Entrada>, entradas);
+    QFETCH(QString, cor);
+    QLabel *spIP = filho<QLabel>(QStringLiteral("spGuaritaIP"));
+    QLabel *sp1 = filho<QLabel>(QStringLiteral("spGuarita1"));
+    QLabel *sp2 = filho<QLabel>(QStringLiteral("spGuarita2"));
+    QTRY_VERIFY_WITH_TIMEOUT(sp1->property("cor").toString() == QLatin1String("green")
+                                 && sp2->property("cor").toString() == QLatin1String("green"),
+                             15000);
+    QCOMPARE(spIP->property("cor").toString(), QStringLiteral("green"));
+
+    online::OnLineState::instance().reset(entradas, true);
+    m_sim.derrubar();
+    // The port lamps turn red in the same step that paints the IP lamp; reconnection is seconds away.
+    QTRY_COMPARE(sp1->property("cor").toString(), QStringLiteral("red"));
+    QCOMPARE(spIP->property("cor").toString(), cor);
+    online::OnLineState::instance().reset({}, false);
+    // The window reconnects on its own and the lamp follows port 2 again.
+    QTRY_COMPARE_WITH_TIMEOUT(spIP->property("cor").toString(), QStringLiteral("green"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.conectado1() && m_sim.conectado2(), 5000);
 }
 
 void TstGuaritaJanela::fecharDesligaORemoto()

@@ -3,6 +3,7 @@
 #include "BusClient.h"
 #include "GuaritaTasks.h"
 #include "MonitorContext.h"
+#include "OnLineState.h"
 #include "RequestQueue.h"
 #include "SaidaRegras.h"
 
@@ -185,6 +186,7 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
         if (porta == 2 && cor == QLatin1String("green"))
             pintar(m_spIP, cor);
     });
+    connect(link, &GuaritaLink::portasReativadas, this, [this] { pintar(m_spIP, Valida_IP_Modulo()); });
 
     connect(btnPanico, &QPushButton::clicked, this, [this] { m_tarefas->Cancelar_Panico_Guarita(QStringLiteral("1")); });
     connect(btnFormatar, &QPushButton::clicked, this, [this] { m_tarefas->Formatar(m_edtFormatar->text()); });
@@ -213,6 +215,31 @@ void CTRL_F_Guarita::pintar(QLabel *lamp, const QString &cor)
 {
     lamp->setProperty("cor", cor);
     lamp->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;").arg(cor));
+}
+
+QString CTRL_F_Guarita::Valida_IP_Modulo() const
+{
+    // Colours named as the on-line panel window shows them, so both agree on screen. With no
+    // entry for the module the lamp goes red: the link has just dropped and nothing says the
+    // module still answers.
+    const QString ip = m_tarefas->link()->host();
+    const QList<online::OnLineState::Entrada> &lista = online::OnLineState::instance().entradas();
+    QString cor = QStringLiteral("red");
+    for (const online::OnLineState::Entrada &e : lista) {
+        if (e.ip != ip)
+            continue;
+        switch (e.cor) {
+        case online::kCorVerde:
+            cor = QStringLiteral("green");
+            break;
+        case online::kCorVermelha:
+            cor = QStringLiteral("red");
+            break;
+        default:
+            cor = QStringLiteral("blue");
+        }
+    }
+    return cor;
 }
 
 void CTRL_F_Guarita::Lista_Logs(const QString &texto)

@@ -31,6 +31,9 @@ public:
     void Lista_Logs(const QString &texto);
     // The monitor core calls it when it closes the window.
     Q_INVOKABLE void Desligar_Remoto_Guarita();
+    // The colour the on-line equipment panel holds for the module's address (the last entry
+    // with that address); "red" when the panel lists no such entry.
+    QString Valida_IP_Modulo() const;
 
 private:
     void atualizarEstado();

@@ -112,6 +112,7 @@ void GuaritaLink::reativarPortas()
         m_timer[i].start();
     }
     m_reativando = false;
+    emit portasReativadas();
     emit registro(QStringLiteral("Client 1/2 Guarita Desconectado!"));
     if (estavaConectado)
         emit caiu();

@@ -51,6 +51,7 @@ signals:
     void registro(const QString &texto);
     void falhaEnvio(int porta);
     void corMudou(int porta, const QString &cor);
+    void portasReativadas(); // end of every reativarPortas, also when nothing was connected
 
 private:
     void tentar(int porta);
