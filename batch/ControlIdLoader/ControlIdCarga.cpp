@@ -8,6 +8,7 @@
 #include "Validacao.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace velmor::controlid {
 
@@ -489,6 +490,10 @@ void ControlIdCarga::horarioPasso(int passo, const Json &j)
         enviar(proximo, ControlIdCorpo::criarObjetos(QString::fromLatin1(kind), linhas));
     };
     auto semLista = [&](const QString &t) {
+        if (m_horarioOperador) {
+            fimHorarioOperador(t);
+            return;
+        }
         logar(QStringLiteral("jSDE2@"), t + QStringLiteral(" - equipamento ") + m_eq.descricao, true, true);
         showStatus(t);
         falhaCarga();
@@ -551,6 +556,10 @@ void ControlIdCarga::horarioPasso(int passo, const Json &j)
     case P::EnviarPortalAccessRules:
         showStatus(QStringLiteral("OK CADASTRO PORTAL ACCESS RULES!"));
         showStatus(QStringLiteral("Horarios Atualizados!"));
+        if (m_horarioOperador) {
+            fimHorarioOperador(QString());
+            return;
+        }
         m_tipoCarga = QStringLiteral("FIM_HORARIO");
         tmAtualizar.start();
         break;
@@ -571,9 +580,114 @@ void ControlIdCarga::iniciarSessao()
 
 void ControlIdCarga::enviar(int passo, const QByteArray &corpo, bool comSessao)
 {
-    if (!m_sessao.httpPost(passo, P::endpoint(passo), corpo, comSessao))
-        return;   // one request at a time: never reached, a time-out aborts the request in flight
+    if (!m_sessao.httpPost(passo, P::endpoint(passo), corpo, comSessao)) {
+        // Only a button's request can be in flight here: the load's own step goes first.
+        if (!m_operador)
+            return;
+        m_sessao.abortar();
+        m_operador = false;
+        if (!m_sessao.httpPost(passo, P::endpoint(passo), corpo, comSessao))
+            return;
+    }
     timerComando.start(P::timeOut(passo) * 1000);
+}
+
+bool ControlIdCarga::enviarOperador(int passo, const QByteArray &corpo, bool comSessao)
+{
+    if (!m_sessao.httpPost(passo, P::endpoint(passo), corpo, comSessao))
+        return false;
+    m_operador = true;
+    timerComando.start(P::timeOut(passo) * 1000);
+    return true;
+}
+
+bool ControlIdCarga::semCarga() const
+{
+    return m_modo.isEmpty() || m_modo == kAcabou;
+}
+
+void ControlIdCarga::fimHorarioOperador(const QString &t)
+{
+    if (!t.isEmpty())
+        showStatus(t);
+    m_horarioOperador = false;
+    m_tipoCarga = m_tipoCargaAntes;
+}
+
+// ---- The expanded window's buttons ------------------------------------------------------------
+
+void ControlIdCarga::btnIniciarSessaoClick()
+{
+    if (m_sessao.ocupado())
+        return;
+    m_sessao.definirEquipamento(m_eq.ip, m_eq.porta);
+    showStatus(QStringLiteral("Iniciando sessão..."));
+    enviarOperador(P::Login, ControlIdCorpo::login(m_usuarioWeb, m_senhaWeb), false);
+}
+
+void ControlIdCarga::btnValidarSessaoClick()
+{
+    if (m_sessao.ocupado())
+        return;
+    showStatus(QStringLiteral("Validando sessão... "));
+    enviarOperador(P::SessaoValida, QByteArray());
+}
+
+void ControlIdCarga::btnLimparPessoasClick()
+{
+    if (m_sessao.ocupado())
+        return;
+    showStatus(QStringLiteral("Aguarde... Apagando Usuario 0"));
+    enviarOperador(P::ApagarPessoa, ControlIdCorpo::apagarTodosUsuarios());
+}
+
+void ControlIdCarga::btnHorarioClick(int passo)
+{
+    if (m_sessao.ocupado())
+        return;
+    QString erroSql;
+    if (!montarListasHorario(m_db, m_eq.id, m_eq.tipo, m_eq.horarioLivre == QLatin1String("S"), &m_listas, &erroSql)) {
+        showStatus(QStringLiteral("Erro Sql\r") + erroSql);
+        emit vermelho();
+        emit encerrar(m_t.encerrarErroMs);
+        return;
+    }
+    const char *kind = nullptr;
+    const Json *linhas = nullptr;
+    switch (passo) {
+    case P::EnviarGroups: kind = "groups"; linhas = &m_listas.groups; break;
+    case P::EnviarAccessRules: kind = "access_rules"; linhas = &m_listas.accessRules; break;
+    case P::EnviarGroupAccessRules: kind = "group_access_rules"; linhas = &m_listas.groupAccessRules; break;
+    case P::EnviarTimeZones: kind = "time_zones"; linhas = &m_listas.timeZones; break;
+    case P::EnviarAccessRuleTimeZones: kind = "access_rule_time_zones"; linhas = &m_listas.accessRuleTimeZones; break;
+    case P::EnviarTimeSpans: kind = "time_spans"; linhas = &m_listas.timeSpans; break;
+    case P::EnviarPortalAccessRules: kind = "portal_access_rules"; linhas = &m_listas.portalAccessRules; break;
+    default: return;
+    }
+    // Nobody is in front of the window to close a box: the empty lists only say so.
+    if (passo == P::EnviarTimeZones && linhas->empty()) {
+        showStatus(QStringLiteral("TIME_ZONES INEXISTENTE"));
+        return;
+    }
+    if (passo == P::EnviarTimeSpans && linhas->empty()) {
+        showStatus(QStringLiteral("Enviar_Time_Spans INEXISTENTE"));
+        return;
+    }
+    const QByteArray corpo = ControlIdCorpo::criarObjetos(QString::fromLatin1(kind), *linhas);
+    emit memo(QString::fromUtf8(corpo).left(2000));
+    m_sessao.definirEquipamento(m_eq.ip, m_eq.porta);
+    const bool daCarga = m_modo == kHorario;
+    const QString antes = m_tipoCarga;
+    if (!daCarga)
+        m_tipoCarga = QStringLiteral("HORARIO");
+    if (!enviarOperador(passo, corpo)) {
+        m_tipoCarga = antes;
+        return;
+    }
+    if (!daCarga) {
+        m_tipoCargaAntes = antes;
+        m_horarioOperador = true;
+    }
 }
 
 void ControlIdCarga::timerComandoTimer()
@@ -581,6 +695,14 @@ void ControlIdCarga::timerComandoTimer()
     timerComando.stop();
     m_sessao.abortar();   // its late answer is ignored
     showStatus(QStringLiteral("TIMEOUT!"));
+    // A button's request that no load follows: the time-out ends it, and nothing else.
+    if (m_horarioOperador || (m_operador && (m_sessao.cidIndex == P::SessaoValida || semCarga()))) {
+        m_operador = false;
+        if (m_horarioOperador)
+            fimHorarioOperador(QString());
+        return;
+    }
+    m_operador = false;
     m_falhou = true;
     logar(QStringLiteral("KUJh$%"),
           QStringLiteral("Time Out de Atualização ") + m_modo + QStringLiteral(" equipamento ") + m_eq.descricao
@@ -633,6 +755,12 @@ void ControlIdCarga::parar(const QString &t)
 {
     if (!t.isEmpty())
         showStatus(t);
+    if (semCarga()) {
+        // A button's chain outside a load: the operator reads the status line.
+        if (m_horarioOperador)
+            fimHorarioOperador(QString());
+        return;
+    }
     logar(QStringLiteral("CtiPar"),
           QStringLiteral("Carga interrompida no passo ") + QString::number(m_sessao.cidIndex) + QStringLiteral(" equipamento ")
               + m_eq.descricao + (t.isEmpty() ? QString() : QStringLiteral(": ") + t),
@@ -643,8 +771,43 @@ void ControlIdCarga::parar(const QString &t)
 void ControlIdCarga::requestDone(const ControlIdResposta &r)
 {
     timerComando.stop();
-    if (m_modo == kAcabou)
+    const bool operador = std::exchange(m_operador, false);
+    if (r.passo == P::SessaoValida) {
+        if (r.erroTransporte) {
+            showStatus(QStringLiteral("Post falhou com o erro #") + QString::number(r.codigoErro) + QLatin1Char(' ')
+                       + r.textoErro);
+            return;
+        }
+        showStatus(QStringLiteral("Post Return Code : ") + QString::number(r.status) + QLatin1Char(' ') + r.razao);
+        if (r.status != 200 || r.corpo.trimmed() == "{}")
+            return;
+        const Json j = r.objeto();
+        const QString valida = j.is_object() && j.contains("session_is_valid") ? texto(j["session_is_valid"]) : QString();
+        if (valida.toUpper() == QLatin1String("TRUE")) {
+            showStatus(QStringLiteral("Sessão Válida!"));
+        } else {
+            showStatus(QStringLiteral("Sessão Desconectada!"));
+            m_sessao.cidSession.clear();
+        }
         return;
+    }
+    if (m_modo == kAcabou && !operador && !m_horarioOperador)
+        return;
+    if (semCarga() && (r.erroTransporte || r.status != 200)) {
+        // A button's request outside a load: its failure is only shown.
+        if (r.erroTransporte) {
+            showStatus(QStringLiteral("Post falhou com o erro #") + QString::number(r.codigoErro) + QLatin1Char(' ')
+                       + r.textoErro);
+        } else {
+            showStatus(QStringLiteral("Post Return Code : ") + QString::number(r.status) + QLatin1Char(' ') + r.razao);
+            if (r.status == 500)
+                emit vermelho();
+            showStatus(QStringLiteral("Post falhou!!!"));
+        }
+        if (m_horarioOperador)
+            fimHorarioOperador(QString());
+        return;
+    }
     if (r.erroTransporte) {
         showStatus(QStringLiteral("Post falhou com o erro #") + QString::number(r.codigoErro) + QLatin1Char(' ')
                    + r.textoErro);
@@ -767,7 +930,7 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
         } else if (m_modo == kLimpar) {
             showStatus(QStringLiteral("Aguarde... Limpando Eqpto"));
             enviar(P::LimparEquipamento, ControlIdCorpo::apagarTodosUsuarios());
-        } else {
+        } else if (!semCarga()) {
             parar(QString());
         }
         return;
@@ -791,6 +954,9 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
             carregarGradeParticionada();
             return;
         }
+        // "Limpar Pessoas" outside a person row: the count is all there is to show.
+        if (m_modo != kPessoa || m_pos >= m_fila.size())
+            return;
         const QSqlRecord &row = m_fila[m_pos];
         const qint64 dono = row.value(QStringLiteral("ID_CODIGO_PES")).toLongLong();
         if (row.value(QStringLiteral("IC_INCLUSAO_DDE")).toString() != QLatin1String("S") || Pessoa_Excluida(dono)) {

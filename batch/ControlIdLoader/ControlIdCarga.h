@@ -47,6 +47,17 @@ public:
     int codigoSaida() const { return m_falhou ? 1 : 0; }
     QString modo() const { return m_modo; }
     ControlIdSession &sessao() { return m_sessao; }
+    const Terminal &terminalEmUso() const { return m_eq; }
+    QString usuarioWeb() const { return m_usuarioWeb; }
+
+    // The expanded window's buttons, pressed by an operator. Each sends one request to the
+    // terminal in work; a button pressed while a request is in flight sends nothing.
+    void btnIniciarSessaoClick();    // a login; its answer goes on by the current mode
+    void btnValidarSessaoClick();    // the session check; nothing follows it
+    void btnLimparPessoasClick();    // removes all users; answered as that step of the mode
+    // The hidden schedule buttons: builds the lists, sends the one of this step (35, 37, 38,
+    // 39, 41, 40 or 42) and goes on with the schedule chain from there.
+    void btnHorarioClick(int passo);
 
 signals:
     void status(const QString &texto);       // status line (and the memo)
@@ -80,6 +91,9 @@ private:
     void erro400(const ControlIdResposta &r);
     void parar(const QString &texto);   // a chain that cannot go on: the load ends as failed
     void falhaCarga();
+    bool enviarOperador(int passo, const QByteArray &corpo, bool comSessao = true);
+    bool semCarga() const;
+    void fimHorarioOperador(const QString &texto);
     void showStatus(const QString &texto);
     void logar(const QString &local, const QString &texto, bool arquivo, bool alerta);
 
@@ -117,6 +131,13 @@ private:
     bool m_falhou = false;
     bool m_totalFalhou = false;   // a batch step refused: the full load is not complete
     bool m_requisicaoEmExecucao = false;
+    // The request in flight was sent by a button: the load's own chain takes precedence, and
+    // outside a load its answer and its time-out only show their status line.
+    bool m_operador = false;
+    // A schedule chain started by a hidden button outside a full load: it ends on its own and
+    // never starts one.
+    bool m_horarioOperador = false;
+    QString m_tipoCargaAntes;
 
     Terminal m_eq;
     QString m_usuarioWeb, m_senhaWeb, m_senhaAdm;

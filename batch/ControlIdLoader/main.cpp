@@ -2,6 +2,7 @@
 // Control iD terminals. Started by the monitor's full-load scheduler with one argument,
 // message "0023" with every double quote written as '#'; ends on its own.
 #include "ControlIdCarga.h"
+#include "ControlIdJanela.h"
 #include "GravaLog.h"
 #include "LoaderFrame.h"
 #include "LoaderJanela.h"
@@ -33,17 +34,9 @@ int main(int argc, char *argv[])
         if (!carga::abrirConexaoCarga(db, false, controlid::ControlIdCarga::kPrograma))
             return kExitStartupFailure;
 
-        carga::LoaderJanela janela(QStringLiteral("CTI-Carga"), QSize(460, 140), QSize(933, 517));
-        janela.adicionarMemo(args.at(1));
         controlid::ControlIdCarga carga(db, args.at(1));
-        QObject::connect(&carga, &controlid::ControlIdCarga::status, &janela, &carga::LoaderJanela::showStatus);
-        QObject::connect(&carga, &controlid::ControlIdCarga::memo, &janela, &carga::LoaderJanela::adicionarMemo);
-        QObject::connect(&carga, &controlid::ControlIdCarga::caption, &janela, &QWidget::setWindowTitle);
-        QObject::connect(&carga, &controlid::ControlIdCarga::posicao, &janela, [&](int topo) { janela.move(0, topo); });
-        QObject::connect(&carga, &controlid::ControlIdCarga::terminal, &janela, &carga::LoaderJanela::mostrarTerminal);
-        QObject::connect(&carga, &controlid::ControlIdCarga::progresso, &janela, &carga::LoaderJanela::progresso);
-        QObject::connect(&carga, &controlid::ControlIdCarga::vermelho, &janela, &carga::LoaderJanela::vermelho);
-        QObject::connect(&carga, &controlid::ControlIdCarga::encerrar, &janela, &carga::LoaderJanela::encerrarEm);
+        controlid::ControlIdJanela janela(carga);
+        janela.adicionarMemo(args.at(1));
         QObject::connect(&janela, &carga::LoaderJanela::fechada, &app, &QApplication::quit, Qt::QueuedConnection);
         janela.show();
         carga.iniciar();

@@ -73,6 +73,13 @@ void LoaderJanela::progresso(int valor, int total)
     lbContador->setText(QStringLiteral("%1/%2").arg(valor, 4, 10, QLatin1Char('0')).arg(total));
 }
 
+void LoaderJanela::adicionarExpandido(QWidget *w)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->count() - 1, w);
+    w->setVisible(m_expandida_);
+    m_extras.append(w);
+}
+
 void LoaderJanela::vermelho()
 {
     setStyleSheet(QStringLiteral("background-color: #ff6060;"));
@@ -94,6 +101,8 @@ void LoaderJanela::expandir()
     m_expandida_ = !m_expandida_;
     btnLimparLogs->setVisible(m_expandida_);
     DisplayMemo->setVisible(m_expandida_);
+    for (QWidget *w : std::as_const(m_extras))
+        w->setVisible(m_expandida_);
     resize(m_expandida_ ? m_expandida : m_recolhida);
 }
 

@@ -27,6 +27,9 @@ public:
     void encerrarEm(int ms);
     bool encerraSozinha() const { return m_auxEncerra; }
     void expandir();   // the expand button: the operator closes the window from now on
+    bool expandida() const { return m_expandida_; }
+    // A make's own part of the expanded window, shown and hidden with the log memo.
+    void adicionarExpandido(QWidget *w);
 
     QLabel *lbCurso;
     QLabel *lbTerminal;
@@ -47,6 +50,7 @@ private:
     QSize m_recolhida, m_expandida;
     bool m_auxEncerra = true;
     bool m_expandida_ = false;
+    QList<QWidget *> m_extras;
 };
 
 } // namespace velmor::carga
