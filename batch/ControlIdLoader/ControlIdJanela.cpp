@@ -3,6 +3,9 @@
 #include "ControlIdCarga.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace velmor::controlid {
 
@@ -20,6 +23,18 @@ ControlIdJanela::ControlIdJanela(ControlIdCarga &carga, QWidget *parent)
             b->hide();
         return b;
     };
+    // The login in use and the terminal's session, read-only: the operator checks them
+    // before pressing the session buttons.
+    edtUsuarioWeb = new QLineEdit(painel);
+    edtUsuarioWeb->setObjectName(QStringLiteral("edtUsuarioWeb"));
+    edtUsuarioWeb->setReadOnly(true);
+    edtSessao = new QLineEdit(painel);
+    edtSessao->setObjectName(QStringLiteral("edtSessao"));
+    edtSessao->setReadOnly(true);
+    linha->addWidget(new QLabel(QStringLiteral("Usuário :"), painel));
+    linha->addWidget(edtUsuarioWeb);
+    linha->addWidget(new QLabel(QStringLiteral("Sessão :"), painel));
+    linha->addWidget(edtSessao);
     btnValidarSessao = botao(QStringLiteral("Validar Sessão"), linha);
     btnIniciarSessao = botao(QStringLiteral("Iniciar Sessão"), linha);
     btnTerminarSessao = botao(QStringLiteral("Terminar Sessão"), linha);
@@ -35,6 +50,14 @@ ControlIdJanela::ControlIdJanela(ControlIdCarga &carga, QWidget *parent)
     adicionarExpandido(painel);
 
     connect(&carga, &ControlIdCarga::status, this, &LoaderJanela::showStatus);
+    // Read once the loader has finished the step that changed its status (a session check
+    // shows its answer before it drops the session).
+    connect(&carga, &ControlIdCarga::status, this, [this, &carga] {
+        QTimer::singleShot(0, this, [this, &carga] {
+            edtUsuarioWeb->setText(carga.usuarioWeb());
+            edtSessao->setText(carga.sessao().cidSession);
+        });
+    });
     connect(&carga, &ControlIdCarga::memo, this, &LoaderJanela::adicionarMemo);
     connect(&carga, &ControlIdCarga::caption, this, &QWidget::setWindowTitle);
     connect(&carga, &ControlIdCarga::posicao, this, [this](int topo) { move(0, topo); });

@@ -1,6 +1,8 @@
 #pragma once
 #include "LoaderJanela.h"
 
+class QLineEdit;
+
 namespace velmor::controlid {
 
 class ControlIdCarga;
@@ -12,6 +14,8 @@ class ControlIdJanela : public carga::LoaderJanela {
 public:
     explicit ControlIdJanela(ControlIdCarga &carga, QWidget *parent = nullptr);
 
+    QLineEdit *edtUsuarioWeb;
+    QLineEdit *edtSessao;
     QPushButton *btnValidarSessao;
     QPushButton *btnIniciarSessao;
     QPushButton *btnTerminarSessao;   // the terminals keep a session until they drop it

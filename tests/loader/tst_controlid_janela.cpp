@@ -6,6 +6,7 @@
 #include "LoaderCenario.h"
 #include "Mensagem.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace velmor;
@@ -61,6 +62,11 @@ private slots:
         QTest::mouseClick(janela.btnValidarSessao, Qt::LeftButton);
         QTRY_COMPARE(janela.lbCurso->text(), QStringLiteral("Sessão Válida!"));
         QVERIFY(memo(janela).contains(QStringLiteral("Validando sessão... ")));
+        // The expanded window shows the login in use and the session.
+        QVERIFY(janela.edtSessao->isVisible());
+        QTRY_COMPARE(janela.edtSessao->text(), sessaoDaCarga);
+        QCOMPARE(janela.edtUsuarioWeb->text(), carga.usuarioWeb());
+        QVERIFY(!carga.usuarioWeb().isEmpty());
 
         // The terminal no longer knows the session: the check says so, and a new login is kept.
         t.http().script(QStringLiteral("session_is_valid"), SimAnswer::json("{\"session_is_valid\": false}"));
@@ -69,6 +75,7 @@ private slots:
         QTest::mouseClick(janela.btnValidarSessao, Qt::LeftButton);
         QTRY_COMPARE(janela.lbCurso->text(), QStringLiteral("Sessão Desconectada!"));
         QVERIFY(carga.sessao().cidSession.isEmpty());
+        QTRY_COMPARE(janela.edtSessao->text(), QString());
 
         QTest::mouseClick(janela.btnIniciarSessao, Qt::LeftButton);
         QTRY_COMPARE(carga.sessao().cidSession, t.lastSession());
