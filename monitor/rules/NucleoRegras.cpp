@@ -144,6 +144,12 @@ bool NucleoRegras::Abrir_Server_Regras()
 bool NucleoRegras::servidorAberto() const { return m_servidor->isListening(); }
 quint16 NucleoRegras::portaRegras() const { return m_servidor->porta(); }
 bool NucleoRegras::monitorConectado() const { return m_bus->isConnected(); }
+void NucleoRegras::Execucao0003B()
+{
+    listaLogs(QStringLiteral("Execução 0003B"));
+    m_distribuicao->solicitar(m_auxClientSolic);
+}
+
 bool NucleoRegras::distribuicaoEmAndamento() const { return m_distribuicao->emAndamento(); }
 
 void NucleoRegras::listaLogs(const QString &texto)

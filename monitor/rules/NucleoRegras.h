@@ -65,6 +65,10 @@ public:
     quint16 portaRegras() const;
     bool monitorConectado() const;
 
+    // The hidden "Execução 0003B" button: starts the next distribution batch for the client
+    // of the last request (one more pass after the one in progress, if any).
+    void Execucao0003B();
+
     // Runs a message as a task of the queue (as if received).
     void enfileirar(const QString &mensagem, const QString &client = QString());
     int tarefasPendentes() const { return int(m_fila.size()); }

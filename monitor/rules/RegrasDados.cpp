@@ -158,7 +158,15 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
                         ? QStringLiteral("JOIN DISPOSITIVO_TIPOS DPT ON DPT.ID_CODIGO_DPT = DSP.ID_CODIGO_DPT_DSP "
                                          "AND DPT.CD_STATUS_DPT = 'ATIVO' ")
                         : QString());
-    return ler(sql, {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+    return lerRegras(sql, {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+}
+
+Leitura RegrasDados::lerRegras(const QString &sql, const QVariantList &valores)
+{
+    const Leitura l = ler(sql, valores);
+    if (m_aoLerRegras)
+        m_aoLerRegras(l);
+    return l;
 }
 
 Leitura RegrasDados::linhaVisitante(const QString &idVisitante, const QString &idEquip, const QString &rele,
@@ -196,7 +204,7 @@ Leitura RegrasDados::linhaVisitante(const QString &idVisitante, const QString &i
         "WHERE VIS.ID_CODIGO_VIS = ?")
                .arg(comTipo ? QStringLiteral("JOIN VISITANTE_TIPOS VTP ON VTP.ID_CODIGO_VTP = VIS.ID_CODIGO_VTP_VIS ")
                             : QString());
-    return ler(sql, {Db::text(idEquip), Db::text(idVisitante)});
+    return lerRegras(sql, {Db::text(idEquip), Db::text(idVisitante)});
 }
 
 Leitura RegrasDados::textosEquipamento(const QString &idEquip, const QString &rele)

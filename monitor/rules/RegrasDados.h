@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace velmor::regras {
 
 // One row of a decision query, read as text: NULL reads as "", a flag that must be "S" or
@@ -18,6 +20,7 @@ public:
     QString operator[](const char *coluna) const;
     QString flag(const char *coluna) const;
     bool vazia() const { return m_rec.isEmpty(); }
+    const QSqlRecord &registro() const { return m_rec; }
 private:
     QSqlRecord m_rec;
 };
@@ -83,6 +86,9 @@ public:
     // The active credential's active vehicle by credential code (empty row when none).
     Leitura veiculoDoDispositivo(const QString &codigo);
 
+    // Called with every decision row read (person or visitor), for the window's grid.
+    void setAoLerRegras(std::function<void(const Leitura &)> f) { m_aoLerRegras = std::move(f); }
+
     // A statement of the engine, prepared once on this connection and kept.
     Leitura ler(const QString &sql, const QVariantList &valores);
 
@@ -93,6 +99,8 @@ public:
 private:
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery *> m_preparados;
+    std::function<void(const Leitura &)> m_aoLerRegras;
+    Leitura lerRegras(const QString &sql, const QVariantList &valores);
 };
 
 } // namespace velmor::regras

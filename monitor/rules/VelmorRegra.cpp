@@ -1,5 +1,7 @@
 #include "VelmorRegra.h"
 
+#include "MotorRegras.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -37,9 +39,12 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     m_btnServidor = new QPushButton(QStringLiteral("Conectar"), m_painel);
     m_btnDistribuicao = new QPushButton(QStringLiteral("Distribuição"), m_painel);
     m_btnLimpar = new QPushButton(QStringLiteral("Limpar"), m_painel);
+    m_btnExecucao0003B = new QPushButton(QStringLiteral("Execução 0003B"), m_painel);
+    m_btnExecucao0003B->setVisible(false);
     m_lstLogRegras = new QListWidget(m_painel);
     m_lstLogRegras->setSortingEnabled(true);
     m_grid = new QTableWidget(m_painel);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_mmEnvioMonitorEventos = new QPlainTextEdit(m_painel);
     m_mmEnvioMonitorEventos->setReadOnly(true);
     m_chkExibir = new QCheckBox(QStringLiteral("Exibir Monitor Regras Enviando Eventos"), m_painel);
@@ -91,6 +96,8 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
         m_mmEnvioMonitorEventos->appendPlainText(QStringLiteral("---------------------------"));
         m_mmEnvioMonitorEventos->appendPlainText(texto);
     });
+    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) { mostrarRegras(l); });
+    connect(m_btnExecucao0003B, &QPushButton::clicked, this, [this] { m_nucleo->Execucao0003B(); });
     connect(m_btnServidor, &QPushButton::clicked, this, [this] { m_nucleo->Abrir_Server_Regras(); });
     connect(m_btnLimpar, &QPushButton::clicked, this, [this] {
         m_lstLogRegras->clear();
@@ -118,6 +125,30 @@ void VelmorRegra::Lista_Logs(const QString &linha)
     if (m_lstLogRegras->count() > 50)
         m_lstLogRegras->clear();
     m_lstLogRegras->addItem(linha);
+}
+
+void VelmorRegra::mostrarRegras(const Leitura &l)
+{
+    // Like a grid on the decision query: it shows what the last read left, empty after a
+    // failed read or when no row matched.
+    m_grid->clear();
+    m_grid->setRowCount(0);
+    m_grid->setColumnCount(0);
+    if (l.todas.isEmpty())
+        return;
+    const QSqlRecord &cab = l.todas.first().registro();
+    m_grid->setColumnCount(cab.count());
+    QStringList nomes;
+    for (int c = 0; c < cab.count(); ++c)
+        nomes << cab.fieldName(c);
+    m_grid->setHorizontalHeaderLabels(nomes);
+    m_grid->setRowCount(int(l.todas.size()));
+    for (int r = 0; r < l.todas.size(); ++r) {
+        for (int c = 0; c < cab.count(); ++c) {
+            const QByteArray nome = nomes[c].toLatin1();
+            m_grid->setItem(r, c, new QTableWidgetItem(l.todas[r][nome.constData()]));
+        }
+    }
 }
 
 void VelmorRegra::lampada(QLabel *l, const char *cor)

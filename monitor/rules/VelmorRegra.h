@@ -1,5 +1,6 @@
 #pragma once
 #include "NucleoRegras.h"
+#include "RegrasDados.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -42,6 +43,9 @@ public:
 
     NucleoRegras &nucleo() { return *m_nucleo; }
     QListWidget *lstLogRegras() const { return m_lstLogRegras; }
+    // The grid of the last decision rows read (person or visitor), refreshed at every read.
+    QTableWidget *grdRegras() const { return m_grid; }
+    QPushButton *btnExecucao0003B() const { return m_btnExecucao0003B; }
 
 signals:
     void solicitaFechamento(int tag);
@@ -53,13 +57,14 @@ protected:
 private:
     void Lista_Logs(const QString &linha);
     void lampada(QLabel *l, const char *cor);
+    void mostrarRegras(const Leitura &l);
 
     NucleoRegras *m_nucleo;
     QWidget *m_painel;
     QLabel *m_lampThread, *m_lampMonitor, *m_lampServidor;
     QLabel *m_lblMonitor, *m_lblServidor;
     QLineEdit *m_edtPortaSaida;
-    QPushButton *m_btnServidor, *m_btnDistribuicao, *m_btnLimpar;
+    QPushButton *m_btnServidor, *m_btnDistribuicao, *m_btnLimpar, *m_btnExecucao0003B;
     QListWidget *m_lstLogRegras;
     QTableWidget *m_grid;
     QPlainTextEdit *m_mmEnvioMonitorEventos;

@@ -15,6 +15,8 @@
 #include "VelmorRegra.h"
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -795,6 +797,44 @@ private slots:
             QMetaObject::invokeMethod(&w.nucleo(), "logLinha", Q_ARG(QString, QStringLiteral("linha %1").arg(i)));
         QVERIFY(w.lstLogRegras()->count() <= 51);
         QVERIFY(w.lstLogRegras()->count() > 0);
+    }
+
+    // The grid follows the decision query: each person or visitor decision row read replaces
+    // what it shows; a request without a row leaves it empty.
+    void janelaGradeRegras()
+    {
+        regras::VelmorRegra w(m_db->db());
+        QTableWidget *g = w.grdRegras();
+        QCOMPARE(g->rowCount(), 0);
+        auto coluna = [g](const char *nome) {
+            for (int c = 0; c < g->columnCount(); ++c)
+                if (g->horizontalHeaderItem(c)->text().compare(QLatin1String(nome), Qt::CaseInsensitive) == 0)
+                    return c;
+            return -1;
+        };
+        w.nucleo().motor().Validando_Evento_OnLine(m1("0", "10", "901", "20", "000020", "1"));
+        QCOMPARE(g->rowCount(), 1);
+        const int nome = coluna("NM_PESSOA");
+        QVERIFY(nome >= 0);
+        QCOMPARE(g->item(0, nome)->text(), QStringLiteral("JOAO"));
+        w.nucleo().motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
+        QCOMPARE(g->rowCount(), 0);
+        w.nucleo().motor().tomarSaidas();
+    }
+
+    // The hidden button starts the next distribution batch and says so in the log list.
+    void janelaExecucao0003B()
+    {
+        regras::VelmorRegra w(m_db->db());
+        QVERIFY(w.btnExecucao0003B()->isHidden());
+        QCOMPARE(w.btnExecucao0003B()->text(), QStringLiteral("Execução 0003B"));
+        w.btnExecucao0003B()->click();
+        QVERIFY(w.nucleo().distribuicaoEmAndamento());
+        bool achou = false;
+        for (int i = 0; i < w.lstLogRegras()->count(); ++i)
+            achou = achou || w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Execução 0003B"));
+        QVERIFY(achou);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.nucleo().distribuicaoEmAndamento(), 20000);
     }
 };
 
