@@ -250,7 +250,7 @@ int main(int argc, char **argv)
     }
     Carga carga(bus, driver);
     carga.rodar(200, 1.0); // warm-up
-    const int taxas[] = {50, 100, 250, 500, 1000};
+    const int taxas[] = {50, 100, 200, 300, 400, 500, 1000};
     std::printf("-- alone --\n");
     for (int taxa : taxas)
         imprimir("alone", carga.rodar(taxa, segundos));

@@ -94,8 +94,6 @@ void BusClient::attempt()
     }
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
-    m_socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(m_host, m_port);
     // An attempt that hangs (a host that does not answer) is dropped and made anew on the
     // next tick instead of waiting for the system's connection time-out.
@@ -120,6 +118,9 @@ void BusClient::onConnected()
 {
     m_timer.stop();
     applyKeepAlive();
+    // Set once connected (a socket without its system socket ignores options): each message
+    // leaves at once instead of waiting for the peer's acknowledgement of the previous one.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit connected();
 }
 

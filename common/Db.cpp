@@ -1,6 +1,8 @@
 #include "Db.h"
 #include "GravaLog.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlError>
 
 namespace velmor {
@@ -37,6 +39,91 @@ qlonglong lastInsertId(const QSqlDatabase &db)
     if (!q.exec(QStringLiteral("SELECT LAST_INSERT_ID()")) || !q.next())
         return 0;
     return q.value(0).toLongLong();
+}
+
+namespace {
+// Depth of the open units of work, per connection name (a connection is used by one thread
+// at a time, but connections of several threads share the table).
+QMutex g_depthLock;
+QHash<QString, int> g_depth;
+
+int depthOf(const QString &name)
+{
+    QMutexLocker l(&g_depthLock);
+    return g_depth.value(name);
+}
+
+void setDepth(const QString &name, int depth)
+{
+    QMutexLocker l(&g_depthLock);
+    if (depth <= 0)
+        g_depth.remove(name);
+    else
+        g_depth.insert(name, depth);
+}
+
+QString savepoint(int level)
+{
+    return QStringLiteral("velmor_sp%1").arg(level);
+}
+} // namespace
+
+bool begin(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    const int depth = depthOf(name);
+    bool ok;
+    if (depth == 0) {
+        QSqlDatabase c = db;
+        ok = c.transaction();
+    } else {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth));
+    }
+    if (ok)
+        setDepth(name, depth + 1);
+    return ok;
+}
+
+bool commit(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    const int depth = depthOf(name);
+    if (depth <= 0)
+        return false;
+    if (depth == 1) {
+        QSqlDatabase c = db;
+        if (!c.commit())
+            return false;
+        setDepth(name, 0);
+        return true;
+    }
+    QSqlQuery q(db);
+    const bool ok = q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(depth - 1));
+    // A savepoint that is gone means the server already ended the transaction (a deadlock
+    // victim); the outer unit finds that out when it commits.
+    setDepth(name, depth - 1);
+    return ok;
+}
+
+bool rollback(const QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    const int depth = depthOf(name);
+    if (depth <= 1) {
+        setDepth(name, 0);
+        QSqlDatabase c = db;
+        return c.rollback();
+    }
+    QSqlQuery q(db);
+    const bool ok = q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint(depth - 1));
+    setDepth(name, depth - 1);
+    return ok;
+}
+
+int transactionDepth(const QSqlDatabase &db)
+{
+    return depthOf(db.connectionName());
 }
 
 } // namespace Db

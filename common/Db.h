@@ -27,6 +27,18 @@ bool prepareSession(const QSqlDatabase &db);
 
 qlonglong lastInsertId(const QSqlDatabase &db);
 
+// Units of work that may nest on one connection. The outermost begin() opens the
+// transaction and its commit() makes it durable; an inner one takes a savepoint, so that its
+// rollback() undoes only its own writes and its commit() leaves them to the outer unit. This
+// lets a caller gather several units under one commit (one flush to disk) while every unit
+// keeps its own all-or-nothing behaviour. A failed commit() leaves the unit open for the
+// caller's rollback().
+bool begin(const QSqlDatabase &db);
+bool commit(const QSqlDatabase &db);
+bool rollback(const QSqlDatabase &db);
+// 0 outside any unit of work.
+int transactionDepth(const QSqlDatabase &db);
+
 } // namespace Db
 
 class SqlQuery {

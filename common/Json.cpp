@@ -112,21 +112,36 @@ qsizetype fimDoObjetoJson(const QByteArray &bytes, qsizetype from)
     return -1;
 }
 
-QString Pega_Execucao(const QString &auxPrograma, const QString &auxJson, const QString &auxCampo)
+struct CamposJson::Raiz {
+    ordered_json json;
+};
+
+CamposJson::CamposJson(const QString &auxJson)
 {
-    Q_UNUSED(auxPrograma);
     try {
         const QByteArray bytes = auxJson.toUtf8();
         const qsizetype start = firstNonSpace(bytes);
         const qsizetype end = fimDoObjetoJson(bytes, start);
         if (end < 0)
-            return cm_Json_Erro;
-        const ordered_json root = ordered_json::parse(bytes.constData() + start, bytes.constData() + end + 1,
-                                                      nullptr, false);
-        if (!root.is_object())
-            return cm_Json_Erro;
-        const std::string name = utf8(auxCampo);
-        if (const ordered_json *v = member(root, name))
+            return;
+        auto raiz = std::make_unique<Raiz>();
+        raiz->json = ordered_json::parse(bytes.constData() + start, bytes.constData() + end + 1, nullptr, false);
+        if (raiz->json.is_object())
+            m_raiz = std::move(raiz);
+    } catch (...) {
+        m_raiz.reset();
+    }
+}
+
+CamposJson::~CamposJson() = default;
+
+QString CamposJson::valor(const QString &auxCampo) const
+{
+    if (!m_raiz)
+        return cm_Json_Erro;
+    try {
+        const ordered_json &root = m_raiz->json;
+        if (const ordered_json *v = member(root, utf8(auxCampo)))
             return asText(*v);
         if (!auxCampo.contains(QLatin1Char('.')))
             return cm_Json_Erro;
@@ -140,6 +155,12 @@ QString Pega_Execucao(const QString &auxPrograma, const QString &auxJson, const 
     } catch (...) {
         return cm_Json_Erro;
     }
+}
+
+QString Pega_Execucao(const QString &auxPrograma, const QString &auxJson, const QString &auxCampo)
+{
+    Q_UNUSED(auxPrograma);
+    return CamposJson(auxJson).valor(auxCampo);
 }
 
 bool Validacao_IsValidJSON(const QString &jsonString)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // Bus messages: one builder per numbered code, and the readers every receiver uses.
 //
 // A message is one flat JSON object whose first key is "json" (the code) and whose second
@@ -27,6 +29,19 @@ inline const QString cm_Json_Erro = QStringLiteral("#ERRO#");
 // start with a JSON object, when the key is missing, or on any other failure.
 // auxPrograma only names the caller.
 QString Pega_Execucao(const QString &auxPrograma, const QString &auxJson, const QString &auxCampo);
+
+// A message read once, for a reader that takes several of its keys: valor() answers as
+// Pega_Execucao would for the same text.
+class CamposJson {
+public:
+    explicit CamposJson(const QString &auxJson);
+    ~CamposJson();
+    QString valor(const QString &auxCampo) const;
+
+private:
+    struct Raiz;
+    std::unique_ptr<Raiz> m_raiz;   // null when the text does not start with an object
+};
 
 // True when the whole text, apart from white space around it, is exactly one JSON object or
 // one JSON array.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -146,6 +147,9 @@ public:
 
     // ---- Passage and critique recording, and the lookups of the monitor ----
     Rec_Critica Validacao_Carregar_Critica(const QString &auxCritica);
+    // While on, each critique is read once and then kept; turning it off forgets them. For a
+    // caller that works inside one transaction, where the rows read cannot change under it.
+    void lembrarCriticas(bool ligado);
     bool Validacao_GRAVA_Critica_DD(const QString &auxid_codigo_eqp, const QString &auxRele);
 
     // Records one event by its critique's kind: "P" into PASSAGEM (and, for "OK", the
@@ -240,6 +244,8 @@ private:
     QString ultimoIdInserido();
     // The critique; *lida false when it could not be read (as opposed to a code without a row).
     Rec_Critica carregarCritica(const QString &auxCritica, bool *lida);
+    bool m_lembrarCriticas = false;
+    QHash<QString, Rec_Critica> m_criticas;
     bool gravarPassagemTabela(const Rec_Critica &critica, const QString &pes, const QString &dsp, const QString &eqp,
                               const QString &tipoPessoa, const QString &codCritica, const QString &leitor,
                               const QString &sentido, const QString &tpEvento, const QString &tsEvento,

@@ -37,14 +37,14 @@ QString TdmValidacoes::Validacao_Atualizar_Equipamento(const QString &auxProgram
         return QString();
 
     // Closing the old requests and opening the new one is one change.
-    const bool transacao = m_db.transaction();
+    const bool transacao = Db::begin(m_db);
     const Resultado fecha = executar(QStringLiteral("UPDATE ATUALIZACAO_GERAL SET CD_STATUS_ATG = 'INATIVO', "
                                                     "TP_ATUALIZACAO_ATG = ?, CD_USU_ULT_ATU_ATG = ?, TS_ULT_ATU_ATG = NOW() "
                                                     "WHERE ID_CODIGO_EQP_ATG = ? AND CD_STATUS_ATG = 'ATIVO'"),
                                      {letra, QVariant(auxUsuario), equipamento});
     if (!fecha.ok) {
         if (transacao)
-            m_db.rollback();
+            Db::rollback(m_db);
         aviso(QStringLiteral("AtuEq2"), QStringLiteral("Erro Sql\n") + fecha.sql);
         return QString();
     }
@@ -56,13 +56,13 @@ QString TdmValidacoes::Validacao_Atualizar_Equipamento(const QString &auxProgram
             {equipamento, QVariant(auxUsuario), QVariant(auxUsuario)});
         if (!ins.ok) {
             if (transacao)
-                m_db.rollback();
+                Db::rollback(m_db);
             aviso(QStringLiteral("AtuEq3"), QStringLiteral("Erro Sql\n") + ins.sql);
             return QString();
         }
     }
-    if (transacao && !m_db.commit()) {
-        m_db.rollback();
+    if (transacao && !Db::commit(m_db)) {
+        Db::rollback(m_db);
         aviso(QStringLiteral("AtuEq4"), QStringLiteral("Erro Sql\nCOMMIT"));
     }
     return QString();
@@ -131,12 +131,12 @@ QString TdmValidacoes::Validacao_Cria_BAIXA_VISITANTE_EQUIP(const QString &auxPr
     // The management program and the monitor both create these rows: the visit's row is
     // locked first, so that the check and the insert of one caller cannot interleave with
     // another's and leave two active rows.
-    const bool transacao = m_db.transaction();
+    const bool transacao = Db::begin(m_db);
     auto terminar = [&](bool ok) {
         if (!transacao)
             return;
-        if (!ok || !m_db.commit())
-            m_db.rollback();
+        if (!ok || !Db::commit(m_db))
+            Db::rollback(m_db);
     };
     const Resultado trava = executar(QStringLiteral("SELECT ID_CODIGO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = ? FOR UPDATE"),
                                      {visita});

@@ -1,6 +1,7 @@
 // Passage and critique recording, and the lookups the monitor makes on every event.
 #include "GravaLog.h"
 #include "Validacao.h"
+#include "Db.h"
 #include "ValidacaoInterno.h"
 
 #include <QDebug>
@@ -29,8 +30,22 @@ Rec_Critica TdmValidacoes::Validacao_Carregar_Critica(const QString &auxCritica)
     return carregarCritica(auxCritica, nullptr);
 }
 
+void TdmValidacoes::lembrarCriticas(bool ligado)
+{
+    m_lembrarCriticas = ligado;
+    m_criticas.clear();
+}
+
 Rec_Critica TdmValidacoes::carregarCritica(const QString &auxCritica, bool *lida)
 {
+    if (m_lembrarCriticas) {
+        const auto it = m_criticas.constFind(auxCritica);
+        if (it != m_criticas.constEnd()) {
+            if (lida)
+                *lida = true;
+            return it.value();
+        }
+    }
     Rec_Critica c;
     const Resultado r = executar(QStringLiteral("SELECT DS_CRITICA_CRT, CD_COR_AVISO_CRT, TP_PASSAGEM_CRT "
                                                 "FROM CRITICAS WHERE SG_CRITICA_CRT = ?"),
@@ -41,6 +56,8 @@ Rec_Critica TdmValidacoes::carregarCritica(const QString &auxCritica, bool *lida
         logSql(r, QStringLiteral("HjfgrU"));
     else if (r.count() == 1)
         c = {r.texto(0, 0), r.texto(0, 1), r.texto(0, 2)};
+    if (r.ok && m_lembrarCriticas)
+        m_criticas.insert(auxCritica, c);
     return c;
 }
 
@@ -92,9 +109,11 @@ bool TdmValidacoes::gravarPassagemTabela(const Rec_Critica &critica, const QStri
 {
     if (critica.auxTpPassagem == QLatin1String("P")) {
         // A granted passage and its credential's last direction are written in one
-        // transaction: one flush to disk per event instead of two.
+        // transaction: one flush to disk per event instead of two. Inside a caller's
+        // transaction they already commit together, and nothing here is undone but a failed
+        // insert, which wrote nothing.
         const bool ok = codCritica == QLatin1String("OK");
-        const bool transacao = ok && m_db.transaction();
+        const bool transacao = ok && Db::transactionDepth(m_db) == 0 && Db::begin(m_db);
         const Resultado ins = executar(
             QStringLiteral("INSERT INTO PASSAGEM (ID_CODIGO_PES_PAS, ID_CODIGO_DSP_PAS, ID_CODIGO_EQP_PAS, "
                            "IC_TIPO_PESSOA_PAS, CD_CRITICA_PAS, NR_LEITOR_PAS, IC_SENTIDO_PAS, TP_EVENTO_PAS, "
@@ -111,7 +130,7 @@ bool TdmValidacoes::gravarPassagemTabela(const Rec_Critica &critica, const QStri
         };
         if (!ins.ok) {
             if (transacao)
-                m_db.rollback();
+                Db::rollback(m_db);
             perdida(ins, ins.erro);
             return false;
         }
@@ -126,9 +145,9 @@ bool TdmValidacoes::gravarPassagemTabela(const Rec_Critica &critica, const QStri
                            {sentido, numero(dsp)});
             if (!upd.ok)
                 logSql(upd, QStringLiteral("SlavaU"));   // the passage stays recorded
-            if (transacao && !m_db.commit()) {
+            if (transacao && !Db::commit(m_db)) {
                 const QString erro = m_db.lastError().text();
-                m_db.rollback();
+                Db::rollback(m_db);
                 perdida(ins, erro);
                 return false;
             }

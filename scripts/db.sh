@@ -60,8 +60,11 @@ lower_case_table_names=1
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
 sql_mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION
-innodb_buffer_pool_size=128M
-innodb_log_file_size=32M
+# Passages arrive in bursts: a redo log large enough that commits never wait for a
+# checkpoint, and background flushing sized for a solid-state disk.
+innodb_buffer_pool_size=512M
+innodb_log_file_size=512M
+innodb_io_capacity=2000
 max_connections=300
 CNF
 }

@@ -21,8 +21,9 @@ const QString N = QStringLiteral("N");
 
 bool lerChaves(const QString &mensagem, std::initializer_list<std::pair<const char *, QString *>> chaves)
 {
+    const CamposJson campos(mensagem);
     for (const auto &[nome, destino] : chaves) {
-        const QString v = Pega_Execucao(kProgramaRegras, mensagem, QLatin1String(nome));
+        const QString v = campos.valor(QLatin1String(nome));
         if (v == cm_Json_Erro)
             return false;
         *destino = v;
@@ -749,8 +750,11 @@ QString MotorRegras::Validar_Controle_Vagas(const Vaga &v, bool aplicar)
     QSqlDatabase db = m_dados.db();
     // The unit's count and the credential's parking state are read and written under a row
     // lock, so two decisions (or the parking reset) never lose each other's change.
-    db.transaction();
-    auto desfaz = [&] { db.rollback(); };
+    const bool transacao = Db::begin(db);
+    auto desfaz = [&] {
+        if (transacao)
+            Db::rollback(db);
+    };
     auto falha = [&](SqlQuery &q, const char *local) {
         q.logFailure(kProgramaRegras, QLatin1String(local), S, S);
         desfaz();
@@ -820,9 +824,9 @@ QString MotorRegras::Validar_Controle_Vagas(const Vaga &v, bool aplicar)
                                 "AND CD_STATUS_UNI = 'ATIVO'"),
                  {novo, Db::text(v.idUnidade)}))
         uu.logFailure(kProgramaRegras, QStringLiteral("OpsfR4"), S, S);
-    if (!db.commit()) {
+    if (transacao && !Db::commit(db)) {
         log(QStringLiteral("Ietdy&"), QStringLiteral("Erro Sql COMMIT"));
-        db.rollback();
+        Db::rollback(db);
         return NOK;
     }
     return OK;

@@ -1,15 +1,21 @@
 #include "NucleoRegras.h"
 
 #include "BusClient.h"
+#include "Db.h"
 #include "Distribuicao.h"
 #include "Funcoes.h"
 #include "GravaLog.h"
 #include "Json.h"
 #include "MotorRegras.h"
+#include "RequestQueue.h"
 #include "ServidorRegras.h"
 #include "Validacao.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTime>
+
+#include <atomic>
 
 namespace velmor::regras {
 
@@ -26,11 +32,46 @@ bool aceitaBarramento(const QString &codigo)
 {
     return codigo == u"0001" || codigo == u"0003" || codigo == u"0036";
 }
+// The tasks that decide an event and record it: these may share a commit.
+bool decide(const QString &codigo)
+{
+    return codigo == u"0001" || codigo == u"0017" || codigo == u"0018" || codigo == u"0022" || codigo == u"0036";
+}
+// A row of this session's own table marks a batch: if the server ended the transaction
+// under the engine (a deadlock victim), the row is gone when the batch commits.
+const QString kCriaMarca = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS velmor_lote_regras (n INT) ENGINE=InnoDB");
+
+void logRegras(const QString &local, const QString &mensagem)
+{
+    if (auxGAL)
+        Grava_Log(kProgramaRegras, cm_S_Alerta_verm, local, cm_G_Modo_Arq_A_F, cm_S_GravaLog, cm_S_Exibe_Mens,
+                  cm_N_2min_Mens, mensagem, cm_N_envia_email, AppLog::habMensagens());
+}
 } // namespace
 
 NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRegras intervalos)
     : QObject(parent), m_db(db), m_int(intervalos)
 {
+    // A connection of the engine's own, on the same data source and user.
+    static std::atomic<int> serie{0};
+    const QString nome = db.connectionName() + QStringLiteral("_regras") + QString::number(++serie);
+    {
+        QSqlDatabase c = QSqlDatabase::cloneDatabase(db, nome);
+        if (c.open()) {
+            Db::prepareSession(c);
+            m_db = c;
+            m_conexaoPropria = nome;
+        } else {
+            logRegras(QStringLiteral("RgCon1"), QStringLiteral("Conexão própria das regras não aberta: ")
+                                                    + c.lastError().text());
+            c = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nome);
+        }
+    }
+    if (!m_conexaoPropria.isEmpty()) {
+        QSqlQuery q(m_db);
+        m_lotes = q.exec(kCriaMarca);
+    }
     m_val = std::make_unique<TdmValidacoes>(m_db, TdmValidacoes::Avisos::Log);
     m_motor = std::make_unique<MotorRegras>(m_db, *m_val);
     m_motor->setListaLogs([this](const QString &t) { listaLogs(t); });
@@ -65,7 +106,7 @@ NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRe
     });
     connect(m_bus, &BusClient::messageReceived, this, &NucleoRegras::receberBarramento);
 
-    m_distribuicao = new Distribuicao(m_db.connectionName(), this);
+    m_distribuicao = new Distribuicao(db.connectionName(), this);
     connect(m_distribuicao, &Distribuicao::mensagem, this, [this](const QString &t) { enviar(t, 998); });
     connect(m_distribuicao, &Distribuicao::listaLogs, this, &NucleoRegras::listaLogs);
     // The periodic pass is re-armed after every pass, so the retirement of inactive
@@ -77,9 +118,16 @@ NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRe
         }
     });
 
-    m_tmExecuta.setSingleShot(true);
-    m_tmExecuta.setInterval(0);
-    connect(&m_tmExecuta, &QTimer::timeout, this, &NucleoRegras::processar);
+    m_fila = new RequestQueue(kProgramaRegras, this, m_int.validaThreadMs, 3);
+    m_fila->setHandler([this](const THttpDadosPtr &t) { Processar_Solicitacao(t); });
+    connect(m_fila, &RequestQueue::lampada, this, &NucleoRegras::lampadaThread);
+    connect(m_fila, &RequestQueue::tarefaExpirada, this, [](const THttpDadosPtr &) {
+        logRegras(QStringLiteral("swFdr5"), QStringLiteral("SEM RESPOSTA do comando!"));
+    });
+    // A batch never waits longer than its time, even if the queue stalls.
+    m_tmLote.setSingleShot(true);
+    connect(&m_tmLote, &QTimer::timeout, this, &NucleoRegras::fecharLote);
+
     m_tmDistribuirAtualizacao.setSingleShot(true);
     connect(&m_tmDistribuirAtualizacao, &QTimer::timeout, this, &NucleoRegras::distribuicaoPeriodica);
 }
@@ -87,8 +135,17 @@ NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRe
 NucleoRegras::~NucleoRegras()
 {
     fechar();
+    delete m_fila;
+    m_fila = nullptr;
     delete m_distribuicao; // waits for a pass in progress before the connection goes
     m_distribuicao = nullptr;
+    m_motor.reset();
+    m_val.reset();
+    if (!m_conexaoPropria.isEmpty()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_conexaoPropria);
+    }
 }
 
 void NucleoRegras::setTemBravas(bool v)
@@ -101,6 +158,7 @@ void NucleoRegras::iniciar()
 {
     m_auxContLog = 0;
     m_bus->start();
+    m_fila->Abre_Thread_Principal();
     m_tmDistribuirAtualizacao.setInterval(m_int.primeiraDistribuicaoMs);
     m_tmDistribuirAtualizacao.start();
     Abrir_Server_Regras();
@@ -109,7 +167,9 @@ void NucleoRegras::iniciar()
 void NucleoRegras::fechar()
 {
     m_tmDistribuirAtualizacao.stop();
-    m_tmExecuta.stop();
+    if (m_fila)
+        m_fila->Fechar();
+    fecharLote();
     if (m_bus)
         m_bus->stop();
     if (m_servidor && m_servidor->isListening())
@@ -178,42 +238,142 @@ void NucleoRegras::receberBarramento(const QString &texto)
 
 void NucleoRegras::enfileirar(const QString &mensagem, const QString &client)
 {
-    m_fila.enqueue(Tarefa{mensagem, 999, client});
-    agendar();
+    Executa_Thread(QStringLiteral("P"), mensagem, 999, QStringLiteral("NULL"), QStringLiteral("NULL"), 3, true, 1,
+                   client);
 }
 
-void NucleoRegras::agendar()
+void NucleoRegras::Executa_Thread(const QString &auxTipo, const QString &fParametro, qint32 fIdx,
+                                  const QString &fUrl, const QString &fRequest, quint32 fTimeoutSeg,
+                                  bool fAddSession, qint32 fPosicao, const QString &fClient)
 {
-    if (!m_tmExecuta.isActive() && !m_fila.isEmpty())
-        m_tmExecuta.start();
+    m_fila->Executa_Thread(auxTipo, fParametro, fIdx, fUrl, fRequest, fTimeoutSeg, fAddSession, fPosicao, fClient);
 }
 
-void NucleoRegras::processar()
+int NucleoRegras::tarefasPendentes() const
 {
-    if (m_fila.isEmpty())
+    return m_fila->pendentes() + (m_fila->auxTarefa() ? 1 : 0);
+}
+
+void NucleoRegras::Processar_Solicitacao(const THttpDadosPtr &tarefa)
+{
+    if (tarefa->interna()) {
+        fecharLote();
+        if (tarefa->fIdx == 999) {
+            enviar(tarefa->fRequest, 998);
+            m_fila->Liberar(tarefa);
+        } else if (tarefa->fIdx == 218) {
+            // The next distribution batch. The pass runs on its own thread, so the queue is
+            // released at once and access events never wait for it.
+            m_distribuicao->solicitar(m_auxClientSolic);
+            m_fila->Liberar(tarefa);
+        }
+        // Any other internal task holds the queue until its time-out.
         return;
-    // One event per turn of the event loop, so the sockets are read between events. Each
-    // event's writes commit on their own (the passage recorder runs its own transaction).
-    const Tarefa t = m_fila.dequeue();
+    }
+    switch (tarefa->fIdx) {
+    case 999: {
+        const QString codigo = Pega_Execucao(kProgramaRegras, tarefa->fParametro, QStringLiteral("json"));
+        if (!decide(codigo) || !(m_lote.aberto || abrirLote())) {
+            fecharLote();
+            decidirSozinho(tarefa->fParametro);
+            break;
+        }
+        m_lote.eventos.append(tarefa->fParametro);
+        try {
+            despachar(tarefa->fParametro);
+        } catch (...) {
+            // A handler that fails ends that event only; the queue goes on.
+        }
+        m_lote.saidas.append(m_motor->tomarSaidas());
+        if (m_fila->pendentes() == 0 || m_lote.eventos.size() >= m_int.loteMaxEventos
+            || m_lote.idade.elapsed() >= m_int.loteMaxMs)
+            fecharLote();
+        break;
+    }
+    case 998:
+    case 997:
+    case 201:
+        fecharLote();
+        enviar(tarefa->fParametro, tarefa->fIdx);
+        break;
+    default:
+        fecharLote();
+        logRegras(QStringLiteral("Trqw34"),
+                  QStringLiteral("Comando ") + QString::number(tarefa->fIdx) + QStringLiteral(" Desconhecido!"));
+        break;
+    }
+}
+
+void NucleoRegras::decidirSozinho(const QString &mensagem)
+{
     try {
-        despachar(t);
+        despachar(mensagem);
     } catch (...) {
         // A handler that fails ends that event only; the queue goes on.
     }
     for (const Saida &s : m_motor->tomarSaidas())
         enviar(s.texto, s.codigo);
-    emit atividade();
-    agendar();
 }
 
-void NucleoRegras::despachar(const Tarefa &t)
+bool NucleoRegras::abrirLote()
 {
-    const QString codigo = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("json"));
+    if (!m_lotes || Db::transactionDepth(m_db) != 0)
+        return false;
+    if (!Db::begin(m_db))
+        return false;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("INSERT INTO velmor_lote_regras VALUES (1)"))) {
+        // The session's table is gone with a lost connection: made again, or no batches.
+        Db::rollback(m_db);
+        QSqlQuery c(m_db);
+        m_lotes = c.exec(kCriaMarca);
+        if (!m_lotes)
+            logRegras(QStringLiteral("RgLot0"),
+                      QStringLiteral("Eventos gravados um a um: ") + q.lastError().text());
+        return false;
+    }
+    m_lote.aberto = true;
+    m_lote.idade.start();
+    m_val->lembrarCriticas(true);
+    m_tmLote.start(m_int.loteMaxMs);
+    return true;
+}
+
+void NucleoRegras::fecharLote()
+{
+    if (!m_lote.aberto)
+        return;
+    m_tmLote.stop();
+    m_val->lembrarCriticas(false);
+    Lote lote;
+    std::swap(lote, m_lote);
+    QSqlQuery q(m_db);
+    const bool inteiro = q.exec(QStringLiteral("DELETE FROM velmor_lote_regras")) && q.numRowsAffected() == 1;
+    if (inteiro && Db::commit(m_db)) {
+        for (const Saida &s : lote.saidas)
+            enviar(s.texto, s.codigo);
+        emit loteGravado(int(lote.eventos.size()));
+        return;
+    }
+    // Nothing of the batch stays and none of its messages left: its events are decided once
+    // more, each on its own, so that none is lost.
+    const QString erro = inteiro ? m_db.lastError().text() : QStringLiteral("transação desfeita pelo servidor");
+    Db::rollback(m_db);
+    logRegras(QStringLiteral("RgLot1"), QStringLiteral("Lote de %1 eventos desfeito (%2); eventos refeitos um a um")
+                                            .arg(lote.eventos.size())
+                                            .arg(erro));
+    for (const QString &evento : lote.eventos)
+        decidirSozinho(evento);
+}
+
+void NucleoRegras::despachar(const QString &parametro)
+{
+    const QString codigo = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("json"));
     if (codigo == u"0001") {
-        m_motor->Validando_Evento_OnLine(t.parametro);
+        m_motor->Validando_Evento_OnLine(parametro);
     } else if (codigo == u"0003") {
-        const QString progsol = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("progsol"));
-        const QString client = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("client"));
+        const QString progsol = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("progsol"));
+        const QString client = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("client"));
         m_auxClientSolic = client;
         enviar(Json_0099(client, progsol, QStringLiteral("3"), QStringLiteral("0003")), 997);
         m_tmDistribuirAtualizacao.stop();
@@ -221,16 +381,16 @@ void NucleoRegras::despachar(const Tarefa &t)
             listaLogs(QStringLiteral("Distribuição em andamento: nova passagem ao final"));
         m_distribuicao->solicitar(client);
     } else if (codigo == u"0017") {
-        m_auxClientSolic = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("client"));
-        m_motor->Validar_Visitante(t.parametro);
+        m_auxClientSolic = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("client"));
+        m_motor->Validar_Visitante(parametro);
     } else if (codigo == u"0018") {
-        m_auxClientSolic = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("client"));
-        m_motor->Avisar_Evento_SEM_Regras(t.parametro);
+        m_auxClientSolic = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("client"));
+        m_motor->Avisar_Evento_SEM_Regras(parametro);
     } else if (codigo == u"0022") {
-        m_auxClientSolic = Pega_Execucao(kProgramaRegras, t.parametro, QStringLiteral("client"));
-        m_motor->Validando_Evento_OffLine_Automatico(t.parametro);
+        m_auxClientSolic = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("client"));
+        m_motor->Validando_Evento_OffLine_Automatico(parametro);
     } else if (codigo == u"0036") {
-        m_motor->Exibir_Panico_Json36(t.parametro);
+        m_motor->Exibir_Panico_Json36(parametro);
     }
 }
 

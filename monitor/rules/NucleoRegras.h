@@ -3,23 +3,26 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QQueue>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 
+#include "HttpDados.h"
+#include "MotorRegras.h"
+
 namespace velmor {
 class BusClient;
+class RequestQueue;
 class TdmValidacoes;
 }
 
 namespace velmor::regras {
 
 class Distribuicao;
-class MotorRegras;
 class ServidorRegras;
 
 // Intervals of the engine, with the values the monitor uses.
@@ -28,11 +31,23 @@ struct IntervalosRegras {
     int primeiraDistribuicaoMs = 10000;     // first distribution pass after the start
     int distribuicaoPeriodicaMs = 900000;   // then every 15 minutes
     int retencaoSaidaMs = 10000;            // a decision held while the bus is down is sent if newer
+    int validaThreadMs = 2000;              // queue watchdog tick
+    int loteMaxEventos = 50;                // events recorded under one commit, at most
+    int loteMaxMs = 10;                     // and for at most this long
 };
 
-// The rules engine without its screen: the rules server, the bus client, the task queue
-// that runs one event at a time, the decisions, the distribution update and the periodic
-// timers. The window (VelmorRegra) shows its state and log.
+// The rules engine without its screen: the rules server, the bus client, the request queue
+// that runs one task at a time (with its heartbeat and watchdog), the decisions, the
+// distribution update and the periodic timers. The window (VelmorRegra) shows its state and
+// log.
+//
+// The engine works on a connection of its own (a copy of the one it is given), so that its
+// transactions never take in another window's statements. Events that wait in the queue
+// behind each other are decided under one commit: each event's writes are a savepoint of a
+// batch that is committed when the queue runs dry, after loteMaxEventos events or after
+// loteMaxMs, whichever comes first, and the batch's messages leave only after that commit.
+// A batch the server broke off (a deadlock) or that fails to commit is rolled back and its
+// events are decided once more one by one, each with its own commit.
 //
 // Outbound messages go to the in-process bus broadcast when one is given, otherwise on the
 // bus client; while the bus client is down they are held and sent in order on reconnection
@@ -71,11 +86,18 @@ public:
 
     // Runs a message as a task of the queue (as if received).
     void enfileirar(const QString &mensagem, const QString &client = QString());
-    int tarefasPendentes() const { return int(m_fila.size()); }
+    // Queues one task (type "P"); fParametro is a message, or "<NULL>" for an internal task.
+    void Executa_Thread(const QString &auxTipo, const QString &fParametro, qint32 fIdx, const QString &fUrl,
+                        const QString &fRequest, quint32 fTimeoutSeg, bool fAddSession, qint32 fPosicao,
+                        const QString &fClient);
+    int tarefasPendentes() const;
     bool distribuicaoEmAndamento() const;
 
     MotorRegras &motor() { return *m_motor; }
     TdmValidacoes &validacoes() { return *m_val; }
+    RequestQueue &fila() { return *m_fila; }
+    // The engine's own connection.
+    QSqlDatabase conexao() const { return m_db; }
 
 signals:
     void logLinha(const QString &texto);          // a line of the log list
@@ -83,35 +105,43 @@ signals:
     void estadoServidor(bool escutando, quint16 porta);
     void estadoMonitor(bool conectado, quint16 porta);
     void portaCliente(quint16 porta);
-    void atividade();                             // the queue ran a task (heartbeat lamp)
+    void lampadaThread(bool verde);               // "Thread Atividade": red at each watchdog tick, green on the answer
     void decisaoEnviada();
+    void loteGravado(int eventos);                // a batch of events committed, its messages sent
 
 private:
-    struct Tarefa {
-        QString parametro;
-        int codigo = 999;
-        QString client;
-    };
     void receberRegras(const QByteArray &texto);
     void receberBarramento(const QString &texto);
-    void agendar();
-    void processar();
-    void despachar(const Tarefa &t);
+    // Processar_Solicitacao: runs the current task of the queue.
+    void Processar_Solicitacao(const THttpDadosPtr &tarefa);
+    void despachar(const QString &mensagem);
+    // Decides one event outside any batch and sends its messages.
+    void decidirSozinho(const QString &mensagem);
+    bool abrirLote();
+    void fecharLote();
     void enviar(const QString &texto, int codigo);
     void enviarRetidos();
     void distribuicaoPeriodica();
     void listaLogs(const QString &texto);
 
     QSqlDatabase m_db;
+    QString m_conexaoPropria;   // name of the engine's own connection, empty when it has none
     IntervalosRegras m_int;
     std::unique_ptr<TdmValidacoes> m_val;
     std::unique_ptr<MotorRegras> m_motor;
     ServidorRegras *m_servidor = nullptr;
     BusClient *m_bus = nullptr;
     Distribuicao *m_distribuicao = nullptr;
-    QTimer m_tmExecuta;
+    RequestQueue *m_fila = nullptr;
     QTimer m_tmDistribuirAtualizacao;
-    QQueue<Tarefa> m_fila;
+    struct Lote {
+        bool aberto = false;
+        QStringList eventos;
+        QList<Saida> saidas;
+        QElapsedTimer idade;
+    } m_lote;
+    bool m_lotes = false;       // batches possible (own connection and its marker table)
+    QTimer m_tmLote;
     QString m_auxClientSolic;
     Difusao m_difusao;
     QHostAddress m_enderecoEscuta = QHostAddress::AnyIPv4;

@@ -75,7 +75,8 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     lampada(m_lampServidor, "red");
 
     connect(m_nucleo, &NucleoRegras::logLinha, this, &VelmorRegra::Lista_Logs);
-    connect(m_nucleo, &NucleoRegras::atividade, this, [this] { lampada(m_lampThread, "lime"); });
+    connect(m_nucleo, &NucleoRegras::lampadaThread, this,
+            [this](bool verde) { lampada(m_lampThread, verde ? "lime" : "red"); });
     connect(m_nucleo, &NucleoRegras::portaCliente, this,
             [this](quint16 p) { m_edtPortaSaida->setText(QString::number(p)); });
     connect(m_nucleo, &NucleoRegras::estadoServidor, this, [this](bool escutando, quint16 porta) {

@@ -283,6 +283,10 @@ private slots:
         QTRY_VERIFY(client.isConnected());
         QCOMPARE(connects, 1);
         QVERIFY(ticks >= 1);
+        // Each message leaves at once (no wait for the previous one's acknowledgement) and a
+        // dead peer is found by keep-alive probes.
+        QCOMPARE(client.socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+        QCOMPARE(client.socket()->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
         QCOMPARE(provided, QString("127.0.0.1"));
 
         // The server drops everyone and stops listening; the client keeps trying.
@@ -297,6 +301,7 @@ private slots:
         QVERIFY(server.listen(port));
         QTRY_VERIFY(client.isConnected());
         QCOMPARE(connects, 2);
+        QCOMPARE(client.socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
         QVERIFY(client.send(Json_0045("A", "OK")));
         QTRY_COMPARE(got.size(), 1);
         QCOMPARE(got[0], Json_0045("A", "OK"));

@@ -90,6 +90,44 @@ private slots:
         QVERIFY(!q.lastError().isEmpty());
     }
 
+    // Nested units of work: an inner rollback undoes only its own writes, the outer commit
+    // makes the rest durable; outside any unit nothing is pending.
+    void nestedUnitsOfWork()
+    {
+        const QSqlDatabase db = m_db->db();
+        SqlQuery q(db);
+        QVERIFY(q.exec("DELETE FROM T_EVT"));
+        auto nomes = [&] {
+            SqlQuery r(db);
+            r.exec("SELECT GROUP_CONCAT(NM_EVT ORDER BY NM_EVT) FROM T_EVT");
+            r.next();
+            return r.text(0);
+        };
+        QCOMPARE(Db::transactionDepth(db), 0);
+        QVERIFY(Db::begin(db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('a')"));
+        QVERIFY(Db::begin(db));
+        QCOMPARE(Db::transactionDepth(db), 2);
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('b')"));
+        QVERIFY(Db::rollback(db));
+        QVERIFY(Db::begin(db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('c')"));
+        QVERIFY(Db::commit(db));
+        QCOMPARE(Db::transactionDepth(db), 1);
+        QVERIFY(Db::commit(db));
+        QCOMPARE(Db::transactionDepth(db), 0);
+        QCOMPARE(nomes(), QStringLiteral("a,c"));
+        // An outer rollback takes the committed inner unit with it.
+        QVERIFY(Db::begin(db));
+        QVERIFY(Db::begin(db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('d')"));
+        QVERIFY(Db::commit(db));
+        QVERIFY(Db::rollback(db));
+        QCOMPARE(Db::transactionDepth(db), 0);
+        QCOMPARE(nomes(), QStringLiteral("a,c"));
+        QVERIFY(!Db::commit(db));
+    }
+
     void startupConnection_data()
     {
         QTest::addColumn<QString>("dataSource");

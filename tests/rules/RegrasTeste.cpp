@@ -114,6 +114,8 @@ QString BarramentoTeste::proxima(const QString &codigo, int timeoutMs)
 bool DriverTeste::conectar(quint16 porta, int timeoutMs)
 {
     m_socket.connectToHost(QHostAddress::LocalHost, porta);
+    // As the drivers' own link: each event leaves at once, not held for the last one's ACK.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs);
 }
 

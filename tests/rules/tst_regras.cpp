@@ -9,11 +9,14 @@
 #include "MotorRegras.h"
 #include "NewDatabase.h"
 #include "NucleoRegras.h"
+#include "RequestQueue.h"
 #include "ServidorRegras.h"
 #include "TestDb.h"
 #include "TestSupport.h"
 #include "VelmorRegra.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -663,6 +666,153 @@ private slots:
         QVERIFY(m_bus->esperarCliente());
         const QString d = m_bus->proxima(QStringLiteral("0002"), 5000);
         QCOMPARE(chave(d, QStringLiteral("cd_critica")), QStringLiteral("OK"));
+    }
+
+    // ---- Events queued behind each other: one commit, messages only after it ----
+    void loteGravadoAntesDoAnuncio()
+    {
+        marcar();
+        QSignalSpy lotes(m_nucleo.get(), &NucleoRegras::loteGravado);
+        // Every "0002" must find its passage already in the database when it arrives.
+        int decisoes = 0;
+        QList<int> gravadasNaChegada;
+        m_bus->limpar();
+        m_bus->aoReceber = [&](const BarramentoTeste::Linha &l) {
+            if (chave(l.texto, QStringLiteral("json")) != u"0002")
+                return;
+            ++decisoes;
+            gravadasNaChegada << valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PAS > %1")
+                                           .arg(m_maxPas)).toInt();
+        };
+        QByteArray rajada;
+        for (int i = 0; i < 30; ++i)
+            rajada += m1("0", "10", "901", "20", QStringLiteral("L%1").arg(i), i % 2 ? "2" : "1").toUtf8() + "\r\n";
+        m_driver->enviarBruto(rajada);
+        QVERIFY(QTest::qWaitFor([&] { return decisoes == 30; }, 10000));
+        m_bus->aoReceber = nullptr;
+        for (int i = 0; i < gravadasNaChegada.size(); ++i)
+            QVERIFY2(gravadasNaChegada[i] >= i + 1, qPrintable(QStringLiteral("decision %1 before its passage").arg(i)));
+        QCOMPARE(registros(), QStringList(30, QStringLiteral("P:OK")));
+        // In order: entry, exit, ... so the last one left the person outside.
+        QStringList seriais;
+        for (const auto &l : m_bus->linhas())
+            if (chave(l.texto, QStringLiteral("json")) == u"0002")
+                seriais << chave(l.texto, QStringLiteral("evento_serial"));
+        QCOMPARE(seriais.first(), QStringLiteral("L0"));
+        QCOMPARE(seriais.last(), QStringLiteral("L29"));
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_PES FROM PESSOA WHERE ID_CODIGO_PES = 10"), QStringLiteral("S"));
+        int maior = 0;
+        for (const auto &a : lotes)
+            maior = qMax(maior, a.at(0).toInt());
+        QVERIFY2(maior > 1, "the queued events were never recorded together");
+    }
+
+    // The server ends the batch's transaction under the engine (it is the victim of a
+    // deadlock): nothing of the batch stays, no message of it left, and its events are decided
+    // once more one by one, each recorded once.
+    void loteDesfeitoRefeitoUmAUm()
+    {
+        executar({"CREATE TABLE IF NOT EXISTS PESO_TESTE (N INT)"});
+        marcar();
+        std::atomic<int> fase{0};
+        const QString origem = m_db->connectionName();
+        std::thread outro([&fase, origem] {
+            {
+                QSqlDatabase c = QSqlDatabase::cloneDatabase(origem, QStringLiteral("trava_lote"));
+                if (c.open()) {
+                    QSqlQuery q(c);
+                    q.exec(QStringLiteral("START TRANSACTION"));
+                    // Heavier than the engine's batch, so the server picks the engine as victim.
+                    q.exec(QStringLiteral("INSERT INTO PESO_TESTE SELECT seq FROM seq_1_to_300"));
+                    q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
+                                          "WHERE ID_CODIGO_DSP = 29"));
+                    fase = 1;
+                    // The engine has recorded the first event and waits for credential 29.
+                    QThread::msleep(800);
+                    q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
+                                          "WHERE ID_CODIGO_DSP = 20"));
+                    q.exec(QStringLiteral("ROLLBACK"));
+                }
+                fase = 2;
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("trava_lote"));
+        });
+        while (fase == 0)
+            QThread::msleep(1);
+        const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
+        m_bus->limpar();
+        m_driver->enviarBruto(m1("0", "10", "901", "20", "D1", "1").toUtf8() + "\r\n"
+                              + m1("0", "16", "901", "29", "D2", "1").toUtf8() + "\r\n");
+        QVERIFY(QTest::qWaitFor([this] { return registros().size() >= 2 && m_bus->linhas().size() >= 2; }, 15000));
+        outro.join();
+        QTest::qWait(200);
+        QCOMPARE(registros(), (QStringList{"P:OK", "P:OK"}));
+        QStringList seriais;
+        for (const auto &l : m_bus->linhas())
+            if (chave(l.texto, QStringLiteral("json")) == u"0002")
+                seriais << chave(l.texto, QStringLiteral("evento_serial")) + QLatin1Char(':')
+                               + chave(l.texto, QStringLiteral("cd_critica"));
+        QCOMPARE(seriais, (QStringList{"D1:OK", "D2:OK"}));
+        QCOMPARE(valor("SELECT GROUP_CONCAT(IC_NIVEL_ACES1_PES ORDER BY ID_CODIGO_PES) FROM PESSOA "
+                       "WHERE ID_CODIGO_PES IN (10, 16)"),
+                 QStringLiteral("E,E"));
+        QFile log(AppLog::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(tamanhoLog);
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("RgLot1")));
+        executar({"DROP TABLE PESO_TESTE"});
+    }
+
+    // The queue's task codes, its heartbeat lamp and a dispatcher replaced by the watchdog.
+    void filaDeTarefas()
+    {
+        regras::IntervalosRegras iv;
+        iv.validaThreadMs = 50;
+        iv.primeiraDistribuicaoMs = 3600 * 1000;
+        regras::VelmorRegra w(m_db->db(), nullptr, iv);
+        QStringList enviados;
+        w.setDifusao([&enviados](const QString &m) { enviados << m; });
+        QSignalSpy lampada(&w.nucleo(), &NucleoRegras::lampadaThread);
+        QSignalSpy reiniciada(&w.nucleo().fila(), &RequestQueue::reiniciada);
+        w.nucleo().fila().Abre_Thread_Principal();
+        QTRY_VERIFY(lampada.count() >= 4);
+        QList<bool> cores;
+        for (const auto &a : lampada)
+            cores << a.at(0).toBool();
+        QVERIFY(cores.contains(true) && cores.contains(false));
+
+        const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
+        NucleoRegras &n = w.nucleo();
+        const QString msg = QStringLiteral("{\"json\":\"0099\",\"client\":\"7\"}");
+        n.Executa_Thread(QStringLiteral("P"), msg, 998, "NULL", "NULL", 3, true, 1, "7");
+        n.Executa_Thread(QStringLiteral("P"), msg, 201, "NULL", "NULL", 3, true, 1, "7");
+        n.Executa_Thread(QStringLiteral("P"), msg, 555, "NULL", "NULL", 3, true, 1, "7");
+        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004\"}"), 3,
+                         true, 1, "XX");
+        // An internal task no one releases holds the queue until its time-out.
+        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 777, "NULL", "NULL", 1, true, 1, "XX");
+        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004A\"}"), 3,
+                         true, 1, "XX");
+        QTRY_COMPARE_WITH_TIMEOUT(enviados.size(), 4, 5000);
+        QCOMPARE(enviados, (QStringList{msg, msg, "{\"json\":\"0004\"}", "{\"json\":\"0004A\"}"}));
+        bool aviso = false;
+        for (int i = 0; i < w.lstLogRegras()->count(); ++i)
+            aviso = aviso || w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Evento enviado para o Monitor"));
+        QVERIFY(aviso);
+        QFile log(AppLog::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(tamanhoLog);
+        const QString linhas = QString::fromUtf8(log.readAll());
+        QVERIFY(linhas.contains(QStringLiteral("Comando 555 Desconhecido!")));
+        QVERIFY(linhas.contains(QStringLiteral("SEM RESPOSTA do comando!")));
+
+        // A dispatcher that stops answering is replaced; the task waiting for it still runs.
+        n.fila().simularFalhaDespachante();
+        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004B\"}"), 3,
+                         true, 1, "XX");
+        QTRY_VERIFY_WITH_TIMEOUT(reiniciada.count() >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(enviados.size(), 5, 5000);
+        QCOMPARE(enviados.last(), QStringLiteral("{\"json\":\"0004B\"}"));
     }
 
     // ---- Distribution ----
