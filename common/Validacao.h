@@ -233,6 +233,7 @@ public:
 
 private:
     Resultado executar(const QString &sql, const QVariantList &valores = {});
+    Resultado diversoGravado(const QString &serial, const QString &tsEvento);
     // "Erro Sql " + statement, program "dmValidacoes", with the given flags.
     void logSql(const Resultado &r, const QString &local, const QString &alerta = QStringLiteral("S"),
                 const QString &exibe = QStringLiteral("S"), const QString &programa = QString());

@@ -176,6 +176,15 @@ bool TdmValidacoes::gravarPassagemTabela(const Rec_Critica &critica, const QStri
     return true;
 }
 
+// The device event already recorded among the other events (a log read twice).
+TdmValidacoes::Resultado TdmValidacoes::diversoGravado(const QString &serial, const QString &tsEvento)
+{
+    return executar(QStringLiteral("SELECT ID_CODIGO_PAD FROM PASSAGEM_DIVERSOS WHERE CD_DISPOSITIVO_PAD = ? "
+                                   "AND TS_EVENTO_PAD = STR_TO_DATE(?, ")
+                        + kFormatoEvento + QStringLiteral(") LIMIT 1"),
+                    {serial, tsEvento});
+}
+
 TPass_Val TdmValidacoes::Validacao_Valida_Passagem(const QString &auxID_CODIGO_PES_PAS,
                                                    const QString &auxID_CODIGO_DSP_PAS,
                                                    const QString &auxID_CODIGO_EQP_PAS,
@@ -208,10 +217,7 @@ TPass_Val TdmValidacoes::Validacao_Valida_Passagem(const QString &auxID_CODIGO_P
         return v;
     }
 
-    const Resultado r = executar(QStringLiteral("SELECT ID_CODIGO_PAD FROM PASSAGEM_DIVERSOS WHERE CD_DISPOSITIVO_PAD = ? "
-                                                "AND TS_EVENTO_PAD = STR_TO_DATE(?, ")
-                                     + kFormatoEvento + QStringLiteral(") LIMIT 1"),
-                                 {auxSerial, auxTS_EVENTO_PAS});
+    const Resultado r = diversoGravado(auxSerial, auxTS_EVENTO_PAS);
     if (!r.ok) {
         logSql(r, QStringLiteral("JuyTR9"));
         v.auxErroCode = QStringLiteral("JuyTR9");
@@ -250,10 +256,7 @@ TPass_Val TdmValidacoes::Validacao_Valida_Passagem_Desconhecido(
         v.auxBoolean = true;
         return v;
     }
-    const Resultado r = executar(QStringLiteral("SELECT ID_CODIGO_PAD FROM PASSAGEM_DIVERSOS WHERE CD_DISPOSITIVO_PAD = ? "
-                                                "AND TS_EVENTO_PAD = STR_TO_DATE(?, ")
-                                     + kFormatoEvento + QStringLiteral(") LIMIT 1"),
-                                 {auxSerial, auxTS_EVENTO_PAS});
+    const Resultado r = diversoGravado(auxSerial, auxTS_EVENTO_PAS);
     if (!r.ok) {
         logSql(r, QStringLiteral("hUoP)9"));
         v.auxErroCode = QStringLiteral("hUoP)9");
