@@ -43,9 +43,10 @@ struct IntervalosRegras {
 //
 // The engine works on a connection of its own (a copy of the one it is given), so that its
 // transactions never take in another window's statements. Events that wait in the queue
-// behind each other are decided under one commit: each event's writes are a savepoint of a
-// batch that is committed when the queue runs dry, after loteMaxEventos events or after
-// loteMaxMs, whichever comes first, and the batch's messages leave only after that commit.
+// behind each other are recorded in one transaction (a unit of work inside it, such as a
+// parking count, is a savepoint of it), committed when the queue runs dry, after
+// loteMaxEventos events or after loteMaxMs, whichever comes first; the batch's messages leave
+// only after that commit.
 // A batch the server broke off (a deadlock) or that fails to commit is rolled back and its
 // events are decided once more one by one, each with its own commit.
 //
@@ -96,8 +97,6 @@ public:
     MotorRegras &motor() { return *m_motor; }
     TdmValidacoes &validacoes() { return *m_val; }
     RequestQueue &fila() { return *m_fila; }
-    // The engine's own connection.
-    QSqlDatabase conexao() const { return m_db; }
 
 signals:
     void logLinha(const QString &texto);          // a line of the log list

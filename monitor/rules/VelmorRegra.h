@@ -21,8 +21,8 @@ namespace velmor::regras {
 //     auto *regras = new velmor::regras::VelmorRegra(db, parent);
 //     regras->setDifusao([](const QString &m) { BusServer::instance()->broadcast(m); }); // optional
 //     regras->iniciar();
-// db is the monitor's main connection (the engine uses it on this thread; the distribution
-// update opens its own copy in its worker thread). Without setDifusao the decisions go out on
+// db is the monitor's main connection: the engine works on a copy of its own on this thread
+// and the distribution update on another copy in its worker thread. Without setDifusao the decisions go out on
 // the engine's own bus client, held and resent across a short disconnection.
 // Closing the window emits solicitaFechamento(kTag) for the main window's close protocol.
 class VelmorRegra : public QWidget {
