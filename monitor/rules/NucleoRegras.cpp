@@ -89,7 +89,7 @@ NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRe
             return false;
         host = p.ipServidor;
         port = p.portaServidor;
-        emit estadoMonitor(false, port);
+        emit tentativaMonitor(port);
         return !host.isEmpty() && port != 0;
     });
     connect(m_bus, &BusClient::connected, this, [this] {

@@ -103,6 +103,7 @@ signals:
     void textoEnviado(const QString &texto);      // a text sent on the bus (the memo)
     void estadoServidor(bool escutando, quint16 porta);
     void estadoMonitor(bool conectado, quint16 porta);
+    void tentativaMonitor(quint16 porta);         // an attempt to reach the bus server starts
     void portaCliente(quint16 porta);
     void lampadaThread(bool verde);               // "Thread Atividade": red at each watchdog tick, green on the answer
     void decisaoEnviada();

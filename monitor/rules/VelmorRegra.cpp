@@ -87,6 +87,13 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     });
     connect(m_nucleo, &NucleoRegras::estadoMonitor, this, [this](bool conectado, quint16 porta) {
         lampada(m_lampMonitor, conectado ? "lime" : "red");
+        m_lampMonitorAmarela = false;
+        m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
+    });
+    // While the bus server is being sought the lamp blinks yellow and red, one step a try.
+    connect(m_nucleo, &NucleoRegras::tentativaMonitor, this, [this](quint16 porta) {
+        m_lampMonitorAmarela = !m_lampMonitorAmarela;
+        lampada(m_lampMonitor, m_lampMonitorAmarela ? "yellow" : "red");
         m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
     });
     connect(m_nucleo, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {

@@ -69,6 +69,7 @@ private:
     QTableWidget *m_grid;
     QPlainTextEdit *m_mmEnvioMonitorEventos;
     QCheckBox *m_chkExibir;
+    bool m_lampMonitorAmarela = false;
 };
 
 using TVelmorRegra = VelmorRegra;
