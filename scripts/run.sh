@@ -46,7 +46,7 @@ esac
 
 "$repo/scripts/setup.sh"
 "$repo/scripts/build.sh" >/dev/null
-cmake --install "$repo/build" --prefix "$VELMOR_HOME" >/dev/null
+cmake --install "${VELMOR_BUILD:-$repo/build}" --prefix "$VELMOR_HOME" >/dev/null
 mkdir -p "$VELMOR_HOME"/{Temp,LOG/Aplicacao,Imagens,Suporte} "$RUNLOG"
 
 "$repo/scripts/db.sh" start
