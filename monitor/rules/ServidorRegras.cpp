@@ -2,12 +2,14 @@
 
 #include "BusFraming.h"
 #include "GravaLog.h"
+#include "Mensagem.h"
 #include "MotorRegras.h"
 
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTime>
+#include <QTimer>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -41,20 +43,31 @@ ServidorRegras::ServidorRegras(QObject *parent)
 {
     m_server->setMaxPendingConnections(15);
     connect(m_server, &QTcpServer::newConnection, this, &ServidorRegras::aoConectar);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        emit registro(QStringLiteral("Erro Servidor Regras: ") + m_server->errorString());
+        // Shown after the accept handler returns, so the engine is never held inside it.
+        QTimer::singleShot(0, this, [] { ShowMessage(QStringLiteral("Erro Servidor Regras")); });
+    });
 }
 
 ServidorRegras::~ServidorRegras() = default;
 
 bool ServidorRegras::listen(quint16 porta, const QHostAddress &endereco)
 {
-    return m_server->listen(endereco, porta);
+    if (!m_server->listen(endereco, porta))
+        return false;
+    emit registro(QStringLiteral("Servidor em escuta"));
+    return true;
 }
 
 void ServidorRegras::close()
 {
     for (QTcpSocket *s : m_server->findChildren<QTcpSocket *>())
         s->abort();
+    const bool escutava = m_server->isListening();
     m_server->close();
+    if (escutava)
+        emit registro(QStringLiteral("Servidor Encerrado"));
 }
 
 bool ServidorRegras::isListening() const { return m_server->isListening(); }

@@ -646,6 +646,18 @@ private slots:
         QCOMPARE(valor("SELECT IC_NIVEL_ACES1_PES FROM PESSOA WHERE ID_CODIGO_PES = 10"), QStringLiteral("E"));
     }
 
+    // The server's state changes reach the log list.
+    void estadosDoServidor()
+    {
+        regras::ServidorRegras servidor;
+        QStringList linhas;
+        connect(&servidor, &regras::ServidorRegras::registro, this, [&linhas](const QString &l) { linhas << l; });
+        QVERIFY(servidor.listen(0, QHostAddress::LocalHost));
+        servidor.close();
+        servidor.close();
+        QCOMPARE(linhas, (QStringList{"Servidor em escuta", "Servidor Encerrado"}));
+    }
+
     void somenteEnderecosDaMaquina()
     {
         QVERIFY(regras::ServidorRegras::enderecoLocal(QHostAddress(QStringLiteral("127.0.0.2"))));
