@@ -149,6 +149,27 @@ class TstRegras : public QObject {
         return {QStringLiteral("<sem marca>")};
     }
 
+    // Runs `trabalho` on a second connection to the test database, in a thread of its own (a
+    // writer racing the engine). `fim`, when given, is set once the work is over or the
+    // connection failed, so a waiting caller never hangs.
+    template <typename F>
+    static std::thread emOutraConexao(const QString &origem, const QString &nome, F trabalho,
+                                      std::atomic<bool> *fim = nullptr)
+    {
+        return std::thread([origem, nome, trabalho, fim]() mutable {
+            {
+                QSqlDatabase c = QSqlDatabase::cloneDatabase(origem, nome);
+                if (c.open()) {
+                    QSqlQuery q(c);
+                    trabalho(q);
+                }
+            }
+            if (fim)
+                *fim = true;
+            QSqlDatabase::removeDatabase(nome);
+        });
+    }
+
     static QString primeira(const QStringList &msgs, const QString &codigo)
     {
         for (const QString &m : msgs)
@@ -575,21 +596,13 @@ private slots:
         // and then counts from the reset's value, so neither change is lost.
         std::atomic<bool> pronto{false};
         const QString origem = m_db->connectionName();
-        std::thread reset([&pronto, origem] {
-            {
-                QSqlDatabase outra = QSqlDatabase::cloneDatabase(origem, QStringLiteral("reset_vagas"));
-                if (outra.open()) {
-                    QSqlQuery r(outra);
-                    r.exec(QStringLiteral("START TRANSACTION"));
-                    r.exec(QStringLiteral("UPDATE UNIDADES SET QT_VAGAS_OCUPADA_UNI = 0 WHERE ID_CODIGO_UNI = 901"));
-                    pronto = true;
-                    QThread::msleep(400);
-                    r.exec(QStringLiteral("COMMIT"));
-                }
-                pronto = true;
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("reset_vagas"));
-        });
+        std::thread reset = emOutraConexao(origem, QStringLiteral("reset_vagas"), [&pronto](QSqlQuery &r) {
+            r.exec(QStringLiteral("START TRANSACTION"));
+            r.exec(QStringLiteral("UPDATE UNIDADES SET QT_VAGAS_OCUPADA_UNI = 0 WHERE ID_CODIGO_UNI = 901"));
+            pronto = true;
+            QThread::msleep(400);
+            r.exec(QStringLiteral("COMMIT"));
+        }, &pronto);
         while (!pronto)
             QThread::msleep(1);
         const QString d = primeira(rodar(QStringLiteral("regras"), m1("0", "10", "902", "20", "000020", "1")),
@@ -727,29 +740,22 @@ private slots:
         executar({"CREATE TABLE IF NOT EXISTS PESO_TESTE (N INT)"});
         marcar();
         std::atomic<int> fase{0};
+        std::atomic<bool> fim{false};
         const QString origem = m_db->connectionName();
-        std::thread outro([&fase, origem] {
-            {
-                QSqlDatabase c = QSqlDatabase::cloneDatabase(origem, QStringLiteral("trava_lote"));
-                if (c.open()) {
-                    QSqlQuery q(c);
-                    q.exec(QStringLiteral("START TRANSACTION"));
-                    // Heavier than the engine's batch, so the server picks the engine as victim.
-                    q.exec(QStringLiteral("INSERT INTO PESO_TESTE SELECT seq FROM seq_1_to_300"));
-                    q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
-                                          "WHERE ID_CODIGO_DSP = 29"));
-                    fase = 1;
-                    // The engine has recorded the first event and waits for credential 29.
-                    QThread::msleep(800);
-                    q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
-                                          "WHERE ID_CODIGO_DSP = 20"));
-                    q.exec(QStringLiteral("ROLLBACK"));
-                }
-                fase = 2;
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("trava_lote"));
-        });
-        while (fase == 0)
+        std::thread outro = emOutraConexao(origem, QStringLiteral("trava_lote"), [&fase](QSqlQuery &q) {
+            q.exec(QStringLiteral("START TRANSACTION"));
+            // Heavier than the engine's batch, so the server picks the engine as victim.
+            q.exec(QStringLiteral("INSERT INTO PESO_TESTE SELECT seq FROM seq_1_to_300"));
+            q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
+                                  "WHERE ID_CODIGO_DSP = 29"));
+            fase = 1;
+            // The engine has recorded the first event and waits for credential 29.
+            QThread::msleep(800);
+            q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
+                                  "WHERE ID_CODIGO_DSP = 20"));
+            q.exec(QStringLiteral("ROLLBACK"));
+        }, &fim);
+        while (fase == 0 && !fim)
             QThread::msleep(1);
         const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
         m_bus->limpar();
