@@ -1,6 +1,7 @@
 // The heartbeat watcher: a stand-in monitor killed by its PID is started again at the next
 // check; a missing monitor file is reported at every check; the real program keeps a single
 // instance and takes over the lock of one that died.
+#include "GravaLog.h"
 #include "Heart_F_Monitor.h"
 #include "TestSupport.h"
 #include "VigiaMonitor.h"
@@ -10,6 +11,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include <csignal>
@@ -36,6 +38,7 @@ private slots:
     void cleanup();
     void reiniciaOMonitorMorto();
     void arquivoAusenteAvisaATodaVerificacao();
+    void janelaSemBandeja();
     void instanciaUnica();
 
 private:
@@ -112,6 +115,26 @@ void TstHeartbeat::arquivoAusenteAvisaATodaVerificacao()
     // The default program is the monitor in the install folder.
     test::TempHome home;
     QCOMPARE(VigiaMonitor().caminho(), home.path() + "/Velmor_Monitor");
+}
+
+void TstHeartbeat::janelaSemBandeja()
+{
+    // Offscreen there is no notification area: notices go to the application log.
+    test::TempHome home;
+    QVERIFY(AppLog::start());
+    const QString programa = home.file("Velmor_Monitor_ausente");
+    Heart_F_Monitor w({ "Velmor_Monitor_ausente", programa, 50, 50 });
+    QCOMPARE(w.windowTitle(), QString("Heart Beat Velmor"));
+    QCOMPARE(w.TrayIcon1->toolTip(), QString("Heart Beat Velmor"));
+    w.Maximiza_HeartBeat();
+    QVERIFY(w.isVisible());
+    QSignalSpy avisos(&w.vigia, &VigiaMonitor::notificar);
+    QTRY_VERIFY_WITH_TIMEOUT(avisos.size() >= 2, 5000);
+    // The first check hides the window again.
+    QVERIFY(!w.isVisible());
+    const QString linha = "\"HeartBeat\" \"HBnot1\" \"" + programa + " não localizado!\"\r\n";
+    QTRY_VERIFY(test::readTextFile(AppLog::filePath()).count(linha) >= 2);
+    AppLog::resetForTests();
 }
 
 void TstHeartbeat::instanciaUnica()
