@@ -8,6 +8,7 @@
 #include "Validacao.h"
 
 #include <QDateTime>
+#include <iterator>
 #include <utility>
 
 namespace velmor::controlid {
@@ -56,6 +57,25 @@ static QString erroPosicao(int passo)
     default: return QString();
     }
 }
+
+// The removals before the schedules are written again, in order, with the status line of
+// each answer: what names a row goes before the row (the terminals refuse to remove a row
+// still named, and do not promise to take the naming rows along).
+struct RemocaoHorario {
+    int passo;
+    const char *rotulo;
+    QByteArray (*corpo)();
+};
+static const RemocaoHorario kRemocoesHorario[] = {
+    {P::ApagarGroupAccessRules, "Groups Access Rules apagados: ", ControlIdCorpo::apagarGroupAccessRules},
+    {P::ApagarAccessRuleTimeZones, "Access Rule Time Zones apagados: ", ControlIdCorpo::apagarAccessRuleTimeZones},
+    {P::ApagarPortalAccessRules, "Portal Access Rules apagados: ", ControlIdCorpo::apagarPortalAccessRules},
+    {P::ApagarUserGroupsHorario, "User Groups apagados: ", ControlIdCorpo::apagarUserGroupsHorario},
+    {P::ApagarTimeSpans, "Time Spans apagados: ", ControlIdCorpo::apagarTimeSpans},
+    {P::ApagarGroups, "Groups apagados: ", ControlIdCorpo::apagarGroups},
+    {P::ApagarAccessRules, "Access Rules apagados: ", ControlIdCorpo::apagarAccessRules},
+    {P::ApagarTimeZones, "Time Zones apagados: ", ControlIdCorpo::apagarTimeZones},
+};
 
 // The number of a removal answer whose only member is "changes"; -1 for another shape.
 static qint64 mudancas(const Json &j)
@@ -553,41 +573,20 @@ void ControlIdCarga::horarioPasso(int passo, const Json &j)
         showStatus(t);
         falhaCarga();
     };
-    switch (passo) {
-    case P::ApagarGroupAccessRules:
-        apagados("Groups Access Rules apagados: ");
-        enviar(P::ApagarAccessRuleTimeZones, ControlIdCorpo::apagarAccessRuleTimeZones());
-        break;
-    case P::ApagarAccessRuleTimeZones:
-        apagados("Access Rule Time Zones apagados: ");
-        enviar(P::ApagarPortalAccessRules, ControlIdCorpo::apagarPortalAccessRules());
-        break;
-    case P::ApagarPortalAccessRules:
-        apagados("Portal Access Rules apagados: ");
-        enviar(P::ApagarUserGroupsHorario, ControlIdCorpo::apagarUserGroupsHorario());
-        break;
-    case P::ApagarUserGroupsHorario:
-        apagados("User Groups apagados: ");
-        enviar(P::ApagarTimeSpans, ControlIdCorpo::apagarTimeSpans());
-        break;
-    case P::ApagarTimeSpans:
-        apagados("Time Spans apagados: ");
-        enviar(P::ApagarGroups, ControlIdCorpo::apagarGroups());
-        break;
-    case P::ApagarGroups:
-        apagados("Groups apagados: ");
-        enviar(P::ApagarAccessRules, ControlIdCorpo::apagarAccessRules());
-        break;
-    case P::ApagarAccessRules:
-        apagados("Access Rules apagados: ");
-        enviar(P::ApagarTimeZones, ControlIdCorpo::apagarTimeZones());
-        break;
-    case P::ApagarTimeZones:
-        apagados("Time Zones apagados: ");
+    for (size_t i = 0; i < std::size(kRemocoesHorario); ++i) {
+        if (kRemocoesHorario[i].passo != passo)
+            continue;
+        apagados(kRemocoesHorario[i].rotulo);
+        if (i + 1 < std::size(kRemocoesHorario)) {
+            enviar(kRemocoesHorario[i + 1].passo, kRemocoesHorario[i + 1].corpo());
+            return;
+        }
         // The links of access rule 1 stay on the terminal: those it already holds are not
         // created again.
         enviar(P::LerAccessRuleTimeZones, ControlIdCorpo::lerObjetos(QStringLiteral("access_rule_time_zones")));
-        break;
+        return;
+    }
+    switch (passo) {
     case P::LerAccessRuleTimeZones: {
         const Json &held = j.contains("access_rule_time_zones") ? j["access_rule_time_zones"] : Json::array();
         if (!held.is_array()) {
@@ -982,7 +981,7 @@ void ControlIdCarga::erro400(const ControlIdResposta &r)
         proximaLinhaPessoa(false);
         return;
     }
-    if (m_modo == kTotal && r.passo != P::Login && r.passo != P::ApagarPessoa) {
+    if (m_modo == kTotal && r.passo != P::Login && r.passo != P::ApagarPessoa && r.passo != P::ApagarVinculos) {
         m_totalFalhou = true;
         Continuar_Atualizacao(false);
         return;
@@ -1011,10 +1010,8 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
                 parar(QString());
                 return;
             }
-            // What names a row goes before the row: the links of the groups, access rules and
-            // time zones first, then those objects themselves.
-            emit memo(QString::fromUtf8(ControlIdCorpo::apagarGroupAccessRules()));
-            enviar(P::ApagarGroupAccessRules, ControlIdCorpo::apagarGroupAccessRules());
+            emit memo(QString::fromUtf8(kRemocoesHorario[0].corpo()));
+            enviar(kRemocoesHorario[0].passo, kRemocoesHorario[0].corpo());
         } else if (m_modo == kLimpar) {
             showStatus(QStringLiteral("Aguarde... Limpando Eqpto"));
             enviarAposVinculos(0, P::LimparEquipamento, ControlIdCorpo::apagarTodosUsuarios());

@@ -234,8 +234,8 @@ QString ControlIdSim::heldReference(const QString &kind, const QList<Json> &remo
     for (const Referencia &ref : kReferencias) {
         if (kind != QLatin1String(ref.target))
             continue;
+        const QList<Json> quem = m_store.value(QString::fromLatin1(ref.kind));
         for (const Json &r : removed) {
-            const QList<Json> quem = m_store.value(QString::fromLatin1(ref.kind));
             if (std::any_of(quem.begin(), quem.end(),
                             [&](const Json &x) { return x.contains(ref.field) && x[ref.field] == r["id"]; }))
                 return QStringLiteral("FOREIGN KEY constraint failed: %1 %2 still named by %3.%4")

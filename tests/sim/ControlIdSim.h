@@ -31,7 +31,8 @@ public:
     void setCredentials(const QString &login, const QString &password);
     void setMaxPhotoBytes(qsizetype bytes) { m_maxPhoto = bytes; }
     void setRefuseDuplicates(bool refuse) { m_refuseDuplicates = refuse; }
-    // Strict: the terminal's database as its makers document it. A create_objects whose id
+    // Strict: the terminal's database on the strictest reading of its makers' documentation
+    // (unique ids, foreign keys, no promised cascade, a request size limit). A create_objects whose id
     // (for a link, whose whole row) is held is refused with 400 (create_or_modify_objects
     // modifies it); a row naming a user, group, access rule or time zone the terminal does
     // not hold is refused; a removal that would leave rows naming the removed ones is
