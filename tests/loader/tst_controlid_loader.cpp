@@ -86,6 +86,28 @@ class TstControlIdLoader : public QObject {
         const QList<qint64> comFoto = t.photos().keys();
         QCOMPARE(QSet<qint64>(comFoto.cbegin(), comFoto.cend()), fotos);
     }
+    // The rows of a kind as sorted "a" or "a-b" texts of the given fields.
+    static QStringList chaves(const ControlIdSim &t, const char *kind, const char *a, const char *b = nullptr)
+    {
+        QStringList out;
+        for (const Json &r : t.objects(QString::fromLatin1(kind)))
+            out << (b ? QStringLiteral("%1-%2").arg(num(r, a)).arg(num(r, b)) : QString::number(num(r, a)));
+        out.sort();
+        return out;
+    }
+    // The schedule objects of the face terminal of the road test: schedule groups 1, 3 and 4
+    // (all active groups), the one schedule of group 3 linked to it, portal 1.
+    static void confereHorarios(const ControlIdSim &t)
+    {
+        QCOMPARE(chaves(t, "groups", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "access_rules", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "group_access_rules", "group_id", "access_rule_id"), QStringList({"1-1", "3-3", "4-4"}));
+        QCOMPARE(chaves(t, "time_zones", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "access_rule_time_zones", "access_rule_id", "time_zone_id"), QStringList({"1-1", "3-3", "4-4"}));
+        QCOMPARE(chaves(t, "time_spans", "id", "time_zone_id"), QStringList({"1-1", "2-3"}));
+        QCOMPARE(chaves(t, "portal_access_rules", "portal_id", "access_rule_id"), QStringList({"1-1", "1-3", "1-4"}));
+    }
+
     bool grupoComHorario(int grupo, int equipamento, const QString &inicio)
     {
         return c->sql(QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, "
@@ -364,6 +386,7 @@ private slots:
         QVERIFY2(e.terminou, qPrintable(e.saida));
         QCOMPARE(e.codigo, 0);
         confere(*face, esperados);
+        confereHorarios(*face);
         QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
         // Fourteen photos of 88 KB in Base64 go in two requests, not one of 1.2 MB.
         QCOMPARE(face->http().count(QStringLiteral("user_set_image_list")), 2);
@@ -385,8 +408,8 @@ private slots:
         QVERIFY2(e.terminou, qPrintable(e.saida));
         QCOMPARE(e.codigo, 0);
         confere(*face, esperados);
+        confereHorarios(*face);
         QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
-        QCOMPARE(de(face->objects(QStringLiteral("time_spans")), "time_zone_id", 3).size(), 1);
 
         // A person load onto the card terminal, which never had a full load: the person's
         // group is written before the person joins it. Then the same person again.
