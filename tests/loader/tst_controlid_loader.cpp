@@ -387,6 +387,8 @@ private slots:
         QCOMPARE(e.codigo, 0);
         confere(*face, esperados);
         confereHorarios(*face);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
         // Fourteen photos of 88 KB in Base64 go in two requests, not one of 1.2 MB.
         QCOMPARE(face->http().count(QStringLiteral("user_set_image_list")), 2);
@@ -409,6 +411,8 @@ private slots:
         QCOMPARE(e.codigo, 0);
         confere(*face, esperados);
         confereHorarios(*face);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
 
         // A person load onto the card terminal, which never had a full load: the person's
@@ -489,15 +493,10 @@ private slots:
     // The device passwords reach the terminal but never the application log.
     void senhasForaDoLog()
     {
-        const QDir logs(velmorHome() + QStringLiteral("/LOG/Aplicacao"));
-        QVERIFY(!logs.entryList(QDir::Files).isEmpty());
-        for (const QString &f : logs.entryList(QDir::Files)) {
-            QFile arq(logs.filePath(f));
-            QVERIFY(arq.open(QIODevice::ReadOnly));
-            const QByteArray texto = arq.readAll();
-            QVERIFY(!texto.contains("web\"senha"));
-            QVERIFY(!texto.contains("730268"));
-        }
+        const QString log = logDaAplicacao();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("web\"senha")));
+        QVERIFY(!log.contains(QStringLiteral("730268")));
     }
 };
 
