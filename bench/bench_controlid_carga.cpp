@@ -1,5 +1,6 @@
 // A full load of 5,000 people with cards and photos into a simulated Control iD face
-// terminal by the real ControlIdLoader: people per second and the loader's peak memory.
+// terminal (strict: as the makers document it) by the real ControlIdLoader: people per
+// second, the loader's peak memory, the largest request and the requests refused.
 //
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int pessoas = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
-    const int bytesFoto = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    const int bytesFoto = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 66000;
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("VELMOR_HOME"))
         qputenv("VELMOR_HOME", home.path().toUtf8());
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
     }
     sim::ControlIdSim t;
     t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
-    t.setMaxPhotoBytes(10 * 1024 * 1024);
+    t.setStrict(true);
     if (!t.listen(QHostAddress(QStringLiteral("127.0.0.10")), 0)) {
         std::fprintf(stderr, "simulador: %s\n", qPrintable(t.http().errorString()));
         return 1;
@@ -81,6 +82,9 @@ int main(int argc, char *argv[])
         std::printf("  %-28s %5d requests, mean gap before %6.1f ms\n", qPrintable(it.key()), it.value().second,
                     double(it.value().first) / it.value().second);
     const int carregados = t.countOf(QStringLiteral("users")) - 1;
+    qsizetype maior = 0;
+    for (const sim::SimRequest &r : reqs)
+        maior = qMax(maior, r.body.size());
     const double seg = inicio >= 0 ? double(fim - inicio) / 1000.0 : 0;
     std::printf("Control iD full load: %d people (cards, %d-byte photos, batches of 25), %d on the terminal, %d photos\n",
                 pessoas, bytesFoto, carregados, int(t.photos().size()));
@@ -88,6 +92,9 @@ int main(int argc, char *argv[])
                 e.terminou ? "yes" : "NO", e.codigo, e.ms / 1000.0);
     std::printf("  requests: %d; load span (first users request to last request): %.2f s\n", int(reqs.size()), seg);
     std::printf("  people per second: %.0f\n", seg > 0 ? carregados / seg : 0.0);
+    std::printf("  largest request body: %lld bytes; requests refused: %d\n", qlonglong(maior), int(t.refusals().size()));
+    for (const QString &r : t.refusals().mid(0, 5))
+        std::printf("    refused: %s\n", qPrintable(r.left(200)));
     std::printf("  loader peak memory (max RSS): %.1f MiB\n", ru.ru_maxrss / 1024.0);
-    return e.terminou && e.codigo == 0 && carregados == pessoas ? 0 : 1;
+    return e.terminou && e.codigo == 0 && carregados == pessoas && t.refusals().isEmpty() ? 0 : 1;
 }

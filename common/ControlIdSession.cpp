@@ -118,6 +118,36 @@ QByteArray criarObjetos(const QString &objeto, const Json &linhas)
     return dump(j);
 }
 
+QByteArray lerObjetos(const QString &objeto)
+{
+    Json j;
+    j["object"] = u8(objeto);
+    return dump(j);
+}
+
+QList<QByteArray> apagarVinculosUsuarios(qint64 id)
+{
+    QList<QByteArray> out;
+    for (const char *kind : {"cards", "templates", "user_groups", "user_roles"}) {
+        Json j;
+        j["object"] = kind;
+        if (id > 0)
+            j["where"][kind]["user_id"] = id;
+        out.append(dump(j));
+    }
+    return out;
+}
+
+QByteArray apagarUserGroupsHorario()
+{
+    return QByteArrayLiteral("{\"object\":\"user_groups\",\"where\":{\"user_groups\":{\"group_id\":{\">\":1}}}}");
+}
+
+QByteArray apagarTimeSpans()
+{
+    return QByteArrayLiteral("{\"object\":\"time_spans\",\"where\":{\"time_spans\":{\"time_zone_id\":{\">\":1}}}}");
+}
+
 QByteArray apagarGroups()
 {
     return QByteArrayLiteral("{\"object\":\"groups\",\"where\":{\"groups\":{\"id\":{\">\":1}}}}");
@@ -196,6 +226,7 @@ int timeOut(int passo)
     case SessaoValida:
         return 3;
     case ApagarPessoa:
+    case ApagarVinculos:
         return 90;
     case Users:
         return 50;
@@ -217,10 +248,22 @@ QString endpoint(int passo)
         return QStringLiteral("user_hash_password.fcgi");
     case UltimoCartao:
     case UltimoTemplate:
+    case LerAccessRuleTimeZones:
         return QStringLiteral("load_objects.fcgi");
+    // Objects whose ids the loader fixes itself: a terminal that holds the id (a factory
+    // row, or a row of the previous load) gets it modified instead of refusing the create.
+    case EnviarGroups:
+    case EnviarAccessRules:
+    case EnviarTimeZones:
+    case EnviarTimeSpans:
+    case EnviarGruposPessoas:
+        return QStringLiteral("create_or_modify_objects.fcgi");
     case Faces:
         return QStringLiteral("user_set_image_list.fcgi");
     case ApagarPessoa:
+    case ApagarVinculos:
+    case ApagarUserGroupsHorario:
+    case ApagarTimeSpans:
     case LimparEquipamento:
     case ApagarGroups:
     case ApagarAccessRules:

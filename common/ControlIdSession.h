@@ -49,6 +49,18 @@ QByteArray ultimoId(const QString &objeto);   // "cards" or "templates"
 QByteArray papelAdministrador(qint64 idAdministrador);
 // {"object":kind,"values":[rows]}
 QByteArray criarObjetos(const QString &objeto, const Json &linhas);
+// {"object":kind}: every row of a kind.
+QByteArray lerObjetos(const QString &objeto);
+
+// The largest body sent in one request. The terminals refuse bigger ones (2 MB on current
+// firmware, 1 MB on the older one the makers also document); a batch of photos or
+// fingerprints reaches that long before its row count.
+inline constexpr qsizetype kLimiteCorpo = 1024 * 1024;
+
+// The rows that name users (cards, templates, group links, roles), of one user or, for an id
+// of 0 or less, of all: the terminals do not promise to take them along with their user, and
+// refuse to remove a user they still name.
+QList<QByteArray> apagarVinculosUsuarios(qint64 id);
 
 // The fixed removals of the schedule rebuild.
 QByteArray apagarGroups();
@@ -57,6 +69,10 @@ QByteArray apagarGroupAccessRules();
 QByteArray apagarTimeZones();
 QByteArray apagarAccessRuleTimeZones();
 QByteArray apagarPortalAccessRules();
+// What still names the groups and time zones above 1: the users' links to those groups and
+// the zones' time spans.
+QByteArray apagarUserGroupsHorario();
+QByteArray apagarTimeSpans();
 
 struct ItemFace {
     qint64 userId = 0;
@@ -76,6 +92,7 @@ enum : int {
     SessaoValida = 50,
     HashSenha = 11,
     ApagarPessoa = 18,
+    ApagarVinculos = 19,
     LimparEquipamento = 220,
     Users = 12,
     UserRoles = 43,
@@ -91,6 +108,10 @@ enum : int {
     ApagarTimeZones = 30,
     ApagarAccessRuleTimeZones = 32,
     ApagarPortalAccessRules = 33,
+    ApagarUserGroupsHorario = 27,
+    ApagarTimeSpans = 31,
+    LerAccessRuleTimeZones = 34,
+    EnviarGruposPessoas = 44,
     EnviarGroups = 35,
     EnviarAccessRules = 37,
     EnviarGroupAccessRules = 38,

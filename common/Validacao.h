@@ -207,6 +207,12 @@ public:
     bool Validacao_Finalizar_Exec_ATUALIZACAO_GERAL(const QString &auxID_CODIGO_EQP, const QString &auxCD_STATUS_ATG,
                                                      const QString &auxTP_ATUALIZACAO_ATG);
     bool Validacao_Limpar_DISTRIBUICAO_DISP_EQUIP(const QString &auxProg, const QString &auxEquipamento);
+    // The description of the credential type when it holds no code for the make's equipment
+    // ("CTI" Control iD, "HK", "ZK", "ITB"), empty when it holds one: a loader cannot send a
+    // credential of such a type, and its job is not done. ok is false when the lookup failed
+    // (logged) or the make is unknown.
+    QString Validacao_Tipo_Sem_Codigo_Fabricante(const QString &auxID_CODIGO_DPT, const QString &auxFabrica,
+                                                 bool *ok = nullptr);
     // The ID_CODIGO_BVE of the one active write-off row of the visitor and equipment,
     // created when missing; empty on failure.
     QString Validacao_Cria_BAIXA_VISITANTE_EQUIP(const QString &auxProg, const QString &auxID_CODIGO_VIS,

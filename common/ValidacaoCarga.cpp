@@ -117,6 +117,45 @@ bool TdmValidacoes::Validacao_Limpar_DISTRIBUICAO_DISP_EQUIP(const QString &auxP
     return r.ok;
 }
 
+QString validacao::colunaCodigoFabricante(const QString &fabrica)
+{
+    if (fabrica == QLatin1String("ZK"))
+        return QStringLiteral("CD_CTRL_ZKTECO_NUM_DPT");
+    if (fabrica == QLatin1String("HK"))
+        return QStringLiteral("CD_CTRL_HIKVISION_DPT");
+    if (fabrica == QLatin1String("ITB"))
+        return QStringLiteral("CD_CTRL_INTELBRAS_DPT");
+    if (fabrica == QLatin1String("CTI"))
+        return QStringLiteral("CD_CTRL_CONTROLID_DPT");
+    return QString();
+}
+
+QString TdmValidacoes::Validacao_Tipo_Sem_Codigo_Fabricante(const QString &auxID_CODIGO_DPT, const QString &auxFabrica,
+                                                            bool *ok)
+{
+    if (ok)
+        *ok = false;
+    const QString coluna = colunaCodigoFabricante(auxFabrica);
+    if (coluna.isEmpty())
+        return QString();
+    const Resultado r = executar(QStringLiteral("SELECT DS_TIPO_CODIGO_DPT, %1 FROM DISPOSITIVO_TIPOS WHERE ID_CODIGO_DPT = ?")
+                                     .arg(coluna),
+                                 {numero(auxID_CODIGO_DPT)});
+    if (!r.ok) {
+        logSql(r, QStringLiteral("TpCod1"));
+        return QString();
+    }
+    if (ok)
+        *ok = true;
+    if (r.count() == 0)
+        return auxID_CODIGO_DPT;
+    const QString codigo = r.texto(0, 1).trimmed();
+    if (!codigo.isEmpty() && codigo != QLatin1String("0"))
+        return QString();
+    const QString nome = r.texto(0, 0).trimmed();
+    return nome.isEmpty() ? auxID_CODIGO_DPT : nome;
+}
+
 QString TdmValidacoes::Validacao_Cria_BAIXA_VISITANTE_EQUIP(const QString &auxProg, const QString &auxID_CODIGO_VIS,
                                                             const QString &auxID_CODIGO_EQP)
 {

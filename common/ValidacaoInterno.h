@@ -34,4 +34,8 @@ inline int leitorValido(const QString &valor, int maximo)
     return ok && n >= 1 && n <= maximo ? n : 0;
 }
 
+// The DISPOSITIVO_TIPOS column holding a credential type's code on a make's equipment:
+// "ZK", "HK", "ITB" and "CTI" (Control iD); empty for any other make.
+QString colunaCodigoFabricante(const QString &fabrica);
+
 } // namespace velmor::validacao

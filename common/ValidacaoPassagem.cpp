@@ -350,14 +350,9 @@ void TdmValidacoes::Validacao_Atualiza_Pessoa(const QString &auxPessoa, const QS
 
 QString TdmValidacoes::Validacao_Pegar_ID_Dispositivo_Tipo(const QString &auxCd_Tipo, const QString &auxFabrica)
 {
-    QString coluna;
-    if (auxFabrica == QLatin1String("ZK"))
-        coluna = QStringLiteral("CD_CTRL_ZKTECO_NUM_DPT");
-    else if (auxFabrica == QLatin1String("HK"))
-        coluna = QStringLiteral("CD_CTRL_HIKVISION_DPT");
-    else if (auxFabrica == QLatin1String("ITB"))
-        coluna = QStringLiteral("CD_CTRL_INTELBRAS_DPT");
-    else {
+    // The events of ZKTeco, Hikvision and Intelbras terminals name their credential type.
+    const QString coluna = auxFabrica == QLatin1String("CTI") ? QString() : colunaCodigoFabricante(auxFabrica);
+    if (coluna.isEmpty()) {
         logTexto(QStringLiteral("tpdsc1"), QStringLiteral("Fabricante ") + auxFabrica + QStringLiteral(" desconhecido!"));
         return QStringLiteral("0");
     }

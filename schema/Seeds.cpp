@@ -147,26 +147,31 @@ const QSet<int> kTiposLimpeza = {6, 8, 9, 10, 11, 12, 14, 15, 16, 18, 19, 20};
 struct TipoDispositivo {
     int id;
     const char *nome;
-    const char *guarita;   // CD_CTRL_GUARITA_DPT
+    const char *guarita;     // CD_CTRL_GUARITA_DPT
+    const char *controlid;   // CD_CTRL_CONTROLID_DPT: the Control iD loader takes cards by 2, tags by 5
+    const char *zkteco;      // CD_CTRL_ZKTECO_NUM_DPT: the terminal's verify type of the credential
+    const char *intelbras;   // CD_CTRL_INTELBRAS_DPT: the terminal's identification method
 };
 
+// Make codes only where the loaders and drivers fix them; a type without one has no code for
+// that make (NULL, or the empty text the Intelbras column always held).
 const TipoDispositivo kTiposDispositivo[] = {
-    {1, "CONTROLE NICE", "1"},
-    {2, "FACIAL", "0"},
-    {3, "CARTAO WIEGAND", "3"},
-    {4, "SENHA", "0"},
-    {5, "BIOMETRIA CTRL ID", "0"},
-    {6, "TAG PASSIVO", "6"},
-    {7, "TAG SEM PARAR", "0"},
-    {8, "ID VIRTUAL", "0"},
-    {9, "CARTAO ABATRAC", "0"},
-    {10, "LEITOR PLACA OCR", "0"},
-    {11, "PALMA", "0"},
-    {12, "BIOMETRIA ZKTECO", "0"},
+    {1, "CONTROLE NICE", "1", nullptr, nullptr, ""},
+    {2, "FACIAL", "0", nullptr, "15", "15"},
+    {3, "CARTAO WIEGAND", "3", "2", "4", ""},
+    {4, "SENHA", "0", nullptr, "3", ""},
+    {5, "BIOMETRIA CTRL ID", "0", nullptr, nullptr, ""},
+    {6, "TAG PASSIVO", "6", "5", nullptr, ""},
+    {7, "TAG SEM PARAR", "0", nullptr, nullptr, ""},
+    {8, "ID VIRTUAL", "0", nullptr, nullptr, ""},
+    {9, "CARTAO ABATRAC", "0", nullptr, nullptr, "1"},
+    {10, "LEITOR PLACA OCR", "0", nullptr, nullptr, ""},
+    {11, "PALMA", "0", nullptr, "25", ""},
+    {12, "BIOMETRIA ZKTECO", "0", nullptr, "1", ""},
     // Types the loaders use that the first catalogues lacked: remote controls loaded into
     // the Bravas controllers with the tags, and fingerprints of the Hikvision and Nice terminals.
-    {13, "CONTROLE REMOTO", "0"},
-    {14, "BIOMETRIA HIKVISION", "0"},
+    {13, "CONTROLE REMOTO", "0", nullptr, nullptr, ""},
+    {14, "BIOMETRIA HIKVISION", "0", nullptr, nullptr, ""},
 };
 
 // Vehicle makes and colours, in order of their Guarita code (0, 1, 2 ...).
@@ -280,13 +285,17 @@ bool seedTiposEquipamento(const QSqlDatabase &db, QString *error)
 bool seedTiposDispositivo(const QSqlDatabase &db, QString *error)
 {
     for (const TipoDispositivo &t : kTiposDispositivo) {
-        if (!inserir(db, QStringLiteral("DISPOSITIVO_TIPOS"),
-                     {v("ID_CODIGO_DPT", t.id), s("DS_TIPO_CODIGO_DPT", t.nome), s("CD_STATUS_DPT", "ATIVO"),
-                      s("CD_CTRL_GUARITA_DPT", t.guarita), v("CD_USU_CAD_DPT", 1), agora("TS_CADASTRO_DPT"),
-                      v("QT_DISPOSITIVO_DPT", 1), s("CD_CTRL_INTELBRAS_DPT", ""), s("DS_PADRAO_CODIGO_DPT", ""),
-                      v("CD_USU_ULT_ATU_DPT", 1), agora("TS_ULT_ATU_DPT"), s("IC_ACEITA_PANICO_DPT", "N"),
-                      v("QT_CARACTERES_MIN_DPT", 0), v("QT_CARACTERES_MAX_DPT", 0)},
-                     error))
+        QList<Campo> campos = {v("ID_CODIGO_DPT", t.id), s("DS_TIPO_CODIGO_DPT", t.nome), s("CD_STATUS_DPT", "ATIVO"),
+                               s("CD_CTRL_GUARITA_DPT", t.guarita), v("CD_USU_CAD_DPT", 1), agora("TS_CADASTRO_DPT"),
+                               v("QT_DISPOSITIVO_DPT", 1), s("CD_CTRL_INTELBRAS_DPT", t.intelbras),
+                               s("DS_PADRAO_CODIGO_DPT", ""), v("CD_USU_ULT_ATU_DPT", 1), agora("TS_ULT_ATU_DPT"),
+                               s("IC_ACEITA_PANICO_DPT", "N"), v("QT_CARACTERES_MIN_DPT", 0),
+                               v("QT_CARACTERES_MAX_DPT", 0)};
+        if (t.controlid)
+            campos.append(s("CD_CTRL_CONTROLID_DPT", t.controlid));
+        if (t.zkteco)
+            campos.append(s("CD_CTRL_ZKTECO_NUM_DPT", t.zkteco));
+        if (!inserir(db, QStringLiteral("DISPOSITIVO_TIPOS"), campos, error))
             return false;
     }
     return true;

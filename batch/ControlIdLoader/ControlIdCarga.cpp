@@ -8,6 +8,7 @@
 #include "Validacao.h"
 
 #include <QDateTime>
+#include <iterator>
 #include <utility>
 
 namespace velmor::controlid {
@@ -26,7 +27,8 @@ static const QString kSeparador = QStringLiteral("//----------------------------
 static QString erroPosicao(int passo)
 {
     switch (passo) {
-    case P::ApagarPessoa: return QStringLiteral("Erro Posição 15");
+    case P::ApagarPessoa:
+    case P::ApagarVinculos: return QStringLiteral("Erro Posição 15");
     case P::LimparEquipamento: return QStringLiteral("Erro Posição 15A");
     case P::UserRoles: return QStringLiteral("Erro Posição 36");
     case P::Faces: return QStringLiteral("Erro Posição 9A");
@@ -41,6 +43,10 @@ static QString erroPosicao(int passo)
     case P::ApagarTimeZones: return QStringLiteral("Erro Posição 24");
     case P::ApagarAccessRuleTimeZones: return QStringLiteral("Erro Posição 23");
     case P::ApagarPortalAccessRules: return QStringLiteral("Erro Posição 26");
+    case P::ApagarUserGroupsHorario: return QStringLiteral("Erro Posição 27");
+    case P::ApagarTimeSpans: return QStringLiteral("Erro Posição 25");
+    case P::LerAccessRuleTimeZones: return QStringLiteral("Erro Posição 35");
+    case P::EnviarGruposPessoas: return QStringLiteral("Erro Posição 10A");
     case P::EnviarGroups: return QStringLiteral("Erro Posição 28");
     case P::EnviarAccessRules: return QStringLiteral("Erro Posição 29");
     case P::EnviarGroupAccessRules: return QStringLiteral("Erro Posição 30");
@@ -51,6 +57,25 @@ static QString erroPosicao(int passo)
     default: return QString();
     }
 }
+
+// The removals before the schedules are written again, in order, with the status line of
+// each answer: what names a row goes before the row (the terminals refuse to remove a row
+// still named, and do not promise to take the naming rows along).
+struct RemocaoHorario {
+    int passo;
+    const char *rotulo;
+    QByteArray (*corpo)();
+};
+static const RemocaoHorario kRemocoesHorario[] = {
+    {P::ApagarGroupAccessRules, "Groups Access Rules apagados: ", ControlIdCorpo::apagarGroupAccessRules},
+    {P::ApagarAccessRuleTimeZones, "Access Rule Time Zones apagados: ", ControlIdCorpo::apagarAccessRuleTimeZones},
+    {P::ApagarPortalAccessRules, "Portal Access Rules apagados: ", ControlIdCorpo::apagarPortalAccessRules},
+    {P::ApagarUserGroupsHorario, "User Groups apagados: ", ControlIdCorpo::apagarUserGroupsHorario},
+    {P::ApagarTimeSpans, "Time Spans apagados: ", ControlIdCorpo::apagarTimeSpans},
+    {P::ApagarGroups, "Groups apagados: ", ControlIdCorpo::apagarGroups},
+    {P::ApagarAccessRules, "Access Rules apagados: ", ControlIdCorpo::apagarAccessRules},
+    {P::ApagarTimeZones, "Time Zones apagados: ", ControlIdCorpo::apagarTimeZones},
+};
 
 // The number of a removal answer whose only member is "changes"; -1 for another shape.
 static qint64 mudancas(const Json &j)
@@ -207,6 +232,31 @@ bool ControlIdCarga::Request_Equip_Inf(qint64 id)
     return true;
 }
 
+bool ControlIdCarga::tiposComCodigo(const QList<qint64> &tipos, const QString &credencial)
+{
+    bool todos = true;
+    for (qint64 tipo : tipos) {
+        // Faces, keypad passwords and fingerprints reach the terminal without a code.
+        if (tipo == 2 || tipo == 4 || tipo == 5)
+            continue;
+        bool ok = false;
+        const QString semCodigo = m_val->Validacao_Tipo_Sem_Codigo_Fabricante(QString::number(tipo), QStringLiteral("CTI"), &ok);
+        if (ok && semCodigo.isEmpty())
+            continue;
+        todos = false;
+        if (!ok)
+            continue;   // the lookup failure is logged
+        logar(QStringLiteral("CtiCod"),
+              QStringLiteral("Tipo de credencial ") + semCodigo + QStringLiteral(" sem código Control iD (")
+                  + QString::number(tipo) + QStringLiteral(")")
+                  + (credencial.isEmpty() ? QString() : QStringLiteral(": credencial ") + credencial)
+                  + QStringLiteral(" não enviada ao equipamento ") + m_eq.descricao
+                  + QStringLiteral("; a atualização continua pendente"),
+              true, true);
+    }
+    return todos;
+}
+
 bool ControlIdCarga::Pessoa_Excluida(qint64 pessoa)
 {
     SqlQuery q(m_db);
@@ -226,6 +276,7 @@ void ControlIdCarga::iniciarPessoa()
     QString sql = QStringLiteral(
         "SELECT D.ID_CODIGO_DDE, D.ID_CODIGO_EQP_DDE, D.IC_EXCLUSAO_DDE, D.TS_EXCLUSAO_DDE, D.IC_INCLUSAO_DDE, "
         "D.TS_INCLUSAO_DDE, D.CD_STATUS_DDE, S.ID_CODIGO_PES_DSP AS ID_CODIGO_PES, S.CD_DISPOSITIVO_DSP, "
+        "S.ID_CODIGO_DPT_DSP, "
         "E.IC_VIRTUAL_AUTOM_EQP, E.ID_CODIGO_EQT_EQP, E.IC_HORARIO_LIVRE_EQP, E.CD_IP_EQP "
         "FROM DISTRIBUICAO_DISP_EQUIP D "
         "JOIN DISPOSITIVOS S ON S.ID_CODIGO_DSP = D.ID_CODIGO_DSP_DDE "
@@ -305,6 +356,9 @@ void ControlIdCarga::proximaLinhaPessoa(bool gravar)
 {
     if (m_pos >= m_fila.size())
         return;
+    // A credential the terminal could not be given keeps its job open.
+    if (std::exchange(m_linhaSemCodigo, false))
+        gravar = false;
     if (gravar) {
         const QSqlRecord &row = m_fila[m_pos];
         carga::Atualizar_DISTRIBUICAO_DISP_EQUIP(m_db, kPrograma, row.value(QStringLiteral("ID_CODIGO_DDE")).toLongLong(),
@@ -361,6 +415,27 @@ void ControlIdCarga::iniciarTotal()
     m_max = m_eq.face() ? m_qtdSimul : 100;
     showStatus(QStringLiteral("Atualizando Eqpto ") + m_eq.descricao + QStringLiteral(" IP ") + m_eq.ip);
     emit memo(QStringLiteral("Porta ") + m_eq.porta);
+    // Credentials of a type with no Control iD code cannot reach the terminal: the people are
+    // loaded with the rest, and the reload request stays open until the catalogue holds it.
+    {
+        SqlQuery t(m_db);
+        QList<qint64> tipos;
+        if (!t.exec(QStringLiteral("SELECT DISTINCT D.ID_CODIGO_DPT_DSP FROM DISPOSITIVOS D "
+                                   "JOIN EQUIPAMENTO_DISPOSITIVO_TIPOS E ON E.ID_CODIGO_DPT_EDT = D.ID_CODIGO_DPT_DSP "
+                                   "AND E.ID_CODIGO_EQT_EDT = ? "
+                                   "JOIN PESSOA P ON P.ID_CODIGO_PES = D.ID_CODIGO_PES_DSP AND P.CD_STATUS_PES = 'ATIVO' "
+                                   "JOIN EQUIPAMENTO_ROTAS ER ON ER.ID_CODIGO_ROT_EQR = P.ID_CODIGO_ROT_PES "
+                                   "AND ER.CD_STATUS_EQR = 'ATIVO' AND ER.ID_CODIGO_EQP_EQR = ? "
+                                   "WHERE D.CD_STATUS_DSP = 'ATIVO' ORDER BY D.ID_CODIGO_DPT_DSP"),
+                    {m_eq.tipo, m_eq.id})) {
+            t.logFailure(kPrograma, QStringLiteral("CtiCod"));
+            m_totalFalhou = true;
+        }
+        while (t.next())
+            tipos.append(t.value(0).toLongLong());
+        if (!tiposComCodigo(tipos, QString()))
+            m_totalFalhou = true;
+    }
     auxBreak100 = auxBreak100_Tot = auxProgress = 0;
     m_lista.clear();
     emit progresso(0, int(m_fila.size()));
@@ -498,33 +573,43 @@ void ControlIdCarga::horarioPasso(int passo, const Json &j)
         showStatus(t);
         falhaCarga();
     };
+    for (size_t i = 0; i < std::size(kRemocoesHorario); ++i) {
+        if (kRemocoesHorario[i].passo != passo)
+            continue;
+        apagados(kRemocoesHorario[i].rotulo);
+        if (i + 1 < std::size(kRemocoesHorario)) {
+            enviar(kRemocoesHorario[i + 1].passo, kRemocoesHorario[i + 1].corpo());
+            return;
+        }
+        // The links of access rule 1 stay on the terminal: those it already holds are not
+        // created again.
+        enviar(P::LerAccessRuleTimeZones, ControlIdCorpo::lerObjetos(QStringLiteral("access_rule_time_zones")));
+        return;
+    }
     switch (passo) {
-    case P::ApagarGroups:
-        apagados("Groups apagados: ");
-        enviar(P::ApagarAccessRules, ControlIdCorpo::apagarAccessRules());
-        break;
-    case P::ApagarAccessRules:
-        apagados("Access Rules apagados: ");
-        enviar(P::ApagarGroupAccessRules, ControlIdCorpo::apagarGroupAccessRules());
-        break;
-    case P::ApagarGroupAccessRules:
-        apagados("Groups Access Rules apagados: ");
-        enviar(P::ApagarTimeZones, ControlIdCorpo::apagarTimeZones());
-        break;
-    case P::ApagarTimeZones:
-        apagados("Time Zones apagados: ");
-        enviar(P::ApagarAccessRuleTimeZones, ControlIdCorpo::apagarAccessRuleTimeZones());
-        break;
-    case P::ApagarAccessRuleTimeZones:
-        apagados("Access Rule Time Zones apagados: ");
-        enviar(P::ApagarPortalAccessRules, ControlIdCorpo::apagarPortalAccessRules());
-        break;
-    case P::ApagarPortalAccessRules:
-        apagados("Portal Access Rules apagados: ");
+    case P::LerAccessRuleTimeZones: {
+        const Json &held = j.contains("access_rule_time_zones") ? j["access_rule_time_zones"] : Json::array();
+        if (!held.is_array()) {
+            parar(erroPosicao(passo));
+            return;
+        }
+        Json novas = Json::array();
+        for (const Json &l : m_listas.accessRuleTimeZones) {
+            const bool tem = std::any_of(held.begin(), held.end(), [&](const Json &h) {
+                return h.value("access_rule_id", Json()) == l["access_rule_id"]
+                    && h.value("time_zone_id", Json()) == l["time_zone_id"];
+            });
+            if (!tem)
+                novas.push_back(l);
+        }
+        m_listas.accessRuleTimeZones = novas;
         criar(P::EnviarGroups, "groups", m_listas.groups);
         break;
+    }
     case P::EnviarGroups:
         showStatus(QStringLiteral("OK CADASTRO GROUPS!"));
+        for (const Json &g : m_listas.groups)
+            m_gruposNoTerminal[m_eq.id].insert(g["id"].get<qint64>());
         criar(P::EnviarAccessRules, "access_rules", m_listas.accessRules);
         break;
     case P::EnviarAccessRules:
@@ -638,7 +723,7 @@ void ControlIdCarga::btnLimparPessoasClick()
     if (m_sessao.ocupado())
         return;
     showStatus(QStringLiteral("Aguarde... Apagando Usuario 0"));
-    enviarOperador(P::ApagarPessoa, ControlIdCorpo::apagarTodosUsuarios());
+    enviarAposVinculos(0, P::ApagarPessoa, ControlIdCorpo::apagarTodosUsuarios(), true);
 }
 
 void ControlIdCarga::btnHorarioClick(int passo)
@@ -896,7 +981,7 @@ void ControlIdCarga::erro400(const ControlIdResposta &r)
         proximaLinhaPessoa(false);
         return;
     }
-    if (m_modo == kTotal && r.passo != P::Login && r.passo != P::ApagarPessoa) {
+    if (m_modo == kTotal && r.passo != P::Login && r.passo != P::ApagarPessoa && r.passo != P::ApagarVinculos) {
         m_totalFalhou = true;
         Continuar_Atualizacao(false);
         return;
@@ -914,10 +999,10 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
         if (m_modo == kPessoa) {
             const qint64 dono = m_fila[m_pos].value(QStringLiteral("ID_CODIGO_PES")).toLongLong();
             showStatus(QStringLiteral("Aguarde... Apagando Usuario ") + QString::number(dono));
-            enviar(P::ApagarPessoa, ControlIdCorpo::apagarUsuario(dono));
+            enviarAposVinculos(dono, P::ApagarPessoa, ControlIdCorpo::apagarUsuario(dono));
         } else if (m_modo == kTotal) {
             showStatus(QStringLiteral("Aguarde... Apagando Usuario 0"));
-            enviar(P::ApagarPessoa, ControlIdCorpo::apagarTodosUsuarios());
+            enviarAposVinculos(0, P::ApagarPessoa, ControlIdCorpo::apagarTodosUsuarios());
         } else if (m_modo == kHorario) {
             if (m_sessao.cidSession.isEmpty()) {
                 showStatus(QStringLiteral("Biometria não esta Conectada!"));
@@ -925,11 +1010,11 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
                 parar(QString());
                 return;
             }
-            emit memo(QString::fromUtf8(ControlIdCorpo::apagarGroups()));
-            enviar(P::ApagarGroups, ControlIdCorpo::apagarGroups());
+            emit memo(QString::fromUtf8(kRemocoesHorario[0].corpo()));
+            enviar(kRemocoesHorario[0].passo, kRemocoesHorario[0].corpo());
         } else if (m_modo == kLimpar) {
             showStatus(QStringLiteral("Aguarde... Limpando Eqpto"));
-            enviar(P::LimparEquipamento, ControlIdCorpo::apagarTodosUsuarios());
+            enviarAposVinculos(0, P::LimparEquipamento, ControlIdCorpo::apagarTodosUsuarios());
         } else if (!semCarga()) {
             parar(QString());
         }
@@ -944,6 +1029,17 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
         return;
     }
     switch (r.passo) {
+    case P::ApagarVinculos:
+        if (mudancas(j) < 0) {
+            parar(erroPosicao(r.passo));
+            return;
+        }
+        enviarCadeia();
+        return;
+    case P::EnviarGruposPessoas:
+        m_gruposNoTerminal[m_eq.id].unite(m_gruposEnviados);
+        passoLinhas(P::UserGroups);
+        return;
     case P::ApagarPessoa: {
         const qint64 n = mudancas(j);
         if (n >= 0)
@@ -963,6 +1059,8 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
             Continuar_Atualizacao(true);
             return;
         }
+        m_linhaSemCodigo = !tiposComCodigo({row.value(QStringLiteral("ID_CODIGO_DPT_DSP")).toLongLong()},
+                                           row.value(QStringLiteral("CD_DISPOSITIVO_DSP")).toString());
         if (m_pessoas.Carregar_Pessoa(dono, m_eq) > 0) {
             m_lista.clear();
             m_lista.append(m_pessoas.Carregar_Grade_Pessoas(m_eq));
@@ -1005,7 +1103,10 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
         if (enviarProximoLote(P::Users))
             return;
         showStatus(QStringLiteral("OK CADASTRO %1 USERS - Inseridos -> %2").arg(auxBreak100).arg(auxBreak100_Tot));
-        if (m_modo == kTotal && !m_senhaAdm.isEmpty()) {
+        // The role goes with the manager user, once per load: a terminal that holds it
+        // refuses it again.
+        if (m_modo == kTotal
+            && std::any_of(m_lista.cbegin(), m_lista.cend(), [](const LinhaCad &l) { return l.administrador; })) {
             enviar(P::UserRoles, ControlIdCorpo::papelAdministrador(m_usuAdm));
             return;
         }
@@ -1013,11 +1114,11 @@ void ControlIdCarga::passoResposta(const ControlIdResposta &r)
             parar(QStringLiteral("Erro Posição 9"));
             return;
         }
-        m_eq.face() ? iniciarFaces() : passoLinhas(P::UserGroups);
+        m_eq.face() ? iniciarFaces() : iniciarUserGroups();
         return;
     case P::UserRoles:
         showStatus(QStringLiteral("OK CADASTRO USUARIO ADM!"));
-        m_eq.face() ? iniciarFaces() : passoLinhas(P::UserGroups);
+        m_eq.face() ? iniciarFaces() : iniciarUserGroups();
         return;
     case P::Faces:
         Valida_Atualizacao_Face(j);
@@ -1127,8 +1228,14 @@ bool ControlIdCarga::enviarProximoLote(int passo)
     while (m_novoCadIdx < m_lista.size()) {
         const qsizetype fim = qMin<qsizetype>(m_novoCadIdx + m_max, m_lista.size());
         Json linhas = Json::array();
-        for (qsizetype i = m_novoCadIdx; i < fim; ++i) {
+        qsizetype bytes = 64;
+        qsizetype i = m_novoCadIdx;
+        for (; i < fim; ++i) {
             const LinhaCad &l = m_lista[i];
+            // A request also stops short of the body limit: a user's rows never go
+            // in two requests, and a user alone goes whatever the size.
+            const qint64 cartaoAntes = lastIdCard, templateAntes = lastIdTemplate;
+            Json deste = Json::array();
             switch (passo) {
             case P::Users: {
                 Json u;
@@ -1140,24 +1247,24 @@ bool ControlIdCarga::enviarProximoLote(int passo)
                 u["salt"] = hash ? l.salt.trimmed().toStdString() : std::string();
                 u["begin_time"] = l.inicio;
                 u["end_time"] = l.fim;
-                linhas.push_back(u);
+                deste.push_back(u);
                 break;
             }
             case P::UserGroups:
-                linhas.push_back(Json{{"user_id", l.id}, {"group_id", l.grupo}});
+                deste.push_back(Json{{"user_id", l.id}, {"group_id", l.grupo}});
                 break;
             case P::Cards:
                 if (m_eq.tipo != 10) {
                     if (l.cartao > 0)
-                        linhas.push_back(Json{{"id", lastIdCard++}, {"value", l.cartao}, {"user_id", l.id}});
+                        deste.push_back(Json{{"id", lastIdCard++}, {"value", l.cartao}, {"user_id", l.id}});
                 } else {
                     for (qint64 tag : l.tags)
-                        linhas.push_back(Json{{"id", lastIdCard++}, {"value", tag}, {"user_id", l.id}});
+                        deste.push_back(Json{{"id", lastIdCard++}, {"value", tag}, {"user_id", l.id}});
                 }
                 break;
             case P::Templates:
                 for (const LinhaCad::Dedo &d : l.dedos)
-                    linhas.push_back(Json{{"id", lastIdTemplate++},
+                    deste.push_back(Json{{"id", lastIdTemplate++},
                                           {"finger_type", d.panico == QLatin1String("S") ? 1 : 0},
                                           {"template", d.modelo.toStdString()},
                                           {"user_id", l.id}});
@@ -1165,8 +1272,19 @@ bool ControlIdCarga::enviarProximoLote(int passo)
             default:
                 break;
             }
+            qsizetype tamanho = 0;
+            for (const Json &x : deste)
+                tamanho += qsizetype(x.dump().size()) + 1;
+            if (!linhas.empty() && bytes + tamanho > ControlIdCorpo::kLimiteCorpo) {
+                lastIdCard = cartaoAntes;   // these ids go with the next request
+                lastIdTemplate = templateAntes;
+                break;
+            }
+            bytes += tamanho;
+            for (Json &x : deste)
+                linhas.push_back(std::move(x));
         }
-        m_novoCadIdx = fim;
+        m_novoCadIdx = i;
         if (!linhas.empty()) {
             const char *kind = passo == P::Users ? "users"
                 : passo == P::UserGroups         ? "user_groups"
@@ -1203,11 +1321,21 @@ void ControlIdCarga::passoFaces()
     if (m_faceEnviado && m_faceIdx >= m_faces.size()) {
         showStatus(QStringLiteral("OK CADASTRO %1 USERS - Atualizados -> %2").arg(auxBreak100).arg(auxBreak100_Tot));
         m_faces.clear();
-        passoLinhas(P::UserGroups);
+        iniciarUserGroups();
         return;
     }
-    // The first request goes out even with no photo in the batch.
-    const QList<ControlIdCorpo::ItemFace> lote = m_faces.mid(m_faceIdx, m_faceUmPorVez ? 1 : m_max);
+    // The first request goes out even with no photo in the batch. A request carries up to the
+    // batch size of photos and stops short of the body limit (a photo alone goes whatever
+    // its size: the terminal then judges it).
+    QList<ControlIdCorpo::ItemFace> lote;
+    qsizetype bytes = 40;
+    for (qsizetype i = m_faceIdx; i < m_faces.size() && lote.size() < (m_faceUmPorVez ? 1 : m_max); ++i) {
+        const qsizetype item = m_faces[i].base64.size() + 64;
+        if (!lote.isEmpty() && bytes + item > ControlIdCorpo::kLimiteCorpo)
+            break;
+        bytes += item;
+        lote.append(m_faces[i]);
+    }
     m_faceLote = lote.size();
     m_faceEnviado = true;
     enviar(P::Faces, ControlIdCorpo::faces(lote));
@@ -1227,6 +1355,48 @@ void ControlIdCarga::Valida_Atualizacao_Face(const Json &j)
         carga::Gravar_Foto_Recusada(m_db, kPrograma, user,
                                     sucesso == QLatin1String("false") ? QVariant(QStringLiteral("S")) : QVariant());
     }
+}
+
+void ControlIdCarga::iniciarUserGroups()
+{
+    // A user can only join a group the terminal holds: one that no rebuild of this load wrote
+    // there (a person load onto a terminal never fully loaded, a group not active) is written
+    // first, with its name from the schedule groups.
+    const QSet<qint64> &noTerminal = m_gruposNoTerminal[m_eq.id];
+    m_gruposEnviados.clear();
+    Json faltam = Json::array();
+    for (const LinhaCad &l : m_lista) {
+        if (noTerminal.contains(l.grupo) || m_gruposEnviados.contains(l.grupo))
+            continue;
+        m_gruposEnviados.insert(l.grupo);
+        faltam.push_back(Json{{"id", l.grupo}, {"name", nomeGrupoHorario(m_db, l.grupo).toStdString()}});
+    }
+    if (faltam.empty()) {
+        passoLinhas(P::UserGroups);
+        return;
+    }
+    enviar(P::EnviarGruposPessoas, ControlIdCorpo::criarObjetos(QStringLiteral("groups"), faltam));
+}
+
+void ControlIdCarga::enviarAposVinculos(qint64 usuario, int passo, const QByteArray &corpo, bool operador)
+{
+    m_cadeia.clear();
+    for (const QByteArray &b : ControlIdCorpo::apagarVinculosUsuarios(usuario))
+        m_cadeia.append({P::ApagarVinculos, b});
+    m_cadeia.append({passo, corpo});
+    m_cadeiaOperador = operador;
+    enviarCadeia();
+}
+
+void ControlIdCarga::enviarCadeia()
+{
+    if (m_cadeia.isEmpty())
+        return;
+    const auto [passo, corpo] = m_cadeia.takeFirst();
+    if (m_cadeiaOperador)
+        enviarOperador(passo, corpo);
+    else
+        enviar(passo, corpo);
 }
 
 void ControlIdCarga::Continuar_Atualizacao(bool feito)

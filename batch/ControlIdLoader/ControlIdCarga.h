@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 
@@ -81,6 +83,9 @@ private:
     void atualizaHorarios();
     bool Request_Equip_Inf(qint64 id);
     bool Pessoa_Excluida(qint64 pessoa);
+    // False, with an alert naming each, when a credential type among tipos has no Control iD
+    // code (or the lookup failed): such credentials cannot be sent.
+    bool tiposComCodigo(const QList<qint64> &tipos, const QString &credencial);
 
     // Requests and answers
     void iniciarSessao();
@@ -105,6 +110,10 @@ private:
     void tmCarregarBiosTimer();
     void carregarPessoasEquipamentos();
     void passoSenhas();
+    void iniciarUserGroups();
+    // The removals of what names the users (one user, or all for 0), then passo with corpo.
+    void enviarAposVinculos(qint64 usuario, int passo, const QByteArray &corpo, bool operador = false);
+    void enviarCadeia();
     void passoLinhas(int passo);
     void iniciarFaces();
     void passoFaces();
@@ -131,6 +140,7 @@ private:
     bool m_falhou = false;
     bool m_totalFalhou = false;   // a batch step refused: the full load is not complete
     bool m_requisicaoEmExecucao = false;
+    bool m_linhaSemCodigo = false;   // the person row's credential cannot be sent
     // The request in flight was sent by a button: the load's own chain takes precedence, and
     // outside a load its answer and its time-out only show their status line.
     bool m_operador = false;
@@ -160,6 +170,12 @@ private:
     qsizetype m_faceLote = 0;
     bool m_faceUmPorVez = false;
     bool m_faceEnviado = false;
+    // Requests sent one after the other, each on the answer of the one before.
+    QList<QPair<int, QByteArray>> m_cadeia;
+    bool m_cadeiaOperador = false;
+    // The groups each terminal is known to hold, and those being written for a batch.
+    QHash<qint64, QSet<qint64>> m_gruposNoTerminal;
+    QSet<qint64> m_gruposEnviados;
 };
 
 } // namespace velmor::controlid

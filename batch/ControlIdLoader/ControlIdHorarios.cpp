@@ -21,6 +21,15 @@ int True_False_Dia(const QString &flag)
     return flag == QLatin1String("False") ? 0 : 1;
 }
 
+QString nomeGrupoHorario(const QSqlDatabase &db, qint64 grupo)
+{
+    SqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT DS_GRUPO_HORARIO_GRH FROM GRUPO_HORARIOS WHERE ID_CODIGO_GRH = ?"), {grupo})
+        && q.next() && !q.text(0).trimmed().isEmpty())
+        return q.text(0);
+    return QString::number(grupo);
+}
+
 bool montarListasHorario(const QSqlDatabase &db, qint64 equipamento, int tipoEquipamento, bool horarioLivre,
                          ListasHorario *l, QString *erroSql)
 {

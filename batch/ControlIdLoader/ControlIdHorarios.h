@@ -25,6 +25,9 @@ int portaisDoTipo(int tipoEquipamento);
 // "0" for "False", "1" for anything else.
 int True_False_Dia(const QString &flag);
 
+// The description of a schedule group; its number as text when no row holds it.
+QString nomeGrupoHorario(const QSqlDatabase &db, qint64 grupo);
+
 // Builds the lists for one terminal. False when a query failed; erroSql then holds the
 // statement.
 bool montarListasHorario(const QSqlDatabase &db, qint64 equipamento, int tipoEquipamento, bool horarioLivre,

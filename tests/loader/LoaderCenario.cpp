@@ -52,9 +52,7 @@ LoaderCenario::LoaderCenario(const QString &nome) : m_db(nome)
     }
     // The folder as a station stores it; the programs find it under their installation folder.
     m_ok = sql(QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'webadm', "
-                              "DS_DIR_FOTOS_PES_PAR = 'C:\\\\SORVEND_VELMOR\\\\Imagens\\\\Fotos_P\\\\'"))
-        && sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = '2' WHERE ID_CODIGO_DPT = 3"))
-        && sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = '5' WHERE ID_CODIGO_DPT = 6"));
+                              "DS_DIR_FOTOS_PES_PAR = 'C:\\\\SORVEND_VELMOR\\\\Imagens\\\\Fotos_P\\\\'"));
 }
 
 QString LoaderCenario::pastaFotos() const

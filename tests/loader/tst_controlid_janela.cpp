@@ -87,20 +87,30 @@ private slots:
         QVERIFY(t.userIds().isEmpty());
 
         // Hidden: from the time zones on, the schedule chain of a free-time terminal of type 11.
-        const int criadosAntes = int(t.bodies(QStringLiteral("create_objects.fcgi")).size());
+        const int pedidosAntes = t.http().count();
         janela.btnTimeZones->click();
         QTRY_COMPARE(janela.lbCurso->text(), QStringLiteral("Horarios Atualizados!"));
-        const QList<Json> criados = t.bodies(QStringLiteral("create_objects.fcgi")).mid(criadosAntes);
+        // Rows with ids of the loader's own modify what the terminal holds; links are created.
+        QList<Json> criados;
         QStringList kinds;
-        for (const Json &b : criados)
-            kinds << QString::fromStdString(b.value("object", std::string()));
-        QCOMPARE(kinds, QStringList({QStringLiteral("time_zones"), QStringLiteral("access_rule_time_zones"),
-                                     QStringLiteral("time_spans"), QStringLiteral("portal_access_rules")}));
+        for (const SimRequest &r : t.http().requests().mid(pedidosAntes)) {
+            if (!r.path.contains(QLatin1String("create")))
+                continue;
+            criados << Json::parse(r.body.toStdString());
+            kinds << r.path.mid(1) + QLatin1Char(' ') + QString::fromStdString(criados.last().value("object", std::string()));
+        }
+        QCOMPARE(kinds, QStringList({QStringLiteral("create_or_modify_objects.fcgi time_zones"),
+                                     QStringLiteral("create_objects.fcgi access_rule_time_zones"),
+                                     QStringLiteral("create_or_modify_objects.fcgi time_spans"),
+                                     QStringLiteral("create_objects.fcgi portal_access_rules")}));
         const Json span = criados[2]["values"][0];
         QCOMPARE(span.value("time_zone_id", -1), 1);
         QCOMPARE(span.value("end", -1), 86399);
         QCOMPARE(criados[3]["values"].size(), size_t(4));
-        QCOMPARE(t.countOf(QStringLiteral("portal_access_rules")), 4);
+        int portaisDaRegra2 = 0;
+        for (const Json &p : t.objects(QStringLiteral("portal_access_rules")))
+            portaisDaRegra2 += p.value("access_rule_id", 0) == 2 ? 1 : 0;
+        QCOMPARE(portaisDaRegra2, 4);
 
         // A check the terminal never answers ends by its own time-out, and nothing else; a
         // refused removal only shows its failure.

@@ -1,5 +1,6 @@
 // The real ControlIdLoader program, started with a "0023" text against the private database
 // and simulated Control iD terminals: what the loads leave on the terminals and in the tables.
+#include "ControlIdPessoas.h"
 #include "ControlIdSession.h"
 #include "LoaderCenario.h"
 #include "LoaderFrame.h"
@@ -16,9 +17,11 @@ class TstControlIdLoader : public QObject {
     Q_OBJECT
     std::unique_ptr<LoaderCenario> c;
 
+    // A terminal as the makers document it (strict simulator).
     std::unique_ptr<ControlIdSim> terminal(const QString &ip)
     {
         auto t = std::make_unique<ControlIdSim>();
+        t->setStrict(true);
         t->setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
         if (!t->listen(QHostAddress(ip), 0))
             qWarning() << "simulador" << ip << t->http().errorString();
@@ -41,6 +44,101 @@ class TstControlIdLoader : public QObject {
         return out;
     }
 
+    // What a terminal holds after a load, person by person: each expected user with its
+    // card value (0: none), its one group and (when asked) its photo; the manager user with
+    // its role and nothing else; every group a user is in, held by the terminal; no request
+    // refused; no body over the loader's limit.
+    struct Esperado {
+        qint64 cartao = 0;
+        qint64 grupo = 1;
+        bool foto = false;
+    };
+    static void confere(ControlIdSim &t, const QMap<qint64, Esperado> &esperados, qint64 adm = 999999)
+    {
+        QCOMPARE(t.refusals(), QStringList());
+        for (const SimRequest &r : t.http().requests())
+            QVERIFY2(r.body.size() <= ControlIdCorpo::kLimiteCorpo, qPrintable(r.path + QString::number(r.body.size())));
+        QSet<qint64> ids(esperados.keyBegin(), esperados.keyEnd());
+        ids.insert(adm);
+        QCOMPARE(t.userIds(), ids);
+        QCOMPARE(t.objects(QStringLiteral("user_roles")), (QList<Json>{Json{{"user_id", adm}, {"role", 1}}}));
+        QSet<qint64> grupos;
+        for (const Json &g : t.objects(QStringLiteral("groups")))
+            grupos.insert(num(g, "id"));
+        QSet<qint64> fotos;
+        int cartoes = 0;
+        for (auto it = esperados.cbegin(); it != esperados.cend(); ++it) {
+            const QList<Json> c = de(t.objects(QStringLiteral("cards")), "user_id", it.key());
+            QCOMPARE(c.size(), it->cartao ? 1 : 0);
+            if (it->cartao)
+                QCOMPARE(num(c[0], "value"), it->cartao);
+            cartoes += int(c.size());
+            const QList<Json> g = de(t.objects(QStringLiteral("user_groups")), "user_id", it.key());
+            QCOMPARE(g.size(), 1);
+            QCOMPARE(num(g[0], "group_id"), it->grupo);
+            QVERIFY(grupos.contains(it->grupo));
+            if (it->foto)
+                fotos.insert(it.key());
+        }
+        QCOMPARE(t.countOf(QStringLiteral("cards")), cartoes);
+        QCOMPARE(t.countOf(QStringLiteral("user_groups")), int(esperados.size()) + 1);
+        QCOMPARE(t.countOf(QStringLiteral("templates")), 0);
+        const QList<qint64> comFoto = t.photos().keys();
+        QCOMPARE(QSet<qint64>(comFoto.cbegin(), comFoto.cend()), fotos);
+    }
+    // The rows of a kind as sorted "a" or "a-b" texts of the given fields.
+    static QStringList chaves(const ControlIdSim &t, const char *kind, const char *a, const char *b = nullptr)
+    {
+        QStringList out;
+        for (const Json &r : t.objects(QString::fromLatin1(kind)))
+            out << (b ? QStringLiteral("%1-%2").arg(num(r, a)).arg(num(r, b)) : QString::number(num(r, a)));
+        out.sort();
+        return out;
+    }
+    // The schedule objects of the face terminal of the road test: schedule groups 1, 3 and 4
+    // (all active groups), the one schedule of group 3 linked to it, portal 1.
+    static void confereHorarios(const ControlIdSim &t)
+    {
+        QCOMPARE(chaves(t, "groups", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "access_rules", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "group_access_rules", "group_id", "access_rule_id"), QStringList({"1-1", "3-3", "4-4"}));
+        QCOMPARE(chaves(t, "time_zones", "id"), QStringList({"1", "3", "4"}));
+        QCOMPARE(chaves(t, "access_rule_time_zones", "access_rule_id", "time_zone_id"), QStringList({"1-1", "3-3", "4-4"}));
+        QCOMPARE(chaves(t, "time_spans", "id", "time_zone_id"), QStringList({"1-1", "2-3"}));
+        QCOMPARE(chaves(t, "portal_access_rules", "portal_id", "access_rule_id"), QStringList({"1-1", "1-3", "1-4"}));
+    }
+
+    bool grupoComHorario(int grupo, int equipamento, const QString &inicio)
+    {
+        return c->sql(QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, "
+                                     "IC_VISITANTE_GRH) VALUES (%1, 'GRUPO %1', 'ATIVO', 'N')")
+                          .arg(grupo))
+            && c->sql(QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, "
+                                     "IC_SEG_HOR, IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR, "
+                                     "CD_STATUS_HOR) VALUES (%1, 'H%1', '1899-12-30 %2', '1899-12-30 18:00:00', 'True', "
+                                     "'True', 'True', 'True', 'True', 'False', 'False', 'ATIVO')")
+                          .arg(grupo)
+                          .arg(inicio))
+            && c->sql(QStringLiteral("INSERT INTO GRUPO_HORARIO_EQUIPAMENTOS (ID_CODIGO_GHE, ID_CODIGO_GRH_GHE, "
+                                     "ID_CODIGO_EQP_GHE, CD_STATUS_GHE) VALUES (%1, %1, %2, 'ATIVO')")
+                          .arg(grupo)
+                          .arg(equipamento))
+            && c->sql(QStringLiteral("INSERT INTO GRUPO_HORARIO_EQUIPAMENTO_HORARIOS (ID_CODIGO_GHE_GEH, ID_CODIGO_HOR_GEH, "
+                                     "CD_STATUS_GEH) VALUES (%1, %1, 'ATIVO')")
+                          .arg(grupo));
+    }
+    QString logDaAplicacao()
+    {
+        QString texto;
+        const QDir logs(velmorHome() + QStringLiteral("/LOG/Aplicacao"));
+        for (const QString &f : logs.entryList(QDir::Files)) {
+            QFile arq(logs.filePath(f));
+            if (arq.open(QIODevice::ReadOnly))
+                texto += QString::fromUtf8(arq.readAll());
+        }
+        return texto;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -48,6 +146,12 @@ private slots:
         QVERIFY2(c->ok(), qPrintable(c->erro()));
     }
     void init() { QVERIFY2(c->limpar(), qPrintable(c->erro())); }
+    void cleanup()
+    {
+        // The catalogue as a new database holds it, whatever a test changed.
+        QVERIFY(c->sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = '2' WHERE ID_CODIGO_DPT = 3")));
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_LOCAL_EQUIP_PAR = '999999'")));
+    }
     void cleanupTestCase() { c.reset(); }
 
     // A person load: every open row removes its owner and re-creates the person with all that
@@ -214,8 +318,13 @@ private slots:
         const QString acao = roteiro.section(QLatin1Char(':'), 1);
         if (roteiro == QLatin1String("off"))
             t.reset();   // nobody listens there
-        else if (acao == QLatin1String("hang"))
+        else if (acao == QLatin1String("hang")) {
+            // The schedules' own read goes through: the hang comes with the card ids, once
+            // the terminal was emptied.
+            if (endpoint == QLatin1String("load_objects"))
+                t->http().script(endpoint, SimAnswer::json(R"({"access_rule_time_zones":[]})"), 1);
             t->http().script(endpoint, SimAnswer::hang(), -1);
+        }
         else if (acao == QLatin1String("close"))
             t->http().script(endpoint, SimAnswer::close(), -1);
         else
@@ -248,6 +357,116 @@ private slots:
         QCOMPARE(atg(12), QStringLiteral("INATIVO/F"));
     }
 
+    // Terminals as they leave the factory: a full load, a second full load of the same
+    // terminal and a person load onto a terminal that never had a full load, each ending
+    // with exactly the entitled people, their cards, groups, schedules and photos, the jobs
+    // closed, and no request refused. Photos of 66 KB fill more than a request may carry.
+    void estradaEmTerminaisDeFabrica()
+    {
+        auto face = terminal(QStringLiteral("127.0.0.11"));
+        auto caixa = terminal(QStringLiteral("127.0.0.12"));
+        QVERIFY(c->equipamento(21, 8, QStringLiteral("127.0.0.11"), face->http().port()));
+        QVERIFY(c->equipamento(22, 11, QStringLiteral("127.0.0.12"), caixa->http().port()));
+        QVERIFY(c->rotaAte(21));
+        QVERIFY(grupoComHorario(3, 21, QStringLiteral("07:00:00")));
+        QVERIFY(grupoComHorario(4, 22, QStringLiteral("09:30:00")));
+        QMap<qint64, Esperado> esperados;
+        for (int p = 70; p < 84; ++p) {
+            const int grupo = p % 2 ? 1 : 3;
+            QVERIFY(c->pessoa(p, QStringLiteral("P%1").arg(p), p == 70 ? QStringLiteral("4321") : QString(), grupo));
+            const QString cartao = QStringLiteral("001%1").arg(p, 5, 10, QLatin1Char('0'));
+            QVERIFY(c->credencial(700 + p, p, 3, cartao));
+            QVERIFY(c->credencial(800 + p, p, 2, QStringLiteral("F%1").arg(p)));
+            QVERIFY(c->foto(p, 66000));
+            esperados.insert(p, {controlid::ControlIdPessoas::valorCartao(cartao), grupo, true});
+        }
+        QVERIFY(c->recarga(21));
+
+        auto e = c->executar(QStringLiteral("TOTAL"), QStringLiteral("21"));
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 0);
+        confere(*face, esperados);
+        confereHorarios(*face);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
+        // Fourteen photos of 88 KB in Base64 go in two requests, not one of 1.2 MB.
+        QCOMPARE(face->http().count(QStringLiteral("user_set_image_list")), 2);
+        const QList<Json> spans = face->objects(QStringLiteral("time_spans"));
+        QCOMPARE(de(spans, "time_zone_id", 3).size(), 1);
+        QCOMPARE(num(de(spans, "time_zone_id", 3)[0], "start"), qint64(7 * 3600));
+        QCOMPARE(de(face->objects(QStringLiteral("access_rules")), "id", 1).size(), 1);
+        QCOMPARE(de(face->objects(QStringLiteral("portal_access_rules")), "access_rule_id", 3).size(), 1);
+        QVERIFY(!face->user(70)["salt"].get<std::string>().empty());
+
+        // Again on the same terminal, after one person left and another came.
+        QVERIFY(c->sql(QStringLiteral("UPDATE PESSOA SET CD_STATUS_PES = 'INATIVO' WHERE ID_CODIGO_PES = 71")));
+        esperados.remove(71);
+        QVERIFY(c->pessoa(84, QStringLiteral("P84"), QString(), 3));
+        QVERIFY(c->credencial(784, 84, 3, QStringLiteral("00100084")));
+        esperados.insert(84, {controlid::ControlIdPessoas::valorCartao(QStringLiteral("00100084")), 3, false});
+        QVERIFY(c->recarga(21));
+        e = c->executar(QStringLiteral("TOTAL"), QStringLiteral("21"));
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 0);
+        confere(*face, esperados);
+        confereHorarios(*face);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(atg(21), QStringLiteral("INATIVO/F"));
+
+        // A person load onto the card terminal, which never had a full load: the person's
+        // group is written before the person joins it. Then the same person again.
+        QVERIFY(c->pessoa(90, QStringLiteral("P90"), QString(), 4));
+        QVERIFY(c->credencial(790, 90, 3, QStringLiteral("00100090")));
+        QVERIFY(c->distribuicao(31, 790, 22, QStringLiteral("N"), QStringLiteral("S")));
+        e = c->executar(QStringLiteral("PESSOA"), QString());
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 0);
+        QCOMPARE(dde(31, "CONCAT(IC_INCLUSAO_DDE, CD_STATUS_DDE)"), QStringLiteral("NINATIVO"));
+        QCOMPARE(caixa->refusals(), QStringList());
+        QCOMPARE(caixa->userIds(), (QSet<qint64>{90}));
+        QCOMPARE(de(caixa->objects(QStringLiteral("groups")), "id", 4).size(), 1);
+        QCOMPARE(caixa->objects(QStringLiteral("user_groups")), (QList<Json>{Json{{"user_id", 90}, {"group_id", 4}}}));
+        QCOMPARE(caixa->countOf(QStringLiteral("cards")), 1);
+
+        QVERIFY(c->distribuicao(32, 790, 22, QStringLiteral("N"), QStringLiteral("S")));
+        e = c->executar(QStringLiteral("PESSOA"), QString());
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(dde(32, "CONCAT(IC_INCLUSAO_DDE, CD_STATUS_DDE)"), QStringLiteral("NINATIVO"));
+        QCOMPARE(caixa->refusals(), QStringList());
+        QCOMPARE(caixa->userIds(), (QSet<qint64>{90}));
+        QCOMPARE(caixa->countOf(QStringLiteral("cards")), 1);
+        QCOMPARE(caixa->countOf(QStringLiteral("user_groups")), 1);
+    }
+
+    // A credential whose type holds no Control iD code cannot reach the terminal: its person
+    // job and the reload request stay open, with an alert naming the type.
+    void credencialSemCodigoFicaPendente()
+    {
+        auto t = terminal(QStringLiteral("127.0.0.13"));
+        QVERIFY(c->equipamento(23, 11, QStringLiteral("127.0.0.13"), t->http().port(), QStringLiteral("S")));
+        QVERIFY(c->rotaAte(23));
+        QVERIFY(c->pessoa(95, QStringLiteral("P95")));
+        QVERIFY(c->credencial(795, 95, 3, QStringLiteral("00100095")));
+        QVERIFY(c->distribuicao(41, 795, 23, QStringLiteral("N"), QStringLiteral("S")));
+        QVERIFY(c->sql(QStringLiteral("UPDATE DISPOSITIVO_TIPOS SET CD_CTRL_CONTROLID_DPT = NULL WHERE ID_CODIGO_DPT = 3")));
+
+        auto e = c->executar(QStringLiteral("PESSOA"), QString());
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(dde(41, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+        QCOMPARE(t->countOf(QStringLiteral("cards")), 0);
+        QVERIFY(logDaAplicacao().contains(QStringLiteral("Tipo de credencial CARTAO WIEGAND sem código Control iD (3): "
+                                                         "credencial 00100095")));
+
+        QVERIFY(c->recarga(23));
+        e = c->executar(QStringLiteral("TOTAL"), QStringLiteral("23"));
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(atg(23), QStringLiteral("ATIVO/N"));
+        QVERIFY(t->userIds().contains(95));
+        QCOMPARE(t->refusals(), QStringList());
+    }
+
     // Without an argument the program ends at once; while a person load runs, a second one
     // ends at once without touching a terminal.
     void umaCargaDePessoaPorVez()
@@ -274,15 +493,10 @@ private slots:
     // The device passwords reach the terminal but never the application log.
     void senhasForaDoLog()
     {
-        const QDir logs(velmorHome() + QStringLiteral("/LOG/Aplicacao"));
-        QVERIFY(!logs.entryList(QDir::Files).isEmpty());
-        for (const QString &f : logs.entryList(QDir::Files)) {
-            QFile arq(logs.filePath(f));
-            QVERIFY(arq.open(QIODevice::ReadOnly));
-            const QByteArray texto = arq.readAll();
-            QVERIFY(!texto.contains("web\"senha"));
-            QVERIFY(!texto.contains("730268"));
-        }
+        const QString log = logDaAplicacao();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("web\"senha")));
+        QVERIFY(!log.contains(QStringLiteral("730268")));
     }
 };
 

@@ -666,6 +666,15 @@ private slots:
         QCOMPARE(scalar(d, QStringLiteral("SELECT GROUP_CONCAT(CONCAT(ID_CODIGO_DPT, '=', CD_CTRL_GUARITA_DPT) ORDER BY "
                                           "ID_CODIGO_DPT) FROM DISPOSITIVO_TIPOS WHERE CD_CTRL_GUARITA_DPT <> '0'")),
                  QStringLiteral("1=1,3=3,6=6"));
+        // The make codes the loaders and drivers read: Control iD cards and tags, ZKTeco verify
+        // types, Intelbras identification methods; Hikvision reads none.
+        for (const auto &[coluna, esperado] :
+             {std::pair{"CD_CTRL_CONTROLID_DPT", "3=2,6=5"}, std::pair{"CD_CTRL_ZKTECO_NUM_DPT", "2=15,3=4,4=3,11=25,12=1"},
+              std::pair{"CD_CTRL_INTELBRAS_DPT", "2=15,9=1"}, std::pair{"CD_CTRL_HIKVISION_DPT", ""}})
+            QCOMPARE(scalar(d, QStringLiteral("SELECT COALESCE(GROUP_CONCAT(CONCAT(ID_CODIGO_DPT, '=', %1) ORDER BY "
+                                              "ID_CODIGO_DPT), '') FROM DISPOSITIVO_TIPOS WHERE %1 <> ''")
+                                   .arg(QLatin1String(coluna))),
+                     QLatin1String(esperado));
         QCOMPARE(scalar(d, QStringLiteral("SELECT DS_TIPO_CODIGO_DPT FROM DISPOSITIVO_TIPOS WHERE ID_CODIGO_DPT = 12")),
                  QStringLiteral("BIOMETRIA ZKTECO"));
         // The 28 pairs.

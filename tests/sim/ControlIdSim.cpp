@@ -15,6 +15,24 @@ static const QStringList kTipos = kComId
     + QStringList{QStringLiteral("user_roles"), QStringLiteral("user_groups"), QStringLiteral("group_access_rules"),
                   QStringLiteral("access_rule_time_zones"), QStringLiteral("portal_access_rules")};
 
+// The references between kinds: rows of `kind` name a row of `target` by `field`.
+struct Referencia {
+    const char *kind, *field, *target;
+};
+static const Referencia kReferencias[] = {
+    {"cards", "user_id", "users"},
+    {"templates", "user_id", "users"},
+    {"user_groups", "user_id", "users"},
+    {"user_groups", "group_id", "groups"},
+    {"user_roles", "user_id", "users"},
+    {"group_access_rules", "group_id", "groups"},
+    {"group_access_rules", "access_rule_id", "access_rules"},
+    {"access_rule_time_zones", "access_rule_id", "access_rules"},
+    {"access_rule_time_zones", "time_zone_id", "time_zones"},
+    {"time_spans", "time_zone_id", "time_zones"},
+    {"portal_access_rules", "access_rule_id", "access_rules"},
+};
+
 static QByteArray dump(const Json &j)
 {
     return QByteArray::fromStdString(j.dump());
@@ -36,7 +54,12 @@ static SimAnswer erro(const QString &texto, int status = 400)
 
 ControlIdSim::ControlIdSim(QObject *parent) : QObject(parent)
 {
-    m_http.setHandler([this](const SimRequest &r) { return handle(r); });
+    m_http.setHandler([this](const SimRequest &r) {
+        SimAnswer a = handle(r);
+        if (a.status >= 400)
+            m_refusals << QStringLiteral("%1 %2 %3").arg(r.path).arg(a.status).arg(QString::fromUtf8(a.body));
+        return a;
+    });
     reset();
 }
 
@@ -51,6 +74,13 @@ void ControlIdSim::setCredentials(const QString &login, const QString &password)
     m_password = password;
 }
 
+void ControlIdSim::setStrict(bool strict)
+{
+    m_strict = strict;
+    if (strict && m_maxBody == 0)
+        m_maxBody = 2 * 1024 * 1024;
+}
+
 void ControlIdSim::reset()
 {
     m_store.clear();
@@ -59,6 +89,8 @@ void ControlIdSim::reset()
     m_store[QStringLiteral("access_rules")].append(Json{{"id", 1}, {"name", "Padrao"}, {"type", 1}, {"priority", 0}});
     m_store[QStringLiteral("time_zones")].append(Json{{"id", 1}, {"name", "Padrao"}});
     m_store[QStringLiteral("time_spans")].append(Json{{"id", 1}, {"time_zone_id", 1}, {"start", 0}, {"end", 86399}});
+    m_store[QStringLiteral("access_rule_time_zones")].append(Json{{"access_rule_id", 1}, {"time_zone_id", 1}});
+    m_store[QStringLiteral("portal_access_rules")].append(Json{{"portal_id", 1}, {"access_rule_id", 1}});
 }
 
 Json ControlIdSim::user(qint64 id) const
@@ -91,6 +123,8 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
     if (r.method != QLatin1String("POST"))
         return erro(QStringLiteral("method not allowed"), 405);
     const QString ep = r.path.mid(1);
+    if (m_maxBody > 0 && r.body.size() > m_maxBody)
+        return erro(QStringLiteral("Request size (%1) is greater than maximum accepted (%2)").arg(r.body.size()).arg(m_maxBody));
     const Json body = r.body.isEmpty() ? Json::object() : parse(r.body);
     if (ep == QLatin1String("login.fcgi")) {
         if (!body.is_object() || body.value("login", std::string()) != m_login.toStdString()
@@ -119,6 +153,8 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
     }
     if (ep == QLatin1String("create_objects.fcgi"))
         return create(body);
+    if (ep == QLatin1String("create_or_modify_objects.fcgi"))
+        return create(body, true);
     if (ep == QLatin1String("destroy_objects.fcgi"))
         return destroy(body);
     if (ep == QLatin1String("load_objects.fcgi"))
@@ -128,13 +164,15 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
     return erro(QStringLiteral("not found"), 404);
 }
 
-SimAnswer ControlIdSim::create(const Json &body)
+SimAnswer ControlIdSim::create(const Json &body, bool modify)
 {
     const QString kind = QString::fromStdString(body.value("object", std::string()));
     if (!kTipos.contains(kind) || !body.contains("values") || !body["values"].is_array())
         return erro(QStringLiteral("invalid object"));
     QList<Json> &rows = m_store[kind];
-    Json ids = Json::array();
+    const bool comId = kComId.contains(kind);
+    // Every row is checked before any is written: a refused request changes nothing.
+    QList<Json> novas;
     for (const Json &v : body["values"]) {
         if (!v.is_object())
             return erro(QStringLiteral("invalid values"));
@@ -145,23 +183,66 @@ SimAnswer ControlIdSim::create(const Json &body)
             if (numerico && !it.value().is_number_integer())
                 return erro(QStringLiteral("field %1 must be an integer").arg(QString::fromStdString(k)));
         }
-        if (kComId.contains(kind)) {
-            if (!v.contains("id"))
-                return erro(QStringLiteral("missing id"));
+        if (comId && !v.contains("id"))
+            return erro(QStringLiteral("missing id"));
+        if (m_strict) {
+            const QString falta = missingReference(kind, v);
+            if (!falta.isEmpty())
+                return erro(falta);
+        }
+        auto igual = [&](const Json &x) { return comId ? x["id"] == v["id"] : x == v; };
+        const bool existe = std::any_of(rows.begin(), rows.end(), igual) || std::any_of(novas.begin(), novas.end(), igual);
+        if (existe && !modify && (m_strict || (comId && m_refuseDuplicates)))
+            return erro(comId ? QStringLiteral("UNIQUE constraint failed: %1.id").arg(kind)
+                              : QStringLiteral("UNIQUE constraint failed: %1").arg(kind));
+        novas.append(v);
+    }
+    Json ids = Json::array();
+    for (const Json &v : novas) {
+        if (comId) {
             auto dup = std::find_if(rows.begin(), rows.end(), [&](const Json &x) { return x["id"] == v["id"]; });
-            if (dup != rows.end()) {
-                if (m_refuseDuplicates)
-                    return erro(QStringLiteral("UNIQUE constraint failed: %1.id").arg(kind));
+            if (dup != rows.end())
                 *dup = v;
-            } else {
+            else
                 rows.append(v);
-            }
             ids.push_back(v["id"]);
         } else if (!rows.contains(v)) {
             rows.append(v);
         }
     }
+    if (modify)
+        return SimAnswer::json(dump(Json{{"changes", novas.size()}}));
     return SimAnswer::json(dump(Json{{"ids", ids}}));
+}
+
+QString ControlIdSim::missingReference(const QString &kind, const Json &row) const
+{
+    for (const Referencia &ref : kReferencias) {
+        if (kind != QLatin1String(ref.kind) || !row.contains(ref.field))
+            continue;
+        const QList<Json> alvo = m_store.value(QString::fromLatin1(ref.target));
+        const Json &id = row[ref.field];
+        if (std::none_of(alvo.begin(), alvo.end(), [&](const Json &x) { return x.contains("id") && x["id"] == id; }))
+            return QStringLiteral("FOREIGN KEY constraint failed: %1.%2 = %3 not in %4")
+                .arg(kind, QLatin1String(ref.field), QString::fromStdString(id.dump()), QLatin1String(ref.target));
+    }
+    return QString();
+}
+
+QString ControlIdSim::heldReference(const QString &kind, const QList<Json> &removed) const
+{
+    for (const Referencia &ref : kReferencias) {
+        if (kind != QLatin1String(ref.target))
+            continue;
+        const QList<Json> quem = m_store.value(QString::fromLatin1(ref.kind));
+        for (const Json &r : removed) {
+            if (std::any_of(quem.begin(), quem.end(),
+                            [&](const Json &x) { return x.contains(ref.field) && x[ref.field] == r["id"]; }))
+                return QStringLiteral("FOREIGN KEY constraint failed: %1 %2 still named by %3.%4")
+                    .arg(kind, QString::fromStdString(r["id"].dump()), QLatin1String(ref.kind), QLatin1String(ref.field));
+        }
+    }
+    return QString();
 }
 
 bool ControlIdSim::matches(const Json &row, const Json &where)
@@ -210,14 +291,27 @@ SimAnswer ControlIdSim::destroy(const Json &body)
     if (body.contains("where") && body["where"].is_object() && body["where"].contains(kind.toStdString()))
         where = body["where"][kind.toStdString()];
     QList<Json> &rows = m_store[kind];
+    if (m_strict) {
+        QList<Json> saem;
+        for (const Json &x : rows)
+            if (matches(x, where))
+                saem.append(x);
+        const QString preso = heldReference(kind, saem);
+        if (!preso.isEmpty())
+            return erro(preso);
+    }
     int changes = 0;
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         if (!matches(rows[i], where))
             continue;
         const Json row = rows.takeAt(i);
         ++changes;
-        if (kind == QLatin1String("users"))
+        if (kind == QLatin1String("users") && m_strict)
+            m_photos.remove(row["id"].get<qint64>());
+        else if (kind == QLatin1String("users"))
             cascadeUser(row["id"].get<qint64>());
+        else if (m_strict)
+            continue;
         else if (kind == QLatin1String("time_zones"))
             m_store[QStringLiteral("time_spans")].removeIf(
                 [&](const Json &x) { return x.contains("time_zone_id") && x["time_zone_id"] == row["id"]; });
@@ -231,6 +325,10 @@ SimAnswer ControlIdSim::load(const Json &body)
     if (!kTipos.contains(kind))
         return erro(QStringLiteral("invalid object"));
     QList<Json> rows = m_store.value(kind);
+    if (body.contains("where") && body["where"].is_object() && body["where"].contains(kind.toStdString())) {
+        const Json where = body["where"][kind.toStdString()];
+        rows.removeIf([&](const Json &x) { return !matches(x, where); });
+    }
     if (body.contains("order") && body["order"].is_array() && !body["order"].empty()) {
         const std::string campo = body["order"][0].get<std::string>();
         const bool desc = body["order"].size() > 1 && body["order"][1] == "descending";

@@ -12,9 +12,10 @@ namespace velmor::sim {
 // group_access_rules, time_zones, access_rule_time_zones, time_spans, portal_access_rules)
 // with the photos of its users, so that a test can check what a load left on it.
 //
-// Removing a user removes its cards, templates, groups, roles and photo; removing a time zone
-// removes its time spans. Creating an object whose id exists replaces it (or, with
-// setRefuseDuplicates, is refused with 400). A photo longer than maxPhotoBytes refuses the
+// In the permissive mode, removing a user removes its cards, templates, groups, roles and
+// photo, removing a time zone removes its time spans, and creating an object whose id exists
+// replaces it (or, with setRefuseDuplicates, is refused with 400); setStrict gives the
+// documented behaviour instead. A photo longer than maxPhotoBytes refuses the
 // whole photo request with 400 "... greater than maximum accepted"; a photo that is not a
 // JPEG gets success false for its user. Every answer is JSON; 401 without a valid session.
 class ControlIdSim : public QObject {
@@ -30,6 +31,19 @@ public:
     void setCredentials(const QString &login, const QString &password);
     void setMaxPhotoBytes(qsizetype bytes) { m_maxPhoto = bytes; }
     void setRefuseDuplicates(bool refuse) { m_refuseDuplicates = refuse; }
+    // Strict: the terminal's database on the strictest reading of its makers' documentation
+    // (unique ids, foreign keys, no promised cascade, a request size limit). A create_objects whose id
+    // (for a link, whose whole row) is held is refused with 400 (create_or_modify_objects
+    // modifies it); a row naming a user, group, access rule or time zone the terminal does
+    // not hold is refused; a removal that would leave rows naming the removed ones is
+    // refused (nothing cascades); bodies over maxBodyBytes (2 MB unless set) are refused.
+    // A refused request changes nothing. Permissive (the default): creates replace, and
+    // removals take a user's cards, templates, links and photo, and a time zone's spans.
+    void setStrict(bool strict);
+    bool strict() const { return m_strict; }
+    void setMaxBodyBytes(qsizetype bytes) { m_maxBody = bytes; }
+    // Every request answered with an error: endpoint, status and the error text.
+    QStringList refusals() const { return m_refusals; }
 
     // The store. Rows keep the keys and values the loader sent.
     QList<Json> objects(const QString &kind) const { return m_store.value(kind); }
@@ -44,12 +58,14 @@ public:
     QList<Json> bodies(const QString &endpoint) const;
 
     // A fresh terminal: an administrator-less store with the factory objects (group 1,
-    // access rule 1, time zone 1 with its span).
+    // access rule 1 on portal 1 with time zone 1 and its span).
     void reset();
 
 private:
     SimAnswer handle(const SimRequest &r);
-    SimAnswer create(const Json &body);
+    SimAnswer create(const Json &body, bool modify = false);
+    QString missingReference(const QString &kind, const Json &row) const;
+    QString heldReference(const QString &kind, const QList<Json> &removed) const;
     SimAnswer destroy(const Json &body);
     SimAnswer load(const Json &body);
     SimAnswer images(const Json &body);
@@ -64,6 +80,9 @@ private:
     QMap<qint64, QByteArray> m_photos;
     qsizetype m_maxPhoto = 2 * 1024 * 1024;
     bool m_refuseDuplicates = false;
+    bool m_strict = false;
+    qsizetype m_maxBody = 0;
+    QStringList m_refusals;
     int m_sessionCounter = 0;
 };
 

@@ -139,6 +139,59 @@ private slots:
         post(nam, base + "destroy_objects.fcgi" + s, R"({"object":"time_zones","where":{"time_zones":{"id":{">":0}}}})");
         QCOMPARE(t.countOf(QStringLiteral("time_spans")), 0);
     }
+
+    // The strict terminal: each request in turn against the store the ones before left; a
+    // refused request changes nothing.
+    void controlIdStrict()
+    {
+        ControlIdSim t;
+        t.setStrict(true);
+        t.setMaxBodyBytes(4000);
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+        t.setCredentials(QStringLiteral("u"), QStringLiteral("p"));
+        QNetworkAccessManager nam;
+        const QString base = QStringLiteral("http://127.0.0.3:%1/").arg(t.http().port());
+        QCOMPARE(post(nam, base + "login.fcgi", "{\"login\":\"u\",\"password\":\"p\"}").status, 200);
+        const QString s = QStringLiteral(".fcgi?session=") + t.lastSession();
+        const struct {
+            const char *endpoint;
+            QByteArray body;
+            int status;
+        } passos[] = {
+            // Factory rows: access rule 1 and group 1 are held.
+            {"create_objects", R"({"object":"access_rules","values":[{"id":1,"name":"x","type":1,"priority":0}]})", 400},
+            {"create_or_modify_objects", R"({"object":"access_rules","values":[{"id":1,"name":"x","type":1,"priority":0}]})", 200},
+            {"create_objects", R"({"object":"access_rule_time_zones","values":[{"access_rule_id":1,"time_zone_id":1}]})", 400},
+            {"create_objects", R"({"object":"users","values":[{"id":7,"name":"A"},{"id":7,"name":"B"}]})", 400},
+            {"create_objects", R"({"object":"users","values":[{"id":7,"name":"A"}]})", 200},
+            // Links name rows that exist; a failing row takes its request with it.
+            {"create_objects", R"({"object":"user_groups","values":[{"user_id":7,"group_id":1},{"user_id":7,"group_id":3}]})", 400},
+            {"create_objects", R"({"object":"cards","values":[{"id":1,"value":5,"user_id":8}]})", 400},
+            {"create_objects", R"({"object":"user_groups","values":[{"user_id":7,"group_id":1}]})", 200},
+            {"create_objects", R"({"object":"cards","values":[{"id":1,"value":5,"user_id":7}]})", 200},
+            // Nothing cascades: a user still named by a card or a link stays.
+            {"destroy_objects", R"({"object":"users","where":{"users":{"id":7}}})", 400},
+            {"destroy_objects", R"({"object":"groups"})", 400},
+            {"destroy_objects", R"({"object":"cards","where":{"cards":{"user_id":7}}})", 200},
+            {"destroy_objects", R"({"object":"user_groups","where":{"user_groups":{"user_id":7}}})", 200},
+            {"destroy_objects", R"({"object":"users","where":{"users":{"id":7}}})", 200},
+            {"destroy_objects", R"({"object":"time_zones"})", 400},
+            {"create_objects", "{\"object\":\"users\",\"values\":[{\"id\":9,\"name\":\"" + QByteArray(4000, 'a') + "\"}]}", 400},
+        };
+        for (const auto &p : passos) {
+            const Got g = post(nam, base + QLatin1String(p.endpoint) + s, p.body);
+            QVERIFY2(g.status == p.status, qPrintable(QStringLiteral("%1 %2 -> %3 %4")
+                                                          .arg(QLatin1String(p.endpoint), QString::fromUtf8(p.body.left(120)))
+                                                          .arg(g.status)
+                                                          .arg(QString::fromUtf8(g.body))));
+        }
+        QVERIFY(t.userIds().isEmpty());
+        QCOMPARE(t.countOf(QStringLiteral("cards")), 0);
+        QCOMPARE(t.countOf(QStringLiteral("time_spans")), 1);
+        QCOMPARE(t.objects(QStringLiteral("access_rules")).value(0).value("name", std::string()), "x");
+        QCOMPARE(t.refusals().size(), 9);
+        QVERIFY(t.refusals().last().contains(QLatin1String("greater than maximum accepted")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSimHttp)

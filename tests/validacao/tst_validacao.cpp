@@ -431,6 +431,17 @@ private slots:
         QCOMPARE(logDe("tpdsc1").size(), 1);
         QVERIFY(logDe("tpdsc1").first().contains("Fabricante XX desconhecido!"));
 
+        // A credential type without a code for a make: what a loader cannot send.
+        bool ok = false;
+        QCOMPARE(m_dm->Validacao_Tipo_Sem_Codigo_Fabricante("3", "CTI", &ok), QString());
+        QVERIFY(ok);
+        QCOMPARE(m_dm->Validacao_Tipo_Sem_Codigo_Fabricante("1", "CTI", &ok), QString("CONTROLE NICE"));
+        QVERIFY(ok);
+        QCOMPARE(m_dm->Validacao_Tipo_Sem_Codigo_Fabricante("3", "ITB", &ok), QString());
+        QCOMPARE(m_dm->Validacao_Tipo_Sem_Codigo_Fabricante("99", "ZK", &ok), QString("99"));
+        QCOMPARE(m_dm->Validacao_Tipo_Sem_Codigo_Fabricante("3", "XX", &ok), QString());
+        QVERIFY(!ok);
+
         Rec_IP_Porta ip = m_dm->Validacao_Pegar_IP_Porta("7");
         QVERIFY(ip.auxResult);
         QCOMPARE(ip.auxIP, QString("10.0.0.7"));
@@ -957,6 +968,7 @@ private slots:
         QTest::newRow("Atualiza_Visitante") << "Atualiza_Visitante" << "" << "viFRD@";
         QTest::newRow("Atualiza_Pessoa") << "Atualiza_Pessoa" << "" << "jHGRD@";
         QTest::newRow("Pegar_ID_Dispositivo_Tipo") << "Pegar_ID_Dispositivo_Tipo" << "0" << "NhGTr(";
+        QTest::newRow("Tipo_Sem_Codigo_Fabricante") << "Tipo_Sem_Codigo_Fabricante" << "|false" << "TpCod1";
         QTest::newRow("Pegar_IP_Porta") << "Pegar_IP_Porta" << "false||" << "s73Aqw";
         QTest::newRow("Pegar_ID_Dispositivo") << "Pegar_ID_Dispositivo" << "0" << "s73Aqw";
         QTest::newRow("Pegar_ID_CODIGO_EQT") << "Pegar_ID_CODIGO_EQT" << "" << "vBDTO%";
@@ -1047,6 +1059,12 @@ private slots:
             {"Atualiza_Visitante", [&] { dm.Validacao_Atualiza_Visitante("50001", "1", "E"); return QString(); }},
             {"Atualiza_Pessoa", [&] { dm.Validacao_Atualiza_Pessoa("5", "1", "E"); return QString(); }},
             {"Pegar_ID_Dispositivo_Tipo", [&] { return dm.Validacao_Pegar_ID_Dispositivo_Tipo("9", "ZK"); }},
+            {"Tipo_Sem_Codigo_Fabricante",
+             [&] {
+                 bool ok = true;
+                 const QString t = dm.Validacao_Tipo_Sem_Codigo_Fabricante("3", "CTI", &ok);
+                 return t + QLatin1Char('|') + b(ok);
+             }},
             {"Pegar_IP_Porta",
              [&] {
                  const Rec_IP_Porta p = dm.Validacao_Pegar_IP_Porta("7");
