@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmor;
@@ -39,6 +40,9 @@ private slots:
     void comandoSemRespostaLiberaAFila();
     void respostaAtrasadaNaoEncerraOutroComando();
     void keepAliveSemRespostaReconecta();
+    void cabecaSoltaNaoSeguraOEvento();
+    void decisaoNaoEsperaComando();
+    void keepAliveDeFirmwareAntigo();
     void remotoSegueOParametro();
     void carga0004();
     void saidaRegrasGuardaAteReconectar();
@@ -46,6 +50,16 @@ private slots:
 private:
     void montar(const GuaritaTasks::Intervalos &iv = GuaritaTasks::Intervalos());
     bool esperarPortas() { return QTest::qWaitFor([this] { return m_t->link()->conectado(1) && m_t->link()->conectado(2); }, 5000); }
+    // The rules engine's grant for the last "0001" the driver sent.
+    QString concessao() const
+    {
+        const QString pedido = codigos(m_regras, QStringLiteral("0001")).last();
+        return QStringLiteral("{\"json\":\"0002\",\"client\":\"A\",\"cd_critica\":\"OK\",\"id_codigo_eqp\":\"%1\","
+                              "\"evento_rele\":\"%2\",\"evento_serial\":\"%3\",\"valida_on_off\":\"ON\"}")
+            .arg(Pega_Execucao(QString(), pedido, QStringLiteral("id_equip")),
+                 Pega_Execucao(QString(), pedido, QStringLiteral("rele")),
+                 Pega_Execucao(QString(), pedido, QStringLiteral("serial")));
+    }
     QStringList codigos(const QStringList &l, const QString &codigo) const
     {
         QStringList r;
@@ -293,6 +307,74 @@ void TstGuaritaDriver::keepAliveSemRespostaReconecta()
     m_sim->responderKeepAlive = false;
     QTRY_VERIFY_WITH_TIMEOUT(m_sim->conexoes1() > conexoes, 5000);
     QVERIFY(esperarPortas());
+}
+
+void TstGuaritaDriver::cabecaSoltaNaoSeguraOEvento()
+{
+    montar();
+    // The start of a 43-byte reply whose body never comes, then a resident's tag: the tag is
+    // decided and its relay fired with no further traffic from the module.
+    m_sim->enviarCabecaSolta(0x03);
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0))));
+    QTRY_COMPARE_WITH_TIMEOUT(codigos(m_regras, QStringLiteral("0001")).size(), 1, 2000);
+    m_t->receberMensagem(concessao());
+    QVERIFY(!m_sim->esperar(1, 0x0D, 0, 2000).isEmpty());
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                        [](const QString &l) { return l.startsWith(QStringLiteral("Bytes descartados")); }));
+}
+
+void TstGuaritaDriver::decisaoNaoEsperaComando()
+{
+    montar();
+    // Station 2's configuration read waits for a module that does not answer; a grant
+    // arriving meanwhile fires its relay at once, and the read still answers station 2.
+    m_sim->responder = false;
+    m_t->receberMensagem(Json_0005(QStringLiteral("2"), QString()));
+    QVERIFY(!m_sim->esperar(1, 0x0A).isEmpty());
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(11, 0, 0))));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+    m_t->receberMensagem(concessao());
+    QVERIFY(!m_sim->esperar(1, 0x0D, 0, 1000).isEmpty());
+    QVERIFY(m_fila->auxTarefa() && m_fila->auxTarefa()->fIdx == 10);
+    m_sim->enviar1(GuaritaSim::comChecksum(QByteArray::fromHex("000A") + m_sim->configuracao));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0006")).size(), 1);
+    QCOMPARE(Pega_Execucao(QString(), codigos(m_bus, QStringLiteral("0006")).first(), QStringLiteral("client")),
+             QStringLiteral("2"));
+}
+
+void TstGuaritaDriver::keepAliveDeFirmwareAntigo()
+{
+    GuaritaTasks::Intervalos iv;
+    iv.keepAliveMs = 300;
+    iv.keepAliveRespostaMs = 200;
+    // Firmware that does not know the keep-alive, and sends nothing else: the link is kept.
+    m_sim->responderKeepAlive = false;
+    montar(iv);
+    const int conexoes = m_sim->conexoes1();
+    QVERIFY(!m_sim->esperar(1, 0x26, 4, 10000).isEmpty());
+    QCOMPARE(m_sim->conexoes1(), conexoes);
+    QCOMPARE(m_t->versao(), QStringLiteral("0000"));
+    // No keep-alive holds the queue or leaves the indicator on: a bus command runs at once.
+    QTRY_VERIFY(!m_t->ocupado());
+    m_t->receberMensagem(Json_0007(QStringLiteral("3"), QString()));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0008")).size(), 1);
+
+    // A module that answered and stops, while its other frames keep coming: still proven.
+    m_sim->responderKeepAlive = true;
+    QTRY_COMPARE(m_t->versao(), QStringLiteral("2.31"));
+    m_sim->responderKeepAlive = false;
+    QTimer trafego;
+    connect(&trafego, &QTimer::timeout, this,
+            [this] { m_sim->enviar1(GuaritaSim::quadroCartao(1, 2, QStringLiteral("0912ABCD"), 1)); });
+    trafego.start(100);
+    const int vistos = int(m_sim->quadros(1, 0x26).size());
+    QVERIFY(!m_sim->esperar(1, 0x26, vistos + 4, 10000).isEmpty());
+    QCOMPARE(m_sim->conexoes1(), conexoes);
+    // Once nothing comes at all, it is reconnected.
+    trafego.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->conexoes1() > conexoes, 5000);
 }
 
 void TstGuaritaDriver::remotoSegueOParametro()

@@ -18,6 +18,8 @@ private slots:
     void montador_data();
     void montador();
     void montadorByteAByte();
+    void montadorSilencio_data();
+    void montadorSilencio();
     void eventoAcesso_data();
     void eventoAcesso();
     void tecladoECartao();
@@ -113,6 +115,40 @@ void TstGuaritaFrame::montadorByteAByte()
     for (char c : fluxo)
         saida << m.adicionar(QByteArray(1, c));
     QCOMPARE(saida, esperados);
+}
+
+void TstGuaritaFrame::montadorSilencio_data()
+{
+    // What is pending when the line falls silent: the frames hidden behind a stray head come
+    // out, the head and any stale remainder are dropped, and nothing is left to hold the next.
+    const QDateTime t(QDate(2026, 3, 5), QTime(10, 0, 0));
+    const QByteArray ev = GuaritaSim::quadroEvento(0, 1, 3, QStringLiteral("1A2B3C4"), 2, t);
+    const QByteArray cabeca = QByteArray::fromHex("0003");
+    QTest::addColumn<QByteArray>("leitura");
+    QTest::addColumn<QList<QByteArray>>("antes");
+    QTest::addColumn<QList<QByteArray>>("depois");
+    QTest::newRow("stray head alone") << cabeca << QList<QByteArray>{} << QList<QByteArray>{};
+    QTest::newRow("stray head then an event") << cabeca + ev << QList<QByteArray>{} << QList<QByteArray>{ev};
+    QTest::newRow("two stray heads then an event") << cabeca + QByteArray::fromHex("00") + cabeca + ev
+                                                   << QList<QByteArray>{} << QList<QByteArray>{ev};
+    QTest::newRow("event then a half event") << ev + ev.left(9) << QList<QByteArray>{ev} << QList<QByteArray>{};
+    QTest::newRow("lone zero") << QByteArray(1, '\0') << QList<QByteArray>{} << QList<QByteArray>{};
+}
+
+void TstGuaritaFrame::montadorSilencio()
+{
+    QFETCH(QByteArray, leitura);
+    QFETCH(QList<QByteArray>, antes);
+    QFETCH(QList<QByteArray>, depois);
+    Montador m(1);
+    QCOMPARE(m.adicionar(leitura), antes);
+    QStringList log;
+    QCOMPARE(m.expirar(&log), depois);
+    QCOMPARE(m.pendentes(), 0);
+    QVERIFY(!log.isEmpty());
+    // The next frame is cut at once.
+    const QByteArray ka = GuaritaSim::comChecksum(QByteArray::fromHex("0026") + "2.31" + char(0));
+    QCOMPARE(m.adicionar(ka), QList<QByteArray>{ka});
 }
 
 void TstGuaritaFrame::eventoAcesso_data()

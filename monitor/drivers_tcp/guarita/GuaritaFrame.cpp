@@ -110,6 +110,16 @@ int tamanhoQuadro(int porta, quint8 comando)
 QList<QByteArray> Montador::adicionar(const QByteArray &bytes, QStringList *descartes)
 {
     m_buffer.append(bytes);
+    return cortar(descartes, false);
+}
+
+QList<QByteArray> Montador::expirar(QStringList *descartes)
+{
+    return cortar(descartes, true);
+}
+
+QList<QByteArray> Montador::cortar(QStringList *descartes, bool expirando)
+{
     QList<QByteArray> quadros;
     QByteArray lixo;
     auto descartar = [&] {
@@ -128,15 +138,23 @@ QList<QByteArray> Montador::adicionar(const QByteArray &bytes, QStringList *desc
             descartar();
             continue;
         }
-        if (m_buffer.size() < 2)
-            break;
+        if (m_buffer.size() < 2) {
+            if (!expirando)
+                break;
+            descartar();
+            continue;
+        }
         const int tam = tamanhoQuadro(m_porta, quint8(m_buffer.at(1)));
         if (tam == 0) {
             descartar();
             continue;
         }
-        if (m_buffer.size() < tam)
-            break;
+        if (m_buffer.size() < tam) {
+            if (!expirando)
+                break;
+            descartar();
+            continue;
+        }
         if (somaBytes(m_buffer, tam - 1) != quint8(m_buffer.at(tam - 1))) {
             if (descartes)
                 descartes->append(QStringLiteral("Quadro %1 com checksum inválido descartado!")

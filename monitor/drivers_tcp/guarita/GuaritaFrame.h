@@ -54,10 +54,16 @@ public:
     // Adds received bytes; returns the whole frames now complete, in order. Texts for the
     // window log of anything skipped go to *descartes.
     QList<QByteArray> adicionar(const QByteArray &bytes, QStringList *descartes = nullptr);
+    // The line fell silent with bytes pending: they can no longer be the start of a frame
+    // still on its way (the bytes of one frame follow each other within milliseconds). The
+    // first byte is dropped and the cut goes on at the next one, until nothing is pending;
+    // whole frames found among the stale bytes are returned, the rest is logged and dropped.
+    QList<QByteArray> expirar(QStringList *descartes = nullptr);
     qsizetype pendentes() const { return m_buffer.size(); }
     void limpar() { m_buffer.clear(); }
 
 private:
+    QList<QByteArray> cortar(QStringList *descartes, bool expirando);
     int m_porta;
     QByteArray m_buffer;
 };

@@ -24,8 +24,9 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *
 
 GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms)
+      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs)
 {
+    m_link.setSondaTcp(iv.sondaOciosoSeg, iv.sondaIntervaloSeg, iv.sondaTentativas);
     m_relogio.start();
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive})
         t->setSingleShot(true);
@@ -83,6 +84,7 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Int
             Liga_Desliga_aidWait(false, QStringLiteral("X"));
     });
     connect(&m_link, &GuaritaLink::quadro, this, [this](int porta, const QByteArray &q) {
+        m_ultimoQuadroMs = m_relogio.elapsed();
         if (porta == 1)
             tratarQuadro1(q);
         // Port 2 carries labels and device records, whose handling comes with those features.
@@ -149,6 +151,15 @@ QString GuaritaTasks::textoDe(const THttpDados &t) const
 
 void GuaritaTasks::receberMensagem(const QString &texto)
 {
+    // A decision fires its relay at once: the relay frame has no reply, so it may go out while
+    // another command waits for its own, and a resident never waits behind a slow command.
+    // It changes no requesting station either: the waiting command's answer still goes to
+    // the station that asked for it.
+    if (Pega_Execucao(cm_Programa, texto, QStringLiteral("json")) == QLatin1String("0002")) {
+        if (!m_fechando)
+            decisao(texto);
+        return;
+    }
     adicionar(texto, 999, QStringLiteral("NULL"), 3, 1, QStringLiteral("01"));
 }
 
@@ -190,6 +201,7 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
             case 38:
                 Liga_Desliga_aidWait(true, QStringLiteral("A"));
                 m_tmKeepAlive.start(m_iv.keepAliveRespostaMs);
+                m_keepAliveEnviadoMs = m_relogio.elapsed();
                 m_link.enviar(1, texto);
                 break;
             case 207: case 214:
@@ -334,6 +346,8 @@ void GuaritaTasks::setAtualizacaoDSP(const QString &s)
 
 void GuaritaTasks::aoConectar(int porta)
 {
+    if (porta == 1)
+        m_conheceKeepAlive = false;
     m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
     m_tmKeepAlive.start();
     Liga_Desliga_aidWait(false, QStringLiteral("X"));
@@ -358,17 +372,34 @@ void GuaritaTasks::aoConectar(int porta)
 void GuaritaTasks::keepAliveTick()
 {
     m_tmKeepAlive.stop();
-    if (!m_link.conectado(1) || !m_link.conectado(2))
-        m_tmKeepAlive.setInterval(m_iv.keepAliveRespostaMs);
-    if (m_tmKeepAlive.interval() != m_iv.keepAliveMs) {
-        // The module did not answer the last keep-alive, or a port is down: start over.
+    if (!m_link.conectado(1) || !m_link.conectado(2)) {
         m_link.reativarPortas();
         return;
     }
-    if (!m_ocupado) {
-        adicionar(QStringLiteral("0026"), 38, cm_Wait, 0);
+    if (m_tmKeepAlive.interval() != m_iv.keepAliveMs) {
+        // No answer to the keep-alive. Any frame of the module in the interval proves the link
+        // as well. A module that never answered the command on this connection (older
+        // firmware does not know it) and sends nothing is kept: the connections' own probes
+        // end the link when the module is really gone. Only a module that knew the command
+        // and now falls silent is reconnected.
+        const bool provado = m_ultimoQuadroMs >= 0
+                             && m_relogio.elapsed() - m_ultimoQuadroMs <= m_iv.keepAliveMs + m_iv.keepAliveRespostaMs;
+        if (!provado && m_conheceKeepAlive) {
+            m_link.reativarPortas();
+            return;
+        }
+        if (m_ocupado && m_clientLabel == QLatin1String("A"))
+            Liga_Desliga_aidWait(false, QStringLiteral("X"));
+        m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
         m_tmKeepAlive.start();
+        return;
     }
+    if (!m_ocupado) {
+        // Sent without holding the queue: the reply (if the firmware knows the command) is
+        // taken whenever it comes, and nothing waits behind it.
+        adicionar(QStringLiteral("0026"), 38, QStringLiteral("<NULL>"), 0);
+    }
+    m_tmKeepAlive.start();
 }
 
 void GuaritaTasks::tmRemotoTick()
@@ -542,18 +573,18 @@ void GuaritaTasks::tratarQuadro1(const QByteArray &bytes)
             TimeOutComando(false, 1);
             Ativa_Thread(cmd);
         } else if (cmd == QLatin1String("26") && n == 8) {
-            m_tmTimeOut.stop();
+            m_conheceKeepAlive = true;
             m_tmKeepAlive.stop();
             m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
             m_tmKeepAlive.start();
-            Liga_Desliga_aidWait(false, QStringLiteral("X"));
+            if (m_ocupado && m_clientLabel == QLatin1String("A"))
+                Liga_Desliga_aidWait(false, QStringLiteral("X"));
             QString versao;
             for (int k = 3; k <= 6; ++k)
                 versao += QChar(b.v(k));
             m_versao = versao;
             emit estadoMudou();
             emit evento(versao + QLatin1Char('\n') + kHifens);
-            Ativa_Thread(cmd);
         } else if (cmd == QLatin1String("2A") && n == 11 && b.B(4) == QLatin1String("01")) {
             adicionar(Json_0025(m_clientSolic, b.B(4).mid(1) + b.hex(5, 7)), 214, QStringLiteral("<NULL>"), 3);
         } else if (cmd == QLatin1String("43") && n == 5) {
@@ -724,18 +755,16 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
     } else if (!eq.id.isEmpty()) {
         if (codigo != QLatin1String("LM"))
             codigo = QStringLiteral("DS");
-        adicionar(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id,
+        enviarParaRegras(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id,
                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(eq.id), rele, codigo, QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora),
-                  998, QStringLiteral("NULL"), 3, eq.id.toInt(), QStringLiteral("XX"));
+                            e.data + QLatin1Char(' ') + e.hora));
     } else {
         if (e.receptor != 1 && e.receptor != 3 && e.receptor != 6)
             gravar(QStringLiteral("ff45hj"), QStringLiteral("Tipo de dispositivo Guarita não reconhecido ") + receptor,
                    true);
-        adicionar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial, QStringLiteral("0"),
+        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial, QStringLiteral("0"),
                             receptor, QStringLiteral("1"), QStringLiteral("ED"), QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora),
-                  998, QStringLiteral("NULL"), 3, 0, QStringLiteral("XX"));
+                            e.data + QLatin1Char(' ') + e.hora));
     }
 }
 
@@ -747,10 +776,9 @@ void GuaritaTasks::eventoTeclado(const Bytes &b)
     const Equipamento eq = Pegar_ID_Equipamento(QString::number(t.receptor), QString::number(t.can));
     if (eq.id.isEmpty()) {
         // Without an equipment the request could not be decided: recorded as an unknown reader.
-        adicionar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
+        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
                             QString::number(t.receptor), QString::number(t.rele), QStringLiteral("ED"),
-                            QStringLiteral("OFF"), t.data + QLatin1Char(' ') + t.hora),
-                  998, QStringLiteral("NULL"), 3, 0, QStringLiteral("XX"));
+                            QStringLiteral("OFF"), t.data + QLatin1Char(' ') + t.hora));
     } else {
         const QString msg = Json_0001(QStringLiteral("TC"), QString(), eq.id, QStringLiteral("4"), t.codigo, t.data,
                                       t.hora, QString::number(t.rele), QStringLiteral("TC"), QString(), QString());
@@ -855,7 +883,8 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
         gravar(QStringLiteral("1Rwe45"), QStringLiteral("Erro no acionamento de Relé equipamento = ") + idEquip, true);
         return;
     }
-    adicionar(frame, 13, QStringLiteral("<NULL>"), 0);
+    emit evento(frame + QLatin1Char('\n') + kHifens);
+    m_link.enviar(1, frame);
 }
 
 } // namespace velmor::guarita

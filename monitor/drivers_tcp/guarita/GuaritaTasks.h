@@ -38,6 +38,9 @@ public:
         int atualizacaoPrimeiraMs = 30000, atualizacaoMs = 900000, atualizacaoSemPortaMs = 10000;
         int repiqueSeg = 3;
         int validadePedidoMs = 30000; // a decision later than this answers nothing
+        int silencioMs = 200;          // a partial frame this long without a byte is dropped
+        // The connections' own keep-alive probes (idle, between probes, unanswered probes).
+        int sondaOciosoSeg = 30, sondaIntervaloSeg = 3, sondaTentativas = 3;
     };
 
     GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *parent = nullptr);
@@ -158,6 +161,9 @@ private:
     QHash<QString, QList<qint64>> m_pedidos; // equipment|serial -> when "0001"/"0017" went out
     QElapsedTimer m_relogio;
     bool m_fechando = false;
+    qint64 m_ultimoQuadroMs = -1;     // m_relogio at the last frame from the module
+    qint64 m_keepAliveEnviadoMs = -1; // m_relogio when the last "0026" went out
+    bool m_conheceKeepAlive = false;  // the module answered "0026" on this connection
 };
 
 } // namespace velmor::guarita

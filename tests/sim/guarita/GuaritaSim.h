@@ -60,6 +60,7 @@ public:
     int timeoutsCancelados = 0;
     quint8 resultadoReceptores = 0x00;
     QByteArray firmware = "2.31";
+    // false: older firmware, which answers the other commands but does not know 0x26.
     bool responderKeepAlive = true;
     bool responder = true;        // false: the module stays silent on every command
     QMap<int, QByteArray> labels; // part -> 8 characters
@@ -76,6 +77,9 @@ public:
     static QByteArray comChecksum(QByteArray semChecksum);
     // Writes the bytes on port 1 in one write.
     void enviar1(const QByteArray &bytes);
+    // A stray partial frame: the start of a reply (00 and its command byte) whose body never
+    // follows, as a module sends when a reply is cut off.
+    void enviarCabecaSolta(quint8 cmd = 0x03) { enviar1(QByteArray(1, '\0') + char(cmd)); }
     // Writes the bytes in pieces, one write each, `intervaloMs` apart (timers, no wait).
     void enviarPartido(const QByteArray &bytes, const QList<int> &cortes, int intervaloMs = 30);
 
