@@ -24,8 +24,17 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *
 
 GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs)
+      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs),
+      m_dados(db, [this](const QString &local, const QString &texto) { alerta(local, texto); })
 {
+    m_lista = {QStringList()};
+    for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
+        t->setSingleShot(true);
+    connect(&m_tmEnviaLabels, &QTimer::timeout, this, &GuaritaTasks::Enviando_Labels_Guarita);
+    connect(&m_tmRecebeLabels, &QTimer::timeout, this, &GuaritaTasks::Recebendo_Labels_Guarita);
+    // The daily clean-up is looked at every hour, so it runs once within its hours.
+    m_tmLimpeza.setInterval(m_iv.verificacaoLimpezaMs);
+    connect(&m_tmLimpeza, &QTimer::timeout, this, &GuaritaTasks::verificarLimpezaDiaria);
     m_link.setSondaTcp(iv.sondaOciosoSeg, iv.sondaIntervaloSeg, iv.sondaTentativas);
     m_relogio.start();
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive})
@@ -87,7 +96,8 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Int
         m_ultimoQuadroMs = m_relogio.elapsed();
         if (porta == 1)
             tratarQuadro1(q);
-        // Port 2 carries labels and device records, whose handling comes with those features.
+        else
+            tratarQuadro2(q);
     });
 }
 
@@ -107,13 +117,15 @@ void GuaritaTasks::iniciar()
 {
     m_link.iniciar();
     m_tmAtualizacao.start();
+    m_tmLimpeza.start();
+    limparLista();
 }
 
 void GuaritaTasks::fechar()
 {
     m_fechando = true;
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive, &m_tmRemoto,
-                      &m_tmAtualizacao})
+                      &m_tmAtualizacao, &m_tmLimpeza, &m_tmEnviaLabels, &m_tmRecebeLabels})
         t->stop();
     m_link.fechar();
 }
@@ -192,7 +204,10 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
         } else {
             switch (t->fIdx) {
             case 1: case 3: case 9: case 10: case 11: case 13: case 69: case 219: case 220: case 3900: case 3901:
+                m_link.enviar(1, texto);
+                break;
             case 4302:
+                m_identidadeRegistro = 4302;
                 m_link.enviar(1, texto);
                 break;
             case 7: case 16:
@@ -203,6 +218,63 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
                 m_tmKeepAlive.start(m_iv.keepAliveRespostaMs);
                 m_keepAliveEnviadoMs = m_relogio.elapsed();
                 m_link.enviar(1, texto);
+                break;
+            case 15:
+                m_link.enviar(2, texto);
+                if (m_contaLabel % 20 == 0 && m_contaLabel >= 20 && m_contaLabel <= 180) {
+                    adicionar(Json_0011(m_clientSolic, QStringLiteral("30"), QStringLiteral("<EXECUTANDO>")), 208,
+                              QStringLiteral("<NULL>"), 3);
+                    Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                }
+                break;
+            case 46:
+                if (m_paraProgress) {
+                    // Stopped by the operator: nothing is sent and nothing is left waiting.
+                    m_tmTimeOutProcesso.stop();
+                    m_tmTimeOut.stop();
+                    Liga_Desliga_aidWait(false, QStringLiteral("A"));
+                    m_fila->Liberar(t);
+                    emit registro(QStringLiteral("Leitura interrompida!"));
+                    m_clientLista.clear();
+                    return;
+                }
+                m_link.enviar(2, texto);
+                break;
+            case 4300: {
+                Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                TimeOutComando(true, m_iv.registroSeg);
+                m_tipoAtualizacao = QStringLiteral("NORMAL");
+                const QString sub = texto.mid(2, 4);
+                if (sub == QLatin1String("4304") || sub == QLatin1String("4300")) {
+                    emit registro((sub == QLatin1String("4304") ? QStringLiteral("Apagando -->> ")
+                                                                 : QStringLiteral("Adicionando -->> "))
+                                  + texto);
+                    setAtualizacaoDSP(QStringLiteral("Em Curso...."));
+                    TimeOutAtuaDispositivos(true, m_iv.atualizacaoDispositivoSeg);
+                    TimeOutComando(true, m_iv.atualizacaoDispositivoSeg / 2);
+                    m_identidadeRegistro = 4300;
+                    m_link.enviar(1, texto);
+                } else {
+                    TimeOutProcesso(true, m_iv.processoSeg);
+                    emit registro(QStringLiteral("Código ") + sub + QStringLiteral(" Desconhecido -->> ") + texto);
+                }
+                break;
+            }
+            case 4301: case 4304:
+                Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                TimeOutComando(true, m_iv.registroSeg);
+                m_tipoAtualizacao = t->fIdx == 4301 ? QStringLiteral("SPEED") : QStringLiteral("NORMAL");
+                m_identidadeRegistro = t->fIdx;
+                m_link.enviar(1, texto);
+                break;
+            case 203:
+                Validar_Executar_Distribuicao();
+                break;
+            case 204:
+                Executando_Distribuicao(texto);
+                break;
+            case 206:
+                enviarBarramento(texto);
                 break;
             case 207: case 214:
                 enviarBarramento(texto);
@@ -268,7 +340,7 @@ void GuaritaTasks::tratarMensagem(const QString &texto, bool &flag)
         if (m_link.conectado(1) && m_link.conectado(2)) {
             if (m_clientSolic != QLatin1String("A"))
                 responder0099(QStringLiteral("3"), QStringLiteral("0004"));
-            // The credential distribution on the module starts here once it is in the driver.
+            Atualizar_Dispositivos(m_clientSolic);
         } else if (m_clientSolic != QLatin1String("A")) {
             adicionar(Json_0050(m_clientSolic, QStringLiteral("<RECEBIDO>"), QStringLiteral("3"), QStringLiteral("0004")),
                       997, QStringLiteral("<NULL>"), 3);
@@ -289,6 +361,16 @@ void GuaritaTasks::tratarMensagem(const QString &texto, bool &flag)
         if (Pega_Execucao(cm_Programa, texto, QStringLiteral("id_codigo_ctl_eqt")) == QLatin1String("1"))
             Aciona_Rele_Guarita(Pega_Execucao(cm_Programa, texto, QStringLiteral("id_equipo")),
                                 Pega_Execucao(cm_Programa, texto, QStringLiteral("rele")));
+    } else if (codigo == QLatin1String("0003")) {
+        Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::DezMinutos);
+    } else if (codigo == QLatin1String("0016")) {
+        Enviar_Labels_Guarita(m_clientSolic);
+    } else if (codigo == QLatin1String("0026")) {
+        responder0099(QStringLiteral("30"), QStringLiteral("0026"));
+        Ler_Dispositivos_Progressivo(m_clientSolic);
+    } else if (codigo == QLatin1String("0048")) {
+        responder0099(QStringLiteral("30"), QStringLiteral("0048"));
+        Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias);
     } else if (codigo == QLatin1String("0029")) {
         responder0099(QStringLiteral("30"), QStringLiteral("0029"));
         Cancelar_Panico_Guarita(m_clientSolic);
@@ -458,8 +540,12 @@ void GuaritaTasks::Atualizar_Mensagem_Guarita(const QString &frameHex)
 
 void GuaritaTasks::Ler_Labels_Guarita(const QString &client)
 {
+    m_itensLabel.clear();
+    m_qtRecLabel = 1;
+    m_parteLabel = 0;
+    m_blocoLabel = 0;
     Liga_Desliga_aidWait(true, client);
-    adicionar(QStringLiteral("001600") + QStringLiteral("01"), 16, cm_Wait, 3);
+    adicionar(comandoLerLabel(1), 16, cm_Wait, 3);
 }
 
 void GuaritaTasks::Enviar_Data_Hora(const QString &client)
@@ -588,36 +674,7 @@ void GuaritaTasks::tratarQuadro1(const QByteArray &bytes)
         } else if (cmd == QLatin1String("2A") && n == 11 && b.B(4) == QLatin1String("01")) {
             adicionar(Json_0025(m_clientSolic, b.B(4).mid(1) + b.hex(5, 7)), 214, QStringLiteral("<NULL>"), 3);
         } else if (cmd == QLatin1String("43") && n == 5) {
-            m_tmTimeOut.stop();
-            const QString modo = b.B(3);
-            const int r = int(hex2dec(b.B(4)));
-            if (modo == QLatin1String("00") || modo == QLatin1String("01")) {
-                static const QHash<int, QString> textos = {
-                    {0x00, QStringLiteral("Dispositivo cadastrado/atualizado com sucesso!")},
-                    {0x01, QStringLiteral("Memória do Guarita cheia!")},
-                    {0x02, QStringLiteral("Dispositivo já existe no Guarita!")},
-                    {0xFE, QStringLiteral("Frame de cadastro inválido!")}};
-                emit registro(textos.value(r, QStringLiteral("Resultado de cadastro %1").arg(b.B(4))));
-                Ativa_Thread(cmd);
-            } else if (modo == QLatin1String("04")) {
-                emit registro(QStringLiteral("Dispositivo apagado com sucesso!"));
-                Ativa_Thread(cmd);
-                if (m_tipoAtualizacao != QLatin1String("NORMAL"))
-                    m_tipoAtualizacao = QStringLiteral("NORMAL");
-            } else if (modo == QLatin1String("02")) {
-                emit registro(r == 0 ? QStringLiteral("Restore Realizado com sucesso!")
-                                     : r == 0xFE ? QStringLiteral("Restore inválido!")
-                                                 : QStringLiteral("Resultado de restore %1").arg(b.B(4)));
-                Ativa_Thread(cmd);
-                if (b.B(4) == QLatin1String("00"))
-                    gravar(QStringLiteral("menedr"), QStringLiteral("Limpeza realizada!"), false, false, true, true);
-                else
-                    gravar(QStringLiteral("mdse3z"), QStringLiteral("Erro na limpeza de dispositivos!"), false, false,
-                           true, true);
-                Cancelar_TimeOut_Guarita();
-            } else {
-                emit registro(QStringLiteral("Comando ") + cmd + QStringLiteral(" Ignorado!"));
-            }
+            respostaRegistro(b);
         } else if (cmd == QLatin1String("2E") && n == 10) {
             cartaoNaoCadastrado(b);
         } else {
