@@ -82,7 +82,7 @@ void GuaritaTasks::Restore_Dispositivo()
 
 void GuaritaTasks::respostaRegistro(const Bytes &b)
 {
-    m_tmTimeOut.stop();
+    TimeOutComando(false, 1);
     const QString modo = b.B(3);
     const int r = int(b.v(4));
     const QString cmd = QStringLiteral("43");

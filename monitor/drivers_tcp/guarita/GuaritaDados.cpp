@@ -169,7 +169,8 @@ QList<GuaritaDados::Remocao> GuaritaDados::remocoes(Intervalo intervalo)
     const QString sql = QStringLiteral("SELECT CD_DISPOSITIVO_DSP, CD_CTRL_GUARITA_DPT FROM DISPOSITIVOS, "
                                        "DISPOSITIVO_TIPOS WHERE ID_CODIGO_DPT = ID_CODIGO_DPT_DSP "
                                        "AND CD_STATUS_DSP = 'INATIVO' AND TS_ULT_ATU_DSP >= NOW() - %1 "
-                                       "AND CD_STATUS_DPT = 'ATIVO' AND CD_CTRL_GUARITA_DPT <> '0'")
+                                       "AND CD_STATUS_DPT = 'ATIVO' AND CD_CTRL_GUARITA_DPT <> '0' "
+                                       "ORDER BY ID_CODIGO_DSP")
                             .arg(janela);
     SqlQuery q(m_db);
     if (!q.exec(sql)) {
