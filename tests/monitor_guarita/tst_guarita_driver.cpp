@@ -781,6 +781,7 @@ void TstGuaritaDriver::excluirDaLista()
         QByteArray r = QByteArray::fromHex(QStringLiteral("3%1").arg(0xA00000 + i, 7, 16, QLatin1Char('0')).toLatin1());
         m_sim->registros.insert(r.left(4), r + QByteArray(35, '\0'));
     }
+    m_sim->registros.insert(QByteArray::fromHex("53000001"), QByteArray::fromHex("53000001") + QByteArray(35, '\0'));
     m_t->Ler_Dispositivos_Progressivo();
     QTRY_VERIFY(m_log.contains(QStringLiteral("Leitura finalizada!")));
     QTRY_VERIFY(!m_t->ocupado());
@@ -793,13 +794,18 @@ void TstGuaritaDriver::excluirDaLista()
     QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("k738205"), &primeira), GuaritaTasks::Exclusao::Ok);
     QVERIFY(primeira);
     QTRY_COMPARE(m_t->listaDispositivos().at(1).value(1), QStringLiteral("EXCLUIDO"));
-    QCOMPARE(m_sim->registros.size(), 2);
+    QCOMPARE(m_sim->registros.size(), 3);
     QTRY_VERIFY(!m_t->ocupado());
     QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("K738205")), GuaritaTasks::Exclusao::JaExcluido);
     QCOMPARE(m_t->Excluir_Disp(2, QStringLiteral("K738205"), &primeira), GuaritaTasks::Exclusao::Ok);
     QVERIFY(!primeira);
-    QTRY_COMPARE(m_sim->registros.size(), 1);
+    QTRY_COMPARE(m_sim->registros.size(), 2);
     QTRY_VERIFY(!m_t->ocupado());
+    // A listed kind that no record command carries is refused before anything is queued.
+    QCOMPARE(m_t->listaDispositivos().at(4).value(1), QStringLiteral("BIOMETRIA"));
+    QCOMPARE(m_t->Excluir_Disp(4, QStringLiteral("K738205")), GuaritaTasks::Exclusao::TipoSemCodigo);
+    QCOMPARE(m_fila->pendentes(), 0);
+    QVERIFY(!m_t->ocupado());
     m_sim->limparRecebidos();
     m_t->Restore_Dispositivo();
     QVERIFY(!m_sim->esperar(1, 0x2B).isEmpty());
