@@ -647,18 +647,23 @@ void TstGuaritaDriver::limpezaDosDesativados()
     QVERIFY(m_bus.isEmpty());
     // The daily one looks back 7 days, once a day, within its hours only.
     const QDate hoje = QDate::currentDate();
-    m_t->agora = [hoje] { return QDateTime(hoje, QTime(9, 15)); };
-    m_t->verificarLimpezaDiaria();
-    QVERIFY(!m_t->ultimaLimpezaDiaria().isValid());
-    m_t->agora = [hoje] { return QDateTime(hoje, QTime(12, 30)); };
-    m_t->verificarLimpezaDiaria();
-    QCOMPARE(m_t->ultimaLimpezaDiaria(), hoje);
+    drivers::LimpezaDiaria *diaria = m_t->limpezaDiaria();
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(9, 15)); };
+    diaria->verificar();
+    QVERIFY(!diaria->ultima().isValid());
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(12, 30)); };
+    diaria->verificar();
+    QCOMPARE(diaria->ultima(), hoje);
     QVERIFY(!m_sim->esperar(1, 0x43, 2, 5000).isEmpty());
     QCOMPARE(m_sim->quadros(1, 0x43).at(2).mid(2, 5), QByteArray::fromHex("0410A1B2C5"));
     QTRY_VERIFY(!m_t->ocupado());
-    m_t->agora = [hoje] { return QDateTime(hoje, QTime(12, 45)); };
-    m_t->verificarLimpezaDiaria();
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(12, 45)); };
+    diaria->verificar();
     QCOMPARE(m_fila->pendentes(), 0);
+    // The next day, within the hours again.
+    diaria->agora = [hoje] { return QDateTime(hoje.addDays(1), QTime(3, 5)); };
+    diaria->verificar();
+    QCOMPARE(diaria->ultima(), hoje.addDays(1));
     QVERIFY(m_db->exec(QStringLiteral("DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP BETWEEN 30 AND 33")));
 }
 

@@ -287,16 +287,6 @@ void GuaritaTasks::Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo interv
         Apagar_Dispositivo(r.dispositivo, r.tipo, 4304);
 }
 
-void GuaritaTasks::verificarLimpezaDiaria()
-{
-    const QDateTime t = agora();
-    const int hora = t.time().hour();
-    if ((hora != 3 && hora != 12) || m_ultimaLimpeza == t.date())
-        return;
-    m_ultimaLimpeza = t.date();
-    Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias);
-}
-
 // ---- Speed load ------------------------------------------------------------------------
 
 bool GuaritaTasks::Carregar_Speed_Load(QString *erro)

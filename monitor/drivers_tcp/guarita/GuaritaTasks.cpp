@@ -25,16 +25,16 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *
 GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
       m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs),
-      m_dados(db, [this](const QString &local, const QString &texto) { alerta(local, texto); })
+      m_dados(db, [this](const QString &local, const QString &texto) { alerta(local, texto); }),
+      m_limpeza({3, 12}, this, iv.verificacaoLimpezaMs)
 {
     m_lista = {QStringList()};
     for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
         t->setSingleShot(true);
     connect(&m_tmEnviaLabels, &QTimer::timeout, this, &GuaritaTasks::Enviando_Labels_Guarita);
     connect(&m_tmRecebeLabels, &QTimer::timeout, this, &GuaritaTasks::Recebendo_Labels_Guarita);
-    // The daily clean-up is looked at every hour, so it runs once within its hours.
-    m_tmLimpeza.setInterval(m_iv.verificacaoLimpezaMs);
-    connect(&m_tmLimpeza, &QTimer::timeout, this, &GuaritaTasks::verificarLimpezaDiaria);
+    connect(&m_limpeza, &drivers::LimpezaDiaria::executar, this,
+            [this] { Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias); });
     m_link.setSondaTcp(iv.sondaOciosoSeg, iv.sondaIntervaloSeg, iv.sondaTentativas);
     m_relogio.start();
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive})
@@ -117,7 +117,7 @@ void GuaritaTasks::iniciar()
 {
     m_link.iniciar();
     m_tmAtualizacao.start();
-    m_tmLimpeza.start();
+    m_limpeza.iniciar();
     limparLista();
 }
 
@@ -125,8 +125,9 @@ void GuaritaTasks::fechar()
 {
     m_fechando = true;
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive, &m_tmRemoto,
-                      &m_tmAtualizacao, &m_tmLimpeza, &m_tmEnviaLabels, &m_tmRecebeLabels})
+                      &m_tmAtualizacao, &m_tmEnviaLabels, &m_tmRecebeLabels})
         t->stop();
+    m_limpeza.parar();
     m_link.fechar();
 }
 

@@ -3,6 +3,7 @@
 #include "GuaritaFrame.h"
 #include "GuaritaLink.h"
 #include "HttpDados.h"
+#include "LimpezaDiaria.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -123,9 +124,8 @@ public:
     // ---- Credential distribution, speed load, clean-up ----
     void Atualizar_Dispositivos(const QString &client);
     void Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo intervalo);
-    // The daily clean-up's check: runs it once a day within the allowed hours.
-    void verificarLimpezaDiaria();
-    QDate ultimaLimpezaDiaria() const { return m_ultimaLimpeza; }
+    // The daily clean-up (7 days back), once a day at 3 or 12 o'clock.
+    drivers::LimpezaDiaria *limpezaDiaria() { return &m_limpeza; }
     // "Carregar": the speed-load rows; false with the error text when the statement failed.
     bool Carregar_Speed_Load(QString *erro);
     const QList<GuaritaDados::LinhaSpeed> &linhasSpeedLoad() const { return m_speed; }
@@ -245,8 +245,7 @@ private:
     qsizetype m_speedPos = 0;
     QString m_speedTipo;
     // Daily clean-up.
-    QTimer m_tmLimpeza;
-    QDate m_ultimaLimpeza;
+    drivers::LimpezaDiaria m_limpeza;
     // Labels.
     QStringList m_labels;         // writing: "INICIO" + the 186 labels
     int m_contaLabel = 0;
