@@ -54,6 +54,22 @@ int numeroReceptor(const QString &texto)
 
 // ---- Record commands -----------------------------------------------------------------
 
+DadosRegistro GuaritaTasks::dadosRegistro(const GuaritaDados::LinhaCredencial &c, const QString &nome,
+                                          const QStringList &rotas)
+{
+    DadosRegistro d;
+    d.dispositivo = c.dispositivo;
+    d.tipo = c.tipo;
+    d.nome = nome;
+    d.placa = c.placa;
+    d.unidade = c.unidade.trimmed().toInt();
+    d.bloco = Retorna_Bloco(c.bloco);
+    d.fabricante = m_dados.Retorna_Fabricante_Veic_Gua(c.idFabricante);
+    d.cor = m_dados.Retorna_Cor_Veic_GUA(c.idCor);
+    d.rotas = rotas;
+    return d;
+}
+
 void GuaritaTasks::Gravar_Dispositivo(const QString &tipoAtualizacao, const DadosRegistro &d, int constGravacao)
 {
     const QString cmd = comandoGravarDispositivo(tipoAtualizacao, d);
@@ -262,17 +278,9 @@ void GuaritaTasks::Executando_Distribuicao(const QString &client)
         setAtualizacaoDSP(kEmCurso);
         TimeOutAtuaDispositivos(true, m_iv.atualizacaoDispositivoSeg);
         if (m_tipoCargaDist == QLatin1String("I")) {
-            DadosRegistro d;
-            d.dispositivo = primeira.dispositivo;
-            d.tipo = primeira.tipo;
-            d.nome = primeira.pessoa + QLatin1Char('-') + primeira.nome;
-            d.placa = primeira.placa;
-            d.unidade = primeira.unidade.trimmed().toInt();
-            d.bloco = Retorna_Bloco(primeira.bloco);
-            d.fabricante = m_dados.Retorna_Fabricante_Veic_Gua(primeira.idFabricante);
-            d.cor = m_dados.Retorna_Cor_Veic_GUA(primeira.idCor);
-            d.rotas = rotas(flags);
-            Gravar_Dispositivo(QStringLiteral("INCLUIR"), d, 4300);
+            Gravar_Dispositivo(QStringLiteral("INCLUIR"),
+                               dadosRegistro(primeira, primeira.pessoa + QLatin1Char('-') + primeira.nome, rotas(flags)),
+                               4300);
         } else {
             Apagar_Dispositivo(primeira.dispositivo, primeira.tipo, 4300);
         }
@@ -330,17 +338,8 @@ void GuaritaTasks::Carregando_Dispositivos_Speed_Load()
             emit registro(QStringLiteral("Tipo de dispositivo sem código no Guarita: ") + l.dispositivo);
             continue;
         }
-        DadosRegistro d;
-        d.dispositivo = l.dispositivo;
-        d.tipo = l.tipo;
-        d.nome = l.pessoa.left(18) + QLatin1Char(' ') + l.nome;
-        d.placa = l.placa;
-        d.unidade = l.unidade.trimmed().toInt();
-        d.bloco = Retorna_Bloco(l.bloco);
-        d.fabricante = m_dados.Retorna_Fabricante_Veic_Gua(l.idFabricante);
-        d.cor = m_dados.Retorna_Cor_Veic_GUA(l.idCor);
-        d.rotas = rotas(flags);
-        Gravar_Dispositivo(m_speedTipo, d, 4301);
+        Gravar_Dispositivo(m_speedTipo, dadosRegistro(l, l.pessoa.left(18) + QLatin1Char(' ') + l.nome, rotas(flags)),
+                           4301);
         return;
     }
 }

@@ -13,17 +13,19 @@ namespace velmor::guarita {
 // its call-site code through `alerta` and the caller gets the Part's default.
 class GuaritaDados {
 public:
-    // One pending distribution row of a Guarita receiver.
-    struct LinhaDistribuicao {
-        QString tipoDist, emRota;
-        qlonglong idDde = 0, idDsp = 0;
+    // A credential at one receiver, with what its record says of the owner.
+    struct LinhaCredencial {
         QString dispositivo, receptor, equipamento, tipo, pessoa, nome, unidade, bloco, placa;
         int idFabricante = 0, idCor = 0;
     };
+    // One pending distribution row of a Guarita receiver.
+    struct LinhaDistribuicao : LinhaCredencial {
+        QString tipoDist, emRota;
+        qlonglong idDde = 0, idDsp = 0;
+    };
     // One row of the speed load: a credential and one receiver whose type accepts it.
-    struct LinhaSpeed {
-        QString pessoa, idDsp, receptor, dispositivo, equipamento, tipo, tipoDescricao, nome, unidade, bloco, placa;
-        int idFabricante = 0, idCor = 0;
+    struct LinhaSpeed : LinhaCredencial {
+        QString idDsp, tipoDescricao;
     };
     // A credential to remove from the module.
     struct Remocao {

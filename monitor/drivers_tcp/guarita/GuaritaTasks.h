@@ -196,6 +196,8 @@ private:
     void enviarParaRegras(const QString &texto);
     void lembrarPedido(const QString &equip, const QString &serial);
     void alerta(const QString &local, const QString &texto) { gravar(local, texto, true); }
+    // The record of a credential: name as given, receivers from the flags (1..8).
+    DadosRegistro dadosRegistro(const GuaritaDados::LinhaCredencial &c, const QString &nome, const QStringList &rotas);
     void tratarQuadro2(const QByteArray &bytes);
     void respostaRegistro(const Bytes &b);
     void Validar_Executar_Distribuicao();
