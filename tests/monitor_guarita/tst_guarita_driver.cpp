@@ -787,8 +787,11 @@ void TstGuaritaDriver::excluirDaLista()
         m_sim->registros.insert(r.left(4), r + QByteArray(35, '\0'));
     }
     m_sim->registros.insert(QByteArray::fromHex("53000001"), QByteArray::fromHex("53000001") + QByteArray(35, '\0'));
+    // The list is read even while a credential write is outstanding.
+    m_t->setAtualizacaoDSP(QStringLiteral("Em Curso...."));
     m_t->Ler_Dispositivos_Progressivo();
     QTRY_VERIFY(m_log.contains(QStringLiteral("Leitura finalizada!")));
+    m_t->setAtualizacaoDSP(QStringLiteral("Stand By"));
     QTRY_VERIFY(!m_t->ocupado());
     bool primeira = false;
     // A wrong password is refused first, even while the module is busy.
