@@ -495,6 +495,21 @@ QString Json_0050(const QString &client, const QString &dados, const QString &ti
     return simple("0050", client, {{"dados", dados}, {"timeout", timeout}, {"jsonretorno", jsonretorno}});
 }
 
+QString Json_0027(const QString &client, const QString &fim, const QString &rowcount,
+                  const QList<QStringList> &dispositivos)
+{
+    static const char *const chaves[] = {"tipo", "sr", "wd", "id", "un", "bl", "gr", "cd",
+                                         "rp", "ct", "ua", "bt", "pl", "fb", "cr"};
+    ordered_json lista = ordered_json::array();
+    for (const QStringList &d : dispositivos) {
+        ordered_json o = ordered_json::object();
+        for (int i = 0; i < 15; ++i)
+            o[chaves[i]] = utf8(i < d.size() ? d.at(i) : QString());
+        lista.push_back(std::move(o));
+    }
+    return simple("0027", client, {{"fim", fim}, {"rowcount", rowcount}, {"dispositivos", std::move(lista)}});
+}
+
 QString Json_0097(const QString &client, const QString &dados, const QString &clientBusy)
 {
     return simple("0097", client, {{"dados", dados}, {"clientBusy", clientBusy}});

@@ -189,6 +189,10 @@ QString Json_0026(const QString &client, const QString &dados);
 QString Json_0048(const QString &client, const QString &dados);
 QString Json_0050(const QString &client, const QString &dados, const QString &timeout,
                   const QString &jsonretorno);
+// One batch of the device list a Guarita module holds: each device its 15 texts, in the key
+// order tipo, sr, wd, id, un, bl, gr, cd, rp, ct, ua, bt, pl, fb, cr.
+QString Json_0027(const QString &client, const QString &fim, const QString &rowcount,
+                  const QList<QStringList> &dispositivos);
 QString Json_0097(const QString &client, const QString &dados, const QString &clientBusy);
 QString Json_0098(const QString &client, const QString &dados, const QString &erro,
                   const QString &jsonretorno);

@@ -12,10 +12,17 @@
 #include "RequestQueue.h"
 #include "SaidaRegras.h"
 #include "TestDb.h"
+#include "TestSupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmor;
@@ -39,13 +46,43 @@ private slots:
     void comandoSemRespostaLiberaAFila();
     void respostaAtrasadaNaoEncerraOutroComando();
     void keepAliveSemRespostaReconecta();
+    void cabecaSoltaNaoSeguraOEvento();
+    void decisaoNaoEsperaComando();
+    void keepAliveDeFirmwareAntigo();
     void remotoSegueOParametro();
     void carga0004();
     void saidaRegrasGuardaAteReconectar();
+    void distribuicaoParaDoisReceptores();
+    void resultadoDaGravacao_data();
+    void resultadoDaGravacao();
+    void exclusaoSemInclusao();
+    void moduloSilenciosoDeixaPendente();
+    void receptorSemCanNaoPrendeOsEventos();
+    void speedLoadPeloTipo();
+    void limpezaDosDesativados();
+    void labels();
+    void listaDeDispositivos();
+    void excluirDaLista();
 
 private:
+    static constexpr int kReceptor1 = 912;   // receiver number 1 of the module
+    static constexpr int kSemCan = 913;      // a receiver row without its number
+    static constexpr int kOutraFamilia = 914; // an equipment of another controller family
+    void dde(int dsp, int eqp, const char *exclusao, const char *inclusao, const char *rota);
+    QStringList estadoDde(int eqp);
+    static QByteArray chaveOk();
     void montar(const GuaritaTasks::Intervalos &iv = GuaritaTasks::Intervalos());
     bool esperarPortas() { return QTest::qWaitFor([this] { return m_t->link()->conectado(1) && m_t->link()->conectado(2); }, 5000); }
+    // The rules engine's grant for the last "0001" the driver sent.
+    QString concessao() const
+    {
+        const QString pedido = codigos(m_regras, QStringLiteral("0001")).last();
+        return QStringLiteral("{\"json\":\"0002\",\"client\":\"A\",\"cd_critica\":\"OK\",\"id_codigo_eqp\":\"%1\","
+                              "\"evento_rele\":\"%2\",\"evento_serial\":\"%3\",\"valida_on_off\":\"ON\"}")
+            .arg(Pega_Execucao(QString(), pedido, QStringLiteral("id_equip")),
+                 Pega_Execucao(QString(), pedido, QStringLiteral("rele")),
+                 Pega_Execucao(QString(), pedido, QStringLiteral("serial")));
+    }
     QStringList codigos(const QStringList &l, const QString &codigo) const
     {
         QStringList r;
@@ -77,6 +114,17 @@ void TstGuaritaDriver::initTestCase()
     QString erro;
     QVERIFY2(prepararBanco(*m_db, freePort(), freePort(), &erro), qPrintable(erro));
     QVERIFY2(GuaritaCenario::criar(*m_db, sim, freePort(), freePort(), &erro), qPrintable(erro));
+    // A second receiver (number 1), an equipment of another family, and the block labels.
+    QVERIFY(m_db->exec(QStringLiteral("SET SESSION sql_mode = ''")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, "
+                                      "IC_HABILITADO_EQP, CD_NIVEL_ACES_EQP, CD_STATUS_EQP, CD_IP_EQP, CD_RECEPTOR_EQP) "
+                                      "VALUES (%1, 2, 'PORTAO GARAGEM', 'True', '1', 'ATIVO', '1', 901), "
+                                      "(%2, 6, 'CONTROLADORA', 'True', '1', 'ATIVO', '127.0.0.9', 0)")
+                           .arg(kReceptor1)
+                           .arg(kOutraFamilia)));
+    for (char b = 'A'; b <= 'Z'; ++b)
+        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GUARITA_BLOCOS (CD_BLOCO_GBL, DS_BLOCO_GBL) VALUES ('%1', 'BLOCO %1')")
+                               .arg(QLatin1Char(b))));
 }
 
 void TstGuaritaDriver::init()
@@ -87,6 +135,7 @@ void TstGuaritaDriver::init()
                                       "WHERE ID_CODIGO_EQP = 910")
                            .arg(m_sim->porta1())
                            .arg(m_sim->porta2())));
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM DISTRIBUICAO_DISP_EQUIP")));
     m_bus.clear();
     m_regras.clear();
     m_log.clear();
@@ -295,6 +344,74 @@ void TstGuaritaDriver::keepAliveSemRespostaReconecta()
     QVERIFY(esperarPortas());
 }
 
+void TstGuaritaDriver::cabecaSoltaNaoSeguraOEvento()
+{
+    montar();
+    // The start of a 43-byte reply whose body never comes, then a resident's tag: the tag is
+    // decided and its relay fired with no further traffic from the module.
+    m_sim->enviarCabecaSolta(0x03);
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(10, 0, 0))));
+    QTRY_COMPARE_WITH_TIMEOUT(codigos(m_regras, QStringLiteral("0001")).size(), 1, 2000);
+    m_t->receberMensagem(concessao());
+    QVERIFY(!m_sim->esperar(1, 0x0D, 0, 2000).isEmpty());
+    QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                        [](const QString &l) { return l.startsWith(QStringLiteral("Bytes descartados")); }));
+}
+
+void TstGuaritaDriver::decisaoNaoEsperaComando()
+{
+    montar();
+    // Station 2's configuration read waits for a module that does not answer; a grant
+    // arriving meanwhile fires its relay at once, and the read still answers station 2.
+    m_sim->responder = false;
+    m_t->receberMensagem(Json_0005(QStringLiteral("2"), QString()));
+    QVERIFY(!m_sim->esperar(1, 0x0A).isEmpty());
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(11, 0, 0))));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+    m_t->receberMensagem(concessao());
+    QVERIFY(!m_sim->esperar(1, 0x0D, 0, 1000).isEmpty());
+    QVERIFY(m_fila->auxTarefa() && m_fila->auxTarefa()->fIdx == 10);
+    m_sim->enviar1(GuaritaSim::comChecksum(QByteArray::fromHex("000A") + m_sim->configuracao));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0006")).size(), 1);
+    QCOMPARE(Pega_Execucao(QString(), codigos(m_bus, QStringLiteral("0006")).first(), QStringLiteral("client")),
+             QStringLiteral("2"));
+}
+
+void TstGuaritaDriver::keepAliveDeFirmwareAntigo()
+{
+    GuaritaTasks::Intervalos iv;
+    iv.keepAliveMs = 300;
+    iv.keepAliveRespostaMs = 200;
+    // Firmware that does not know the keep-alive, and sends nothing else: the link is kept.
+    m_sim->responderKeepAlive = false;
+    montar(iv);
+    const int conexoes = m_sim->conexoes1();
+    QVERIFY(!m_sim->esperar(1, 0x26, 4, 10000).isEmpty());
+    QCOMPARE(m_sim->conexoes1(), conexoes);
+    QCOMPARE(m_t->versao(), QStringLiteral("0000"));
+    // No keep-alive holds the queue or leaves the indicator on: a bus command runs at once.
+    QTRY_VERIFY(!m_t->ocupado());
+    m_t->receberMensagem(Json_0007(QStringLiteral("3"), QString()));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0008")).size(), 1);
+
+    // A module that answered and stops, while its other frames keep coming: still proven.
+    m_sim->responderKeepAlive = true;
+    QTRY_COMPARE(m_t->versao(), QStringLiteral("2.31"));
+    m_sim->responderKeepAlive = false;
+    QTimer trafego;
+    connect(&trafego, &QTimer::timeout, this,
+            [this] { m_sim->enviar1(GuaritaSim::quadroCartao(1, 2, QStringLiteral("0912ABCD"), 1)); });
+    trafego.start(100);
+    const int vistos = int(m_sim->quadros(1, 0x26).size());
+    QVERIFY(!m_sim->esperar(1, 0x26, vistos + 4, 10000).isEmpty());
+    QCOMPARE(m_sim->conexoes1(), conexoes);
+    // Once nothing comes at all, it is reconnected.
+    trafego.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->conexoes1() > conexoes, 5000);
+}
+
 void TstGuaritaDriver::remotoSegueOParametro()
 {
     m_remoto = QStringLiteral("N");
@@ -356,6 +473,351 @@ void TstGuaritaDriver::saidaRegrasGuardaAteReconectar()
     QVERIFY(linhas.at(0).contains("\"0018\""));
     QVERIFY(linhas.at(1).contains("novo"));
     QCOMPARE(saida.pendentes(), 0);
+}
+
+// ---- Credential distribution, speed load, clean-up, labels and the device list ---------
+
+void TstGuaritaDriver::dde(int dsp, int eqp, const char *exclusao, const char *inclusao, const char *rota)
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO DISTRIBUICAO_DISP_EQUIP (ID_CODIGO_DSP_DDE, ID_CODIGO_EQP_DDE, "
+                                      "IC_EXCLUSAO_DDE, IC_INCLUSAO_DDE, IC_SEGUNDA_ATUAL_ZK_DDE, IC_EM_ROTA_DDE, "
+                                      "CD_STATUS_DDE, CD_SEQ_CARGA_DDE, TS_RECADASTRO_DDE, CD_USU_CAD_DDE, "
+                                      "TS_CADASTRO_DDE) VALUES (%1, %2, '%3', '%4', 'N', '%5', 'ATIVO', 0, NOW(), 0, NOW())")
+                           .arg(dsp)
+                           .arg(eqp)
+                           .arg(QLatin1String(exclusao), QLatin1String(inclusao), QLatin1String(rota))));
+}
+
+QStringList TstGuaritaDriver::estadoDde(int eqp)
+{
+    QSqlQuery q(m_db->db());
+    q.exec(QStringLiteral("SELECT IC_EXCLUSAO_DDE, IC_INCLUSAO_DDE, CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP "
+                          "WHERE ID_CODIGO_EQP_DDE = %1")
+               .arg(eqp));
+    return q.next() ? QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()} : QStringList();
+}
+
+QByteArray TstGuaritaDriver::chaveOk()
+{
+    return QByteArray::fromHex("11A2B3C4");
+}
+
+void TstGuaritaDriver::distribuicaoParaDoisReceptores()
+{
+    montar();
+    // What the rules engine writes for a new credential routed to receivers 1 and 3, and a
+    // finished job of another family's equipment that this driver must leave alone.
+    dde(20, kReceptor1, "S", "S", "1");
+    dde(20, GuaritaCenario::kReceptor, "S", "S", "1");
+    dde(20, kOutraFamilia, "N", "N", "1");
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0004\",\"client\":\"2\"}"));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0099")).size(), 1);
+    // One delete, then one write holding both receivers.
+    QVERIFY(!m_sim->esperar(1, 0x43, 1, 10000).isEmpty());
+    const QList<QByteArray> cmds = m_sim->quadros(1, 0x43);
+    QCOMPARE(quint8(cmds.at(0).at(2)), quint8(0x04));
+    QCOMPARE(quint8(cmds.at(1).at(2)), quint8(0x00));
+    QTRY_COMPARE(estadoDde(GuaritaCenario::kReceptor), (QStringList{"N", "N", "INATIVO"}));
+    QCOMPARE(estadoDde(kReceptor1), (QStringList{"N", "N", "INATIVO"}));
+    QCOMPARE(estadoDde(kOutraFamilia), (QStringList{"N", "N", "ATIVO"}));
+    const QByteArray reg = m_sim->registroDe(chaveOk());
+    QCOMPARE(reg.size(), 39);
+    QCOMPARE(quint8(reg.at(10)), quint8(0x05));
+    QCOMPARE(reg.mid(11, 18), QByteArray("10JOAO MORADOR    "));
+    QTRY_COMPARE(m_t->atualizacaoDSP(), QStringLiteral("Stand By"));
+    QVERIFY(m_log.contains(QStringLiteral("Fim da Atualização de Dispositivos")));
+}
+
+void TstGuaritaDriver::resultadoDaGravacao_data()
+{
+    QTest::addColumn<int>("resultado");
+    QTest::addColumn<bool>("feito");
+    QTest::newRow("written") << 0x00 << true;
+    QTest::newRow("memory full") << 0x01 << false;
+    QTest::newRow("already held") << 0x02 << true;
+    QTest::newRow("invalid frame") << 0xFE << false;
+}
+
+void TstGuaritaDriver::resultadoDaGravacao()
+{
+    QFETCH(int, resultado);
+    QFETCH(bool, feito);
+    montar();
+    // Inclusion left pending by an earlier run: the empty exclusion pass goes on to it.
+    dde(20, GuaritaCenario::kReceptor, "N", "S", "1");
+    m_sim->resultadoGravacao.insert(chaveOk(), quint8(resultado));
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0004\",\"client\":\"A\"}"));
+    QVERIFY(!m_sim->esperar(1, 0x43).isEmpty());
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Fim da Atualização de Dispositivos")));
+    QTRY_COMPARE(m_t->atualizacaoDSP(), QStringLiteral("Stand By"));
+    QCOMPARE(estadoDde(GuaritaCenario::kReceptor),
+             feito ? (QStringList{"N", "N", "INATIVO"}) : (QStringList{"N", "S", "ATIVO"}));
+    QVERIFY(m_bus.isEmpty());
+}
+
+void TstGuaritaDriver::exclusaoSemInclusao()
+{
+    montar();
+    m_sim->registros.insert(chaveOk(), chaveOk() + QByteArray(35, ' '));
+    dde(20, GuaritaCenario::kReceptor, "S", "N", "1");
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0004\",\"client\":\"A\"}"));
+    QTRY_COMPARE(estadoDde(GuaritaCenario::kReceptor), (QStringList{"N", "N", "INATIVO"}));
+    QVERIFY(m_sim->registros.isEmpty());
+    QCOMPARE(m_sim->quadros(1, 0x43).size(), 1);
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Não existe dispositivos para atualizar!")));
+}
+
+void TstGuaritaDriver::moduloSilenciosoDeixaPendente()
+{
+    GuaritaTasks::Intervalos iv;
+    iv.atualizacaoDispositivoSeg = 1;
+    montar(iv);
+    dde(20, GuaritaCenario::kReceptor, "N", "S", "1");
+    m_sim->responder = false;
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0004\",\"client\":\"A\"}"));
+    QVERIFY(!m_sim->esperar(1, 0x43).isEmpty());
+    QCOMPARE(m_t->atualizacaoDSP(), QStringLiteral("Em Curso...."));
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Atualizacao Dispositivo de Receptores Finalizou por Timeout!")));
+    QCOMPARE(m_t->atualizacaoDSP(), QStringLiteral("Stand By"));
+    QCOMPARE(estadoDde(GuaritaCenario::kReceptor), (QStringList{"N", "S", "ATIVO"}));
+}
+
+void TstGuaritaDriver::receptorSemCanNaoPrendeOsEventos()
+{
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, "
+                                      "IC_HABILITADO_EQP, CD_NIVEL_ACES_EQP, CD_STATUS_EQP, CD_IP_EQP, CD_RECEPTOR_EQP) "
+                                      "VALUES (%1, 2, 'RECEPTOR SEM NUMERO', 'True', '1', 'ATIVO', '', 901)")
+                           .arg(kSemCan)));
+    montar();
+    dde(20, GuaritaCenario::kReceptor, "N", "S", "1");
+    dde(20, kSemCan, "N", "S", "1");
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0004\",\"client\":\"A\"}"));
+    QVERIFY(!m_sim->esperar(1, 0x43).isEmpty());
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Fim da Atualização de Dispositivos")));
+    // The receiver with a number got the credential; the other row waits for its number.
+    QCOMPARE(quint8(m_sim->registroDe(chaveOk()).at(10)), quint8(0x04));
+    QCOMPARE(estadoDde(GuaritaCenario::kReceptor), (QStringList{"N", "N", "INATIVO"}));
+    QCOMPARE(estadoDde(kSemCan), (QStringList{"N", "S", "ATIVO"}));
+    QTRY_COMPARE(m_t->atualizacaoDSP(), QStringLiteral("Stand By"));
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 1,
+                                            QDateTime(QDate(2026, 3, 5), QTime(12, 0, 0))));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM EQUIPAMENTOS WHERE ID_CODIGO_EQP = %1").arg(kSemCan)));
+}
+
+void TstGuaritaDriver::speedLoadPeloTipo()
+{
+    montar();
+    QString erro;
+    QVERIFY2(m_t->Carregar_Speed_Load(&erro), qPrintable(erro));
+    // The resident's credential on both receivers (one of them off his route); the
+    // inactive resident's credential not at all.
+    QStringList vistos;
+    for (const auto &l : m_t->linhasSpeedLoad())
+        vistos << l.pessoa + QLatin1Char('@') + l.receptor;
+    QVERIFY(vistos.contains(QStringLiteral("10@1")) && vistos.contains(QStringLiteral("10@3")));
+    QVERIFY(vistos.filter(QStringLiteral("11@")).isEmpty());
+    QVERIFY(!m_t->Iniciar_Speed_Load(QString()));
+    QVERIFY(m_t->Iniciar_Speed_Load(QStringLiteral("ATUALIZAR")));
+    QVERIFY(!m_sim->esperar(1, 0x43).isEmpty());
+    QCOMPARE(quint8(m_sim->quadros(1, 0x43).first().at(2)), quint8(0x01));
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Fim de Atualização!")));
+    const QByteArray reg = m_sim->registroDe(chaveOk());
+    QCOMPARE(quint8(reg.at(10)), quint8(0x05));
+    QCOMPARE(reg.mid(11, 18), QByteArray("10 JOAO MORADOR   "));
+    QCOMPARE(m_sim->quadros(1, 0x43).size(), 1);
+    QVERIFY(!m_sim->esperar(1, 0x2B).isEmpty());
+}
+
+void TstGuaritaDriver::limpezaDosDesativados()
+{
+    montar();
+    QVERIFY(m_db->exec(QStringLiteral(
+        "INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, ID_CODIGO_VEI_DSP, "
+        "CD_DISPOSITIVO_DSP, CD_STATUS_DSP, IC_ATUAL_DIST_DSP, TS_ULT_ATU_DSP) VALUES "
+        "(30, 10, 1, 0, '16145763', 'INATIVO', 'S', NOW()), (31, 10, 1, 0, '16145764', 'INATIVO', 'S', NOW()), "
+        "(32, 10, 1, 0, '16145764', 'ATIVO', 'S', NOW()), "
+        "(33, 10, 1, 0, '16145765', 'INATIVO', 'S', NOW() - INTERVAL 1 DAY)")));
+    // Within 10 minutes: only the code no active credential holds.
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0003\",\"client\":\"A\"}"));
+    QVERIFY(!m_sim->esperar(1, 0x43).isEmpty());
+    QTRY_VERIFY(!m_t->ocupado());
+    QCOMPARE(m_sim->quadros(1, 0x43).size(), 1);
+    QCOMPARE(m_sim->quadros(1, 0x43).first().mid(2, 5), QByteArray::fromHex("0410A1B2C3"));
+    QVERIFY(m_bus.isEmpty());
+    // The daily one looks back 7 days, once a day, within its hours only.
+    const QDate hoje = QDate::currentDate();
+    drivers::LimpezaDiaria *diaria = m_t->limpezaDiaria();
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(9, 15)); };
+    diaria->verificar();
+    QVERIFY(!diaria->ultima().isValid());
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(12, 30)); };
+    diaria->verificar();
+    QCOMPARE(diaria->ultima(), hoje);
+    QVERIFY(!m_sim->esperar(1, 0x43, 2, 5000).isEmpty());
+    QCOMPARE(m_sim->quadros(1, 0x43).at(2).mid(2, 5), QByteArray::fromHex("0410A1B2C5"));
+    QTRY_VERIFY(!m_t->ocupado());
+    diaria->agora = [hoje] { return QDateTime(hoje, QTime(12, 45)); };
+    diaria->verificar();
+    QCOMPARE(m_fila->pendentes(), 0);
+    // The next day, within the hours again.
+    diaria->agora = [hoje] { return QDateTime(hoje.addDays(1), QTime(3, 5)); };
+    diaria->verificar();
+    QCOMPARE(diaria->ultima(), hoje.addDays(1));
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP BETWEEN 30 AND 33")));
+}
+
+void TstGuaritaDriver::labels()
+{
+    montar();
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0016\",\"client\":\"3\"}"));
+    QTRY_COMPARE_WITH_TIMEOUT(codigos(m_bus, QStringLiteral("0098")).size(), 1, 30000);
+    QCOMPARE(m_sim->labels.size(), 186);
+    QCOMPARE(m_sim->labels.value(1), QByteArray("BLOCO A "));
+    QCOMPARE(m_sim->labels.value(27), QByteArray("REC RF 1"));
+    QCOMPARE(m_sim->labels.value(186), QByteArray("SAIDA 4 "));
+    QCOMPARE(codigos(m_bus, QStringLiteral("0011")).size(), 9);
+    QCOMPARE(Pega_Execucao(QString(), codigos(m_bus, QStringLiteral("0098")).first(), QStringLiteral("dados")),
+             QStringLiteral("Labels do Módulo Guarita atualizados com sucesso!"));
+
+    // Read back, a label with a quote among them.
+    m_sim->labels[41] = QByteArray("POR\"TA  ");
+    m_bus.clear();
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0009\",\"client\":\"3\"}"));
+    QTRY_COMPARE_WITH_TIMEOUT(codigos(m_bus, QStringLiteral("0098")).size(), 1, 30000);
+    const QStringList partes = codigos(m_bus, QStringLiteral("0012"));
+    QCOMPARE(partes.size(), 10);
+    QList<int> tamanhos;
+    for (int i = 0; i < partes.size(); ++i) {
+        const QJsonDocument m = QJsonDocument::fromJson(partes.at(i).toUtf8());
+        QVERIFY2(m.isObject(), qPrintable(partes.at(i)));
+        QCOMPARE(m.object().value(QStringLiteral("parte")).toString(), QString::number(i + 1));
+        QCOMPARE(m.object().value(QStringLiteral("client")).toString(), QStringLiteral("3"));
+        const QString texto = m.object().value(QStringLiteral("dados")).toString();
+        const QJsonDocument itens = QJsonDocument::fromJson("[" + texto.toUtf8().replace('#', '"') + "]");
+        QVERIFY2(itens.isArray(), qPrintable(texto));
+        tamanhos << int(itens.array().size());
+        if (i == 2) {
+            QCOMPARE(itens.array().at(0).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("SAIDA 3 "));
+            QCOMPARE(itens.array().at(1).toObject().value(QStringLiteral("label")).toString(), QStringLiteral("POR\"TA  "));
+        }
+    }
+    QCOMPARE(tamanhos, (QList<int>{19, 20, 20, 20, 20, 20, 20, 20, 20, 7}));
+
+    // A table without all its blocks is not written.
+    QVERIFY(m_db->exec(QStringLiteral("DELETE FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'Z'")));
+    const int escritos = int(m_sim->quadros(2, 0x15).size());
+    m_t->Enviar_Labels_Guarita(QStringLiteral("3"));
+    QVERIFY(!m_t->ocupado());
+    QCOMPARE(m_fila->pendentes(), 0);
+    QCOMPARE(m_sim->quadros(2, 0x15).size(), escritos);
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GUARITA_BLOCOS (CD_BLOCO_GBL, DS_BLOCO_GBL) VALUES ('Z', 'BLOCO Z')")));
+}
+
+void TstGuaritaDriver::listaDeDispositivos()
+{
+    TempHome home;
+    montar();
+    // 300 remote controls; the resident's own among them.
+    for (int i = 0; i < 299; ++i) {
+        QByteArray r = QByteArray::fromHex(QStringLiteral("1%1").arg(0x100000 + i, 7, 16, QLatin1Char('0')).toLatin1());
+        r += QByteArray::fromHex("0000010100000F") + QByteArray("MORADOR SILVA     ") + QByteArray::fromHex("001F00")
+             + QByteArray(7, ' ');
+        m_sim->registros.insert(r.left(4), r);
+    }
+    m_sim->registros.insert(chaveOk(), chaveOk() + QByteArray::fromHex("000001010000FF") + QByteArray("JOAO     ").leftJustified(18, ' ')
+                                           + QByteArray::fromHex("001603") + QByteArray("ABC1D23"));
+    m_sim->partesPorLote = 3;
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0026\",\"client\":\"4\"}"));
+    QTRY_COMPARE(codigos(m_bus, QStringLiteral("0099")).size(), 1);
+    QCOMPARE(Pega_Execucao(QString(), m_bus.first(), QStringLiteral("timeout")), QStringLiteral("30"));
+    QTRY_VERIFY_WITH_TIMEOUT(!codigos(m_bus, QStringLiteral("0027")).isEmpty()
+                                 && Pega_Execucao(QString(), codigos(m_bus, QStringLiteral("0027")).last(),
+                                                  QStringLiteral("fim")) == QLatin1String("S"),
+                             30000);
+    const QStringList lotes = codigos(m_bus, QStringLiteral("0027"));
+    QCOMPARE(lotes.size(), 12);
+    int total = 0;
+    for (const QString &l : lotes) {
+        const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("client")).toString(), QStringLiteral("4"));
+        total += int(o.value(QStringLiteral("dispositivos")).toArray().size());
+    }
+    QCOMPARE(total, 300);
+    const QJsonObject ultimo = QJsonDocument::fromJson(lotes.last().toUtf8()).object();
+    QCOMPARE(ultimo.value(QStringLiteral("rowcount")).toString(), QStringLiteral("301"));
+    QCOMPARE(ultimo.value(QStringLiteral("dispositivos")).toArray().first().toObject().keys().size(), 15);
+    QCOMPARE(m_t->listaDispositivos().size(), 301);
+    QTRY_VERIFY(!m_t->ocupado());
+    // The resident's remote control, decoded and owned.
+    const auto linha = std::find_if(m_t->listaDispositivos().cbegin(), m_t->listaDispositivos().cend(),
+                                    [](const QStringList &l) { return l.value(2) == GuaritaCenario::kSerialOk; });
+    QVERIFY(linha != m_t->listaDispositivos().cend());
+    QCOMPARE(linha->value(7), QStringLiteral("JOAO MORADOR"));
+    QCOMPARE(linha->value(13), QStringLiteral("ABC1D23"));
+
+    // One record a reply, with filters: orphans named silva in unit 101.
+    m_sim->registrosPorLote = 1;
+    m_sim->partesPorLote = 2;
+    m_t->filtros.nome = QStringLiteral("silva");
+    m_t->filtros.unidade = QStringLiteral("101");
+    m_t->filtros.orfaos = true;
+    m_t->Ler_Dispositivos_Progressivo();
+    QTRY_VERIFY_WITH_TIMEOUT(m_t->dispositivosRecebidos() == 300 && !m_t->ocupado(), 60000);
+    QCOMPARE(m_t->listaDispositivos().size(), 300);
+    QCOMPARE(m_t->listaDispositivos().at(1).value(4).trimmed(), QStringLiteral("MORADOR SILVA"));
+    m_t->filtros = {};
+
+    // Exported for a spreadsheet.
+    const QString csv = m_t->Gerar_CSV();
+    QCOMPARE(csv, home.file(QStringLiteral("Temp/output.csv")));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = f.readAll().split('\n');
+    QVERIFY(linhas.first().startsWith("\xEF\xBB\xBF" "0-Reg.;1-Tipo;"));
+    QCOMPARE(linhas.at(1).split(';').at(3), QByteArray("'") + Hex2Wieg(QStringLiteral("0100000")).toLatin1());
+}
+
+void TstGuaritaDriver::excluirDaLista()
+{
+    TempHome home;
+    montar();
+    for (int i = 0; i < 3; ++i) {
+        QByteArray r = QByteArray::fromHex(QStringLiteral("3%1").arg(0xA00000 + i, 7, 16, QLatin1Char('0')).toLatin1());
+        m_sim->registros.insert(r.left(4), r + QByteArray(35, '\0'));
+    }
+    m_sim->registros.insert(QByteArray::fromHex("53000001"), QByteArray::fromHex("53000001") + QByteArray(35, '\0'));
+    // The list is read even while a credential write is outstanding.
+    m_t->setAtualizacaoDSP(QStringLiteral("Em Curso...."));
+    m_t->Ler_Dispositivos_Progressivo();
+    QTRY_VERIFY(m_log.contains(QStringLiteral("Leitura finalizada!")));
+    m_t->setAtualizacaoDSP(QStringLiteral("Stand By"));
+    QTRY_VERIFY(!m_t->ocupado());
+    bool primeira = false;
+    // A wrong password is refused first, even while the module is busy.
+    m_t->Liga_Desliga_aidWait(true, QStringLiteral("X"));
+    QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("errada")), GuaritaTasks::Exclusao::SenhaInvalida);
+    QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("k738205")), GuaritaTasks::Exclusao::Ocupado);
+    m_t->Liga_Desliga_aidWait(false, QStringLiteral("X"));
+    QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("k738205"), &primeira), GuaritaTasks::Exclusao::Ok);
+    QVERIFY(primeira);
+    QTRY_COMPARE(m_t->listaDispositivos().at(1).value(1), QStringLiteral("EXCLUIDO"));
+    QCOMPARE(m_sim->registros.size(), 3);
+    QTRY_VERIFY(!m_t->ocupado());
+    QCOMPARE(m_t->Excluir_Disp(1, QStringLiteral("K738205")), GuaritaTasks::Exclusao::JaExcluido);
+    QCOMPARE(m_t->Excluir_Disp(2, QStringLiteral("K738205"), &primeira), GuaritaTasks::Exclusao::Ok);
+    QVERIFY(!primeira);
+    QTRY_COMPARE(m_sim->registros.size(), 2);
+    QTRY_VERIFY(!m_t->ocupado());
+    // A listed kind that no record command carries is refused before anything is queued.
+    QCOMPARE(m_t->listaDispositivos().at(4).value(1), QStringLiteral("BIOMETRIA"));
+    QCOMPARE(m_t->Excluir_Disp(4, QStringLiteral("K738205")), GuaritaTasks::Exclusao::TipoSemCodigo);
+    QCOMPARE(m_fila->pendentes(), 0);
+    QVERIFY(!m_t->ocupado());
+    m_sim->limparRecebidos();
+    m_t->Restore_Dispositivo();
+    QVERIFY(!m_sim->esperar(1, 0x2B).isEmpty());
+    QVERIFY(m_sim->registros.isEmpty());
 }
 
 QTEST_MAIN(TstGuaritaDriver)

@@ -1,9 +1,13 @@
 // Guarita frames: checksums and command bytes, the cutting of a port's stream into frames
 // (joined, split, corrupt, unknown), and the decoding of the module's reports.
+#include "Conversions.h"
 #include "GuaritaFrame.h"
 #include "GuaritaSim.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace velmor::guarita;
@@ -18,10 +22,19 @@ private slots:
     void montador_data();
     void montador();
     void montadorByteAByte();
+    void montadorSilencio_data();
+    void montadorSilencio();
     void eventoAcesso_data();
     void eventoAcesso();
     void tecladoECartao();
     void comandos();
+    void registro_data();
+    void registro();
+    void apagarERestore();
+    void blocos();
+    void registroLido_data();
+    void registroLido();
+    void labels();
 };
 
 void TstGuaritaFrame::quadroEnviado_data()
@@ -115,6 +128,40 @@ void TstGuaritaFrame::montadorByteAByte()
     QCOMPARE(saida, esperados);
 }
 
+void TstGuaritaFrame::montadorSilencio_data()
+{
+    // What is pending when the line falls silent: the frames hidden behind a stray head come
+    // out, the head and any stale remainder are dropped, and nothing is left to hold the next.
+    const QDateTime t(QDate(2026, 3, 5), QTime(10, 0, 0));
+    const QByteArray ev = GuaritaSim::quadroEvento(0, 1, 3, QStringLiteral("1A2B3C4"), 2, t);
+    const QByteArray cabeca = QByteArray::fromHex("0003");
+    QTest::addColumn<QByteArray>("leitura");
+    QTest::addColumn<QList<QByteArray>>("antes");
+    QTest::addColumn<QList<QByteArray>>("depois");
+    QTest::newRow("stray head alone") << cabeca << QList<QByteArray>{} << QList<QByteArray>{};
+    QTest::newRow("stray head then an event") << cabeca + ev << QList<QByteArray>{} << QList<QByteArray>{ev};
+    QTest::newRow("two stray heads then an event") << cabeca + QByteArray::fromHex("00") + cabeca + ev
+                                                   << QList<QByteArray>{} << QList<QByteArray>{ev};
+    QTest::newRow("event then a half event") << ev + ev.left(9) << QList<QByteArray>{ev} << QList<QByteArray>{};
+    QTest::newRow("lone zero") << QByteArray(1, '\0') << QList<QByteArray>{} << QList<QByteArray>{};
+}
+
+void TstGuaritaFrame::montadorSilencio()
+{
+    QFETCH(QByteArray, leitura);
+    QFETCH(QList<QByteArray>, antes);
+    QFETCH(QList<QByteArray>, depois);
+    Montador m(1);
+    QCOMPARE(m.adicionar(leitura), antes);
+    QStringList log;
+    QCOMPARE(m.expirar(&log), depois);
+    QCOMPARE(m.pendentes(), 0);
+    QVERIFY(!log.isEmpty());
+    // The next frame is cut at once.
+    const QByteArray ka = GuaritaSim::comChecksum(QByteArray::fromHex("0026") + "2.31" + char(0));
+    QCOMPARE(m.adicionar(ka), QList<QByteArray>{ka});
+}
+
 void TstGuaritaFrame::eventoAcesso_data()
 {
     QTest::addColumn<int>("tipo");
@@ -179,6 +226,169 @@ void TstGuaritaFrame::comandos()
     QCOMPARE(tabelaBlocos().at(25), QStringLiteral("Z"));
     QCOMPARE(tabelaBlocos().at(26), QStringLiteral("1"));
     QCOMPARE(tabelaBlocos().at(255), QStringLiteral("230"));
+}
+
+namespace {
+// The 39 record bytes of a write command's text.
+QByteArray bytesDoRegistro(const DadosRegistro &d) { return QByteArray::fromHex(registroDispositivo(d).toLatin1()); }
+} // namespace
+
+void TstGuaritaFrame::registro_data()
+{
+    QTest::addColumn<QString>("dispositivo");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<int>("unidade");
+    QTest::addColumn<QStringList>("rotas");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("placa");
+    QTest::addColumn<QByteArray>("inicio");    // bytes 1-11
+    QTest::addColumn<QByteArray>("nomeBytes"); // bytes 12-29
+    QTest::addColumn<QByteArray>("placaBytes");
+    const QStringList r13 = {"1", "0", "1", "0", "0", "0", "0", "0"};
+    const QStringList nada(8, QStringLiteral("0"));
+    QTest::newRow("remote control, receivers 1 and 3")
+        << velmor::Disp_Hex2Dec(QStringLiteral("1A2B3C4")) << "1" << 1502 << r13 << QStringLiteral("JOÃO-DA SILVA")
+        << "ABC1D23" << QByteArray::fromHex("11A2B3C400000F02000005") << QByteArray("JOAODA SILVA      ")
+        << QByteArray("ABC1D23");
+    QTest::newRow("card from its Wiegand code, unit 7")
+        << "16145763" << "3" << 7 << nada << QStringLiteral("A NAME OF TWENTY-FIVE CHARS") << ""
+        << QByteArray::fromHex("30A1B2C300000007000000") << QByteArray("A NAME OF TWENTYFI") << QByteArray("       ");
+    QTest::newRow("biometric entry, unit cut to four digits")
+        << "16145763" << "5" << 23456 << nada << "X" << "" << QByteArray::fromHex("53A1B2C30000172D000000")
+        << QByteArray("X                 ") << QByteArray("       ");
+    QTest::newRow("keypad password") << "16145763" << "7" << 0 << nada << "" << ""
+                                     << QByteArray::fromHex("73A1B2C300000000000000") << QByteArray(18, ' ')
+                                     << QByteArray("       ");
+    QTest::newRow("passive tag kept hexadecimal, a route not 0 or 1 clears the byte")
+        << "A0B1C9" << "6" << 101 << QStringList{"1", "1", "S", "0", "0", "0", "0", "0"} << "" << ""
+        << QByteArray::fromHex("60A0B1C9000001010000 00") << QByteArray(18, ' ') << QByteArray("       ");
+}
+
+void TstGuaritaFrame::registro()
+{
+    QFETCH(QString, dispositivo);
+    QFETCH(QString, tipo);
+    QFETCH(int, unidade);
+    QFETCH(QStringList, rotas);
+    QFETCH(QString, nome);
+    QFETCH(QString, placa);
+    QFETCH(QByteArray, inicio);
+    QFETCH(QByteArray, nomeBytes);
+    QFETCH(QByteArray, placaBytes);
+    DadosRegistro d;
+    d.dispositivo = dispositivo;
+    d.tipo = tipo;
+    d.unidade = unidade;
+    d.rotas = rotas;
+    d.nome = nome;
+    d.placa = placa;
+    d.bloco = 2;
+    inicio[8] = 2;
+    const QByteArray r = bytesDoRegistro(d);
+    QCOMPARE(r.size(), 39);
+    QCOMPARE(r.left(11).toHex(), inicio.toHex());
+    QCOMPARE(r.mid(11, 18), nomeBytes);
+    QCOMPARE(r.mid(29, 3), QByteArray::fromHex("001606")); // no maker or colour: the defaults
+    QCOMPARE(r.mid(32), placaBytes);
+    QCOMPARE(comandoGravarDispositivo(QStringLiteral("INCLUIR"), d).left(6), QStringLiteral("004300"));
+    QCOMPARE(comandoGravarDispositivo(QStringLiteral("ATUALIZAR"), d).left(6), QStringLiteral("004301"));
+    QVERIFY(comandoGravarDispositivo(QStringLiteral("incluir"), d).isEmpty());
+}
+
+void TstGuaritaFrame::apagarERestore()
+{
+    // A passive tag's code is cut to its last 7 digits; a card's Wiegand code is converted.
+    QCOMPARE(comandoApagarDispositivo(QStringLiteral("E2A0B1C9"), QStringLiteral("6")),
+             QStringLiteral("004304") + QStringLiteral("62A0B1C9") + QString(70, QLatin1Char('0')));
+    QCOMPARE(comandoApagarDispositivo(QStringLiteral("16145763"), QStringLiteral("3")).mid(6, 8),
+             QStringLiteral("30A1B2C3"));
+    QCOMPARE(comandoApagarDispositivo(QStringLiteral("16145763"), QStringLiteral("3")).size(), 84);
+    QCOMPARE(comandoRestoreDispositivos(), QStringLiteral("004302") + QString(78, QLatin1Char('F')));
+    QCOMPARE(montarQuadro(comandoRestoreDispositivos())->size(), 43);
+    // Kinds the list shows but no record command carries.
+    for (const char *nome : {"CT VISITANTE", "BIOMETRIA", "SENHA", ""})
+        QVERIFY(!codigoDispositivoValido(Retorna_Codigo_Dispositivo(QString::fromLatin1(nome))));
+    QCOMPARE(Retorna_Codigo_Dispositivo(QStringLiteral("TECLADO U/S")), QStringLiteral("3"));
+    QCOMPARE(Retorna_Codigo_Dispositivo(QStringLiteral("BIOMETRIA LINEAR")), QStringLiteral("5"));
+}
+
+void TstGuaritaFrame::blocos()
+{
+    QCOMPARE(Retorna_Bloco(QStringLiteral("C")), 2);
+    QCOMPARE(Retorna_Bloco(QStringLiteral("1")), 26);
+    QCOMPARE(Retorna_Bloco(QStringLiteral("230")), 255);
+    QCOMPARE(Retorna_Bloco(QStringLiteral("231")), 0);
+    QCOMPARE(Retorna_Bloco(QStringLiteral("c")), 0);
+}
+
+void TstGuaritaFrame::registroLido_data()
+{
+    QTest::addColumn<QByteArray>("registro");
+    QTest::addColumn<QStringList>("esperado"); // kind, code, unit, block, receivers, counter, battery, plate
+    QTest::addColumn<bool>("semVeiculo");
+    auto reg = [](const char *inicio, quint8 fabricante, const char *placa = "ABC1D23") {
+        QByteArray r = QByteArray::fromHex(inicio).leftJustified(11, '\0');
+        r += QByteArray("JOAO DA SILVA     ");
+        r += char(0x25);
+        r += char(fabricante);
+        r += char(0x03);
+        r += QByteArray(placa).leftJustified(7, ' ');
+        return r;
+    };
+    QTest::newRow("remote control") << reg("1AB2C3D4123403021B0081", 0x16)
+                                    << QStringList{"CONTROLE", "AB2C3D4", "302", "2", "10000001", "1234", "5",
+                                                   "ABC1D23"}
+                                    << false;
+    QTest::newRow("visitor card, no vehicle") << reg("30A1B2C3564900010300FF", 0x1F)
+                                              << QStringList{"CT VISITANTE", "A1B2C3", "1", "D", "11111111", "???",
+                                                             "???", ""}
+                                              << true;
+    QTest::newRow("biometric entry") << reg("53000000000700000000FF", 0x16)
+                                     << QStringList{"BIOMETRIA", "???", "0", "A", "11111111", "0007", "???",
+                                                    "ABC1D23"}
+                                     << false;
+}
+
+void TstGuaritaFrame::registroLido()
+{
+    QFETCH(QByteArray, registro);
+    QFETCH(QStringList, esperado);
+    QFETCH(bool, semVeiculo);
+    const auto r = decodificarRegistro(registro);
+    QVERIFY(r);
+    QCOMPARE((QStringList{r->tipoNome, r->codigo, r->unidade, r->bloco, r->receptores, r->contador, r->bateria,
+                          r->placa}),
+             esperado);
+    QCOMPARE(r->nome, QStringLiteral("JOAO DA SILVA     "));
+    QCOMPARE(r->ultAcionamento, QStringLiteral("2"));
+    QCOMPARE(r->semVeiculo, semVeiculo);
+    QCOMPARE(r->wiegand, velmor::Hex2Wieg(r->codigo));
+    QVERIFY(!decodificarRegistro(registro.left(38)));
+}
+
+void TstGuaritaFrame::labels()
+{
+    QCOMPARE(comandoGravarLabel(1, QStringLiteral("BLOCO A")), QStringLiteral("00150001424C4F434F204120"));
+    QCOMPARE(comandoGravarLabel(186, QStringLiteral("PORTARIA SOCIAL")).left(8), QStringLiteral("001500BA"));
+    QCOMPARE(comandoGravarLabel(186, QStringLiteral("PORTARIA SOCIAL")).mid(8),
+             QString::fromLatin1(QByteArray("PORTARIA").toHex().toUpper()));
+    QCOMPARE(comandoLerLabel(186), QStringLiteral("001600BA"));
+    // A part reads as a JSON string whose text, once every # is a quote again, is JSON too,
+    // a label with a quote or a backslash included.
+    const QStringList labels = {QStringLiteral("BLOCO C "), QStringLiteral("SAI\"DA\\1")};
+    QStringList itens;
+    for (const QString &l : labels)
+        itens << itemLabel(l);
+    const QString parte = parteLabels(itens);
+    const QJsonDocument envelope =
+        QJsonDocument::fromJson(QByteArray("{\"dados\":") + parte.toUtf8() + QByteArray("}"));
+    QVERIFY(envelope.isObject());
+    const QString texto = envelope.object().value(QStringLiteral("dados")).toString();
+    QVERIFY(texto.startsWith(QStringLiteral("{#label#:#BLOCO C #}")));
+    const QJsonDocument lista =
+        QJsonDocument::fromJson(QByteArray("[") + texto.toUtf8().replace('#', '"') + QByteArray("]"));
+    QVERIFY(lista.isArray());
+    QCOMPARE(lista.array().at(1).toObject().value(QStringLiteral("label")).toString(), labels.at(1));
 }
 
 QTEST_GUILESS_MAIN(TstGuaritaFrame)

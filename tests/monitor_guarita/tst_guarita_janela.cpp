@@ -5,13 +5,17 @@
 #include "CTRL_F_Guarita.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
+#include "Mensagem.h"
 #include "MonitorContext.h"
 #include "MonitorFixture.h"
 #include "OnLineState.h"
 #include "TestDb.h"
+#include "TestSupport.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +37,8 @@ private slots:
     void abreELigaAoModulo();
     void formatarPeloBotao();
     void logGuardaCemLinhas();
+    void listaEExclusaoPelosBotoes();
+    void speedLoadPeloBotao();
     void quedaPintaIpPeloPainel_data();
     void quedaPintaIpPeloPainel();
     void fecharDesligaORemoto();
@@ -113,6 +119,61 @@ void TstGuaritaJanela::logGuardaCemLinhas()
     janela->Lista_Logs(QStringLiteral("depois"));
     QCOMPARE(log->blockCount(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - depois$")).match(log->toPlainText()).hasMatch());
+}
+
+void TstGuaritaJanela::listaEExclusaoPelosBotoes()
+{
+    TempHome home;
+    for (int i = 0; i < 2; ++i)
+        m_sim.registros.insert(QByteArray::fromHex("30A000") + char(i),
+                               QByteArray::fromHex("30A000") + char(i) + QByteArray(35, '\0'));
+    botao(QStringLiteral("Ler Disp Progress"))->click();
+    auto *grid = filho<QTableWidget>(QStringLiteral("stgListaDispositivos"));
+    QTRY_COMPARE(grid->rowCount(), 2);
+    QTRY_VERIFY(grid->item(1, 1) && grid->item(1, 1)->text() == QLatin1String("CARTAO"));
+    QTRY_COMPARE(filho<QLabel>(QStringLiteral("lbQtdRec"))->text(), QStringLiteral("2"));
+    Mensagens::startRecording();
+    // The deletion password is asked for both deletions; the erase also asks to confirm.
+    grid->setCurrentCell(0, 0);
+    filho<QLineEdit>(QStringLiteral("edtSenhaExclusao"))->setText(QStringLiteral("errada"));
+    botao(QStringLiteral("Excluir Disp."))->click();
+    botao(QStringLiteral("Exclusao Total Disp."))->click();
+    QCOMPARE(Mensagens::recorded(),
+             (QStringList{QStringLiteral("Senha exclusão inválida!"), QStringLiteral("Senha exclusão inválida!")}));
+    QCOMPARE(m_sim.registros.size(), 2);
+    Mensagens::clear();
+    filho<QLineEdit>(QStringLiteral("edtSenhaExclusao"))->setText(QStringLiteral("K738205"));
+    botao(QStringLiteral("Excluir Disp."))->click();
+    QTRY_COMPARE(grid->item(0, 1)->text(), QStringLiteral("EXCLUIDO"));
+    QCOMPARE(m_sim.registros.size(), 1);
+    QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Após exclusão atualizar receptores!")});
+    Mensagens::clear();
+    Mensagens::setAnswers({false});
+    botao(QStringLiteral("Exclusao Total Disp."))->click();
+    QCOMPARE(Mensagens::recorded().size(), 1);
+    QVERIFY(Mensagens::recorded().first().startsWith(QStringLiteral("Confirma a EXCLUSÃO")));
+    Mensagens::setAnswers({true});
+    botao(QStringLiteral("Exclusao Total Disp."))->click();
+    QTRY_VERIFY(m_sim.registros.isEmpty());
+    Mensagens::setMode(MessageMode::Show);
+}
+
+void TstGuaritaJanela::speedLoadPeloBotao()
+{
+    Mensagens::startRecording();
+    QPushButton *speed = botao(QStringLiteral("Speed Load"));
+    QVERIFY(!speed->isEnabled());
+    botao(QStringLiteral("Carregar"))->click();
+    QVERIFY(speed->isEnabled());
+    QVERIFY(filho<QTableWidget>(QStringLiteral("grdSpeedLoad"))->rowCount() >= 1);
+    speed->click();
+    QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Escolha um Tipo de Atualização!")});
+    const int antes = int(m_sim.quadros(1, 0x43).size());
+    filho<QComboBox>(QStringLiteral("cbTipoAtualizacao"))->setCurrentText(QStringLiteral("INCLUIR"));
+    speed->click();
+    QVERIFY(!m_sim.esperar(1, 0x43, antes, 5000).isEmpty());
+    QCOMPARE(quint8(m_sim.quadros(1, 0x43).at(antes).at(2)), quint8(0x00));
+    Mensagens::setMode(MessageMode::Show);
 }
 
 void TstGuaritaJanela::quedaPintaIpPeloPainel_data()

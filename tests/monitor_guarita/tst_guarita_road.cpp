@@ -8,6 +8,8 @@
 #include "MonitorFixture.h"
 #include "TestDb.h"
 
+#include "Conversions.h"
+
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QtTest>
@@ -31,6 +33,7 @@ private slots:
     void semModoRemotoNadaAciona();
     void comandosDoModulo();
     void releDoBarramento();
+    void credencialDistribuidaPeloMotor();
 
 private:
     // Sends a tag event with the module's clock at t0 + segundos; returns its decision.
@@ -243,6 +246,51 @@ void TstGuaritaRoad::releDoBarramento()
                            QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("N")));
     esperarMs(1000);
     QCOMPARE(reles(), antes + 1);
+}
+
+void TstGuaritaRoad::credencialDistribuidaPeloMotor()
+{
+    // A second receiver (number 1) on the resident's route, then a new remote control.
+    const QString serial = QStringLiteral("1B2C3D4");
+    QVERIFY(m_db->exec(QStringLiteral("SET SESSION sql_mode = ''")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, "
+                                      "IC_HABILITADO_EQP, CD_NIVEL_ACES_EQP, CD_STATUS_EQP, CD_IP_EQP, CD_RECEPTOR_EQP) "
+                                      "VALUES (912, 2, 'PORTAO GARAGEM', 'True', '1', 'ATIVO', '1', 901)")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO EQUIPAMENTO_ROTAS (ID_CODIGO_EQR, ID_CODIGO_EQP_EQR, "
+                                      "ID_CODIGO_ROT_EQR, CD_STATUS_EQR) VALUES (912, 912, 901, 'ATIVO')")));
+    QVERIFY(m_db->exec(QStringLiteral("INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, "
+                                      "ID_CODIGO_VEI_DSP, CD_DISPOSITIVO_DSP, CD_STATUS_DSP, IC_ATUAL_DIST_DSP, "
+                                      "TS_ULT_ATU_DSP) VALUES (40, 10, 1, 0, '%1', 'ATIVO', 'N', NOW())")
+                           .arg(Disp_Hex2Dec(serial))));
+    QVERIFY(m_db->exec(QStringLiteral("SET SESSION sql_mode = DEFAULT")));
+    const QByteArray chave = QByteArray::fromHex("11B2C3D4");
+    m_bus.enviar(QStringLiteral("{\"json\":\"0003\",\"client\":\"3\",\"progsol\":\"CADASTRO\"}"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.registros.contains(chave), 40000);
+    QCOMPARE(quint8(m_sim.registros.value(chave).at(10)), quint8(0x05));
+    auto estados = [this] {
+        QSqlQuery q(m_db->db());
+        q.exec(QStringLiteral("SELECT ID_CODIGO_EQP_DDE, CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP "
+                              "WHERE ID_CODIGO_DSP_DDE = 40 AND ID_CODIGO_EQP_DDE IN (911, 912) ORDER BY 1"));
+        QStringList l;
+        while (q.next())
+            l << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return l;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(estados(), (QStringList{"911=INATIVO", "912=INATIVO"}), 10000);
+
+    // The module's event for it is granted and fires the relay (remote mode on).
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAMETROS SET IC_GUARITA_REMOTO_PAR = 'S'")));
+    const int antes = reles();
+    m_bus.limpar();
+    m_decisoes = 0;
+    QCOMPARE(critica(passar(serial, 300)), QStringLiteral("OK"));
+    QVERIFY(!m_sim.esperar(1, 0x0D, antes, 5000).isEmpty());
+
+    // Deactivated: the next "0003" takes it out of the module.
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE DISPOSITIVOS SET CD_STATUS_DSP = 'INATIVO', TS_ULT_ATU_DSP = NOW() "
+                                      "WHERE ID_CODIGO_DSP = 40")));
+    m_bus.enviar(QStringLiteral("{\"json\":\"0003\",\"client\":\"3\",\"progsol\":\"CADASTRO\"}"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sim.registros.contains(chave), 20000);
 }
 
 QTEST_MAIN(TstGuaritaRoad)

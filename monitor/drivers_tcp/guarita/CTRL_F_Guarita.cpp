@@ -7,7 +7,13 @@
 #include "RequestQueue.h"
 #include "SaidaRegras.h"
 
+#include "Mensagem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QGridLayout>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -134,8 +140,11 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
                                                        btnLabels, btnConfig, btnLinhas})
         botoes->addWidget(w);
     lu->addLayout(botoes);
+    montarUtilitarios(util);
     abas->addTab(util, QStringLiteral("Utilitarios"));
-    abas->addTab(new QWidget(abas), QStringLiteral("Speed Load"));
+    auto *speed = new QWidget(abas);
+    montarSpeedLoad(speed);
+    abas->addTab(speed, QStringLiteral("Speed Load"));
     abas->setCurrentIndex(0);
     body()->addWidget(abas, 1);
 
@@ -200,7 +209,158 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
     connect(btnLinhas, &QPushButton::clicked, this,
             [this] { m_tarefas->Ler_Linhas_Mensagem_Guarita(QStringLiteral("1")); });
 
+    connect(m_tarefas, &GuaritaTasks::listaMudou, this, &CTRL_F_Guarita::mostrarLista);
     m_tarefas->iniciar();
+}
+
+void CTRL_F_Guarita::montarUtilitarios(QWidget *aba)
+{
+    auto *lu = qobject_cast<QVBoxLayout *>(aba->layout());
+    auto edit = [aba](const QString &nome) {
+        auto *e = new QLineEdit(aba);
+        e->setObjectName(nome);
+        return e;
+    };
+    auto *filtros = new QHBoxLayout;
+    m_cbTipo = new QComboBox(aba);
+    m_cbTipo->setObjectName(QStringLiteral("cbTipoDispositivo"));
+    m_cbTipo->addItems({QString(), QStringLiteral("CONTROLE"), QStringLiteral("TAG PASSIVO"), QStringLiteral("CARTAO")});
+    m_edtHexa = edit(QStringLiteral("edtDispositivoHexa"));
+    m_edtWieg = edit(QStringLiteral("edtDispositivoWieg"));
+    m_edtNome = edit(QStringLiteral("edtNomePessoa"));
+    m_edtUnidade = edit(QStringLiteral("edtUnidade"));
+    m_ckbOrfaos = new QCheckBox(QStringLiteral("Apenas dispositivos orfãos"), aba);
+    m_ckbOrfaos->setObjectName(QStringLiteral("ckbDispositivosOrfaos"));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_cbTipo, m_edtHexa, m_edtWieg, m_edtNome, m_edtUnidade, m_ckbOrfaos})
+        filtros->addWidget(w);
+    lu->addLayout(filtros);
+
+    auto *leitura = new QHBoxLayout;
+    auto *btnLer = new QPushButton(QStringLiteral("Ler Disp Progress"), aba);
+    auto *btnParar = new QPushButton(QStringLiteral("Parar Progress"), aba);
+    auto *btnCsv = new QPushButton(QStringLiteral("Gerar CSV"), aba);
+    auto *btnExcluir = new QPushButton(QStringLiteral("Excluir Disp."), aba);
+    auto *btnTotal = new QPushButton(QStringLiteral("Exclusao Total Disp."), aba);
+    auto *btnLimpa = new QPushButton(QStringLiteral("Limpa"), aba);
+    auto *btnLimpeza = new QPushButton(QStringLiteral("Limpeza Dispositivo"), aba);
+    btnLimpeza->setToolTip(QStringLiteral("Limpeza de Dispositivos Excluídos"));
+    auto *btnDistribuicao = new QPushButton(QStringLiteral("Executar Distribuiçao"), aba);
+    m_edtSenha = edit(QStringLiteral("edtSenhaExclusao"));
+    m_edtSenha->setEchoMode(QLineEdit::Password);
+    m_lbQtdRecR = new QLabel(QStringLiteral("0"), aba);
+    m_lbQtdRecR->setObjectName(QStringLiteral("lbQtdRecR"));
+    m_lbQtdTotal = new QLabel(QStringLiteral("0"), aba);
+    m_lbQtdTotal->setObjectName(QStringLiteral("lbQtdTotal"));
+    m_lbQtdRec = new QLabel(QStringLiteral("0"), aba);
+    m_lbQtdRec->setObjectName(QStringLiteral("lbQtdRec"));
+    for (QWidget *w : std::initializer_list<QWidget *>{btnLer, btnParar, m_lbQtdRecR, m_lbQtdTotal, m_lbQtdRec, btnCsv,
+                                                       m_edtSenha, btnExcluir, btnTotal, btnLimpa, btnLimpeza,
+                                                       btnDistribuicao})
+        leitura->addWidget(w);
+    lu->addLayout(leitura);
+
+    connect(btnLer, &QPushButton::clicked, this, [this] {
+        m_tarefas->limparLista();
+        m_tarefas->filtros = {m_cbTipo->currentText(), m_edtHexa->text(), m_edtWieg->text(), m_edtNome->text(),
+                              m_edtUnidade->text(), m_ckbOrfaos->isChecked()};
+        m_tarefas->Ler_Dispositivos_Progressivo();
+    });
+    connect(btnParar, &QPushButton::clicked, this, [this] { m_tarefas->pararLeitura(); });
+    connect(btnCsv, &QPushButton::clicked, this, [this] {
+        const QString caminho = m_tarefas->Gerar_CSV();
+        if (caminho.isEmpty())
+            return;
+        ShowMessage(QStringLiteral("Arquivo salvo como ") + caminho);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(caminho));
+    });
+    connect(btnExcluir, &QPushButton::clicked, this, [this] {
+        bool primeira = false;
+        const int linha = m_grid->currentRow() + 1; // row 0 of the list holds the titles
+        const GuaritaTasks::Exclusao r = m_tarefas->Excluir_Disp(linha, m_edtSenha->text(), &primeira);
+        if (r == GuaritaTasks::Exclusao::SenhaInvalida)
+            ShowMessage(QStringLiteral("Senha exclusão inválida!"));
+        else if (primeira)
+            ShowMessage(QStringLiteral("Após exclusão atualizar receptores!"));
+    });
+    connect(btnTotal, &QPushButton::clicked, this, [this] {
+        if (!m_tarefas->senhaExclusaoValida(m_edtSenha->text())) {
+            ShowMessage(QStringLiteral("Senha exclusão inválida!"));
+            return;
+        }
+        if (AskYesNo(QStringLiteral("Confirma a EXCLUSÃO de todos os Dispositivos do Módulo Guarita?\n"
+                                    "Atenção: O sistema ficará inoperante!")))
+            m_tarefas->Restore_Dispositivo();
+    });
+    connect(btnLimpa, &QPushButton::clicked, this, [this] {
+        m_mmEventos->clear();
+        m_mmLog->clear();
+        m_memo1->clear();
+    });
+    connect(btnLimpeza, &QPushButton::clicked, this,
+            [this] { m_tarefas->Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias); });
+    connect(btnDistribuicao, &QPushButton::clicked, this, [this] { m_tarefas->Atualizar_Dispositivos(QStringLiteral("1")); });
+}
+
+void CTRL_F_Guarita::montarSpeedLoad(QWidget *aba)
+{
+    auto *l = new QVBoxLayout(aba);
+    m_gridSpeed = new QTableWidget(0, 6, aba);
+    m_gridSpeed->setObjectName(QStringLiteral("grdSpeedLoad"));
+    m_gridSpeed->setHorizontalHeaderLabels({QStringLiteral("ID_CODIGO_PES"), QStringLiteral("NM_PESSOA_PES"),
+                                            QStringLiteral("CD_DISPOSITIVO_DSP"), QStringLiteral("DS_TIPO_CODIGO_DPT"),
+                                            QStringLiteral("CD_IP_EQP"), QStringLiteral("DS_EQUIPAMENTO_EQP")});
+    l->addWidget(m_gridSpeed, 1);
+    auto *botoes = new QHBoxLayout;
+    auto *btnCarregar = new QPushButton(QStringLiteral("Carregar"), aba);
+    m_btnSpeedLoad = new QPushButton(QStringLiteral("Speed Load"), aba);
+    m_btnSpeedLoad->setEnabled(false);
+    m_cbTipoAtualizacao = new QComboBox(aba);
+    m_cbTipoAtualizacao->setObjectName(QStringLiteral("cbTipoAtualizacao"));
+    m_cbTipoAtualizacao->addItems({QString(), QStringLiteral("INCLUIR"), QStringLiteral("ATUALIZAR")});
+    botoes->addWidget(btnCarregar);
+    botoes->addWidget(m_cbTipoAtualizacao);
+    botoes->addWidget(m_btnSpeedLoad);
+    l->addLayout(botoes);
+    connect(btnCarregar, &QPushButton::clicked, this, [this] {
+        QString erro;
+        if (!m_tarefas->Carregar_Speed_Load(&erro)) {
+            ShowMessage(erro);
+            return;
+        }
+        const auto &linhas = m_tarefas->linhasSpeedLoad();
+        m_gridSpeed->setRowCount(int(linhas.size()));
+        for (int i = 0; i < linhas.size(); ++i) {
+            const auto &x = linhas.at(i);
+            const QStringList c = {x.pessoa, x.nome, x.dispositivo, x.tipoDescricao, x.receptor, x.equipamento};
+            for (int j = 0; j < c.size(); ++j)
+                m_gridSpeed->setItem(i, j, new QTableWidgetItem(c.at(j)));
+        }
+        m_btnSpeedLoad->setEnabled(!linhas.isEmpty());
+    });
+    connect(m_btnSpeedLoad, &QPushButton::clicked, this, [this] {
+        if (!m_tarefas->Iniciar_Speed_Load(m_cbTipoAtualizacao->currentText())) {
+            ShowMessage(QStringLiteral("Escolha um Tipo de Atualização!"));
+            m_cbTipoAtualizacao->setFocus();
+        }
+    });
+}
+
+void CTRL_F_Guarita::mostrarLista()
+{
+    const QList<QStringList> &lista = m_tarefas->listaDispositivos();
+    m_grid->setRowCount(int(qMax<qsizetype>(1, lista.size() - 1)));
+    for (int i = 1; i < lista.size(); ++i)
+        for (int j = 0; j < 16; ++j) {
+            const QString t = lista.at(i).value(j);
+            QTableWidgetItem *item = m_grid->item(i - 1, j);
+            if (!item)
+                m_grid->setItem(i - 1, j, new QTableWidgetItem(t));
+            else if (item->text() != t)
+                item->setText(t);
+        }
+    m_lbQtdRecR->setText(QString::number(m_tarefas->qtdDispositivos()));
+    m_lbQtdTotal->setText(QString::number(m_tarefas->qtdDispositivos()));
+    m_lbQtdRec->setText(QString::number(m_tarefas->dispositivosRecebidos()));
 }
 
 CTRL_F_Guarita::~CTRL_F_Guarita()

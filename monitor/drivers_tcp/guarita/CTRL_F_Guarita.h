@@ -2,6 +2,8 @@
 #include "DriverFrame.h"
 #include "GuaritaTasks.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +39,9 @@ public:
 
 private:
     void atualizarEstado();
+    void mostrarLista();
+    void montarUtilitarios(QWidget *aba);
+    void montarSpeedLoad(QWidget *aba);
     void pintar(QLabel *lamp, const QString &cor);
 
     GuaritaTasks *m_tarefas = nullptr;
@@ -46,6 +51,13 @@ private:
     QPlainTextEdit *m_mmLog, *m_memo1, *m_mmEventos;
     QLineEdit *m_edtFormatar;
     QTableWidget *m_grid;
+    QLineEdit *m_edtHexa = nullptr, *m_edtWieg = nullptr, *m_edtNome = nullptr, *m_edtUnidade = nullptr;
+    QLineEdit *m_edtSenha = nullptr;
+    QComboBox *m_cbTipo = nullptr, *m_cbTipoAtualizacao = nullptr;
+    QCheckBox *m_ckbOrfaos = nullptr;
+    QLabel *m_lbQtdRecR = nullptr, *m_lbQtdTotal = nullptr, *m_lbQtdRec = nullptr;
+    QTableWidget *m_gridSpeed = nullptr;
+    QPushButton *m_btnSpeedLoad = nullptr;
 };
 
 // The factory the monitor's window registry calls for tag 1.

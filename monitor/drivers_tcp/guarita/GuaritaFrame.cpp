@@ -1,6 +1,10 @@
 #include "GuaritaFrame.h"
 
+#include "Conversions.h"
+#include "Funcoes.h"
+
 #include <QDateTime>
+#include <QHash>
 
 namespace velmor::guarita {
 
@@ -110,6 +114,16 @@ int tamanhoQuadro(int porta, quint8 comando)
 QList<QByteArray> Montador::adicionar(const QByteArray &bytes, QStringList *descartes)
 {
     m_buffer.append(bytes);
+    return cortar(descartes, false);
+}
+
+QList<QByteArray> Montador::expirar(QStringList *descartes)
+{
+    return cortar(descartes, true);
+}
+
+QList<QByteArray> Montador::cortar(QStringList *descartes, bool expirando)
+{
     QList<QByteArray> quadros;
     QByteArray lixo;
     auto descartar = [&] {
@@ -128,15 +142,23 @@ QList<QByteArray> Montador::adicionar(const QByteArray &bytes, QStringList *desc
             descartar();
             continue;
         }
-        if (m_buffer.size() < 2)
-            break;
+        if (m_buffer.size() < 2) {
+            if (!expirando)
+                break;
+            descartar();
+            continue;
+        }
         const int tam = tamanhoQuadro(m_porta, quint8(m_buffer.at(1)));
         if (tam == 0) {
             descartar();
             continue;
         }
-        if (m_buffer.size() < tam)
-            break;
+        if (m_buffer.size() < tam) {
+            if (!expirando)
+                break;
+            descartar();
+            continue;
+        }
         if (somaBytes(m_buffer, tam - 1) != quint8(m_buffer.at(tam - 1))) {
             if (descartes)
                 descartes->append(QStringLiteral("Quadro %1 com checksum inválido descartado!")
@@ -239,6 +261,175 @@ const QStringList &tabelaBlocos()
         return l;
     }();
     return t;
+}
+
+int Retorna_Bloco(const QString &auxBloco)
+{
+    const QStringList &t = tabelaBlocos();
+    for (int i = int(t.size()) - 1; i >= 0; --i)
+        if (t.at(i) == auxBloco)
+            return i;
+    return 0;
+}
+
+QString Retorna_Codigo_Dispositivo(const QString &auxVar)
+{
+    static const QHash<QString, QString> codigos = {
+        {QStringLiteral("CONTROLE"), QStringLiteral("1")},    {QStringLiteral("TAG ATIVO"), QStringLiteral("2")},
+        {QStringLiteral("CARTAO"), QStringLiteral("3")},      {QStringLiteral("TECLADO U/S"), QStringLiteral("3")},
+        {QStringLiteral("CATRACA"), QStringLiteral("4")},     {QStringLiteral("BIOMETRIA LINEAR"), QStringLiteral("5")},
+        {QStringLiteral("TAG PASSIVO"), QStringLiteral("6")}};
+    return codigos.value(auxVar, QStringLiteral("Não Implementado!"));
+}
+
+bool codigoDispositivoValido(const QString &tipo)
+{
+    return tipo.size() == 1 && tipo.at(0) >= QLatin1Char('1') && tipo.at(0) <= QLatin1Char('7');
+}
+
+namespace {
+QString serialDoRegistro(const QString &dispositivo, const QString &tipo)
+{
+    QString serial = tipo == QLatin1String("6") ? dispositivo.toUpper() : Wieg2Hex(dispositivo);
+    while (serial.size() < 7)
+        serial.prepend(QLatin1Char('0'));
+    return serial;
+}
+
+// Each character as the two digits of its low byte, blank-filled to n characters.
+QString textoHex(const QString &texto, int n)
+{
+    QString s;
+    const QString t = texto.leftJustified(n, QLatin1Char(' '), true);
+    for (QChar c : t)
+        s += hexByte(quint8(c.unicode() & 0xFF));
+    return s;
+}
+} // namespace
+
+QString registroDispositivo(const DadosRegistro &d)
+{
+    const QString serial = serialDoRegistro(d.dispositivo, d.tipo);
+    QString r;
+    const QString baixo = d.tipo == QLatin1String("5") || d.tipo == QLatin1String("7") ? QStringLiteral("3")
+                          : d.tipo == QLatin1String("1")                                  ? serial.left(1)
+                                                                                          : QStringLiteral("0");
+    r += d.tipo.left(1) + baixo;
+    r += serial.right(6);
+    r += QStringLiteral("0000");
+    const QString unidade = QStringLiteral("%1").arg(qMax(0, d.unidade), 4, 10, QLatin1Char('0')).left(4);
+    r += hexByte(quint8(unidade.left(2).toInt())) + hexByte(quint8(unidade.mid(2, 2).toInt()));
+    r += hexByte(quint8(d.bloco)) + QStringLiteral("00");
+    QString bits;
+    bool valido = true;
+    for (int n = 8; n >= 1; --n) {
+        const QString v = n <= d.rotas.size() ? d.rotas.at(n - 1) : QStringLiteral("0");
+        if (v != QLatin1String("0") && v != QLatin1String("1"))
+            valido = false;
+        bits += v;
+    }
+    r += hexByte(valido ? quint8(B2I(bits)) : 0);
+    r += textoHex(RemoveInvalidChars(RemoverAcentos(d.nome)), 18);
+    r += QStringLiteral("00") + hexByte(quint8(d.fabricante)) + hexByte(quint8(d.cor));
+    r += textoHex(d.placa, 7);
+    return r.toUpper();
+}
+
+QString comandoGravarDispositivo(const QString &tipoAtualizacao, const DadosRegistro &d)
+{
+    if (tipoAtualizacao == QLatin1String("INCLUIR"))
+        return QStringLiteral("004300") + registroDispositivo(d);
+    if (tipoAtualizacao == QLatin1String("ATUALIZAR"))
+        return QStringLiteral("004301") + registroDispositivo(d);
+    return QString();
+}
+
+QString comandoApagarDispositivo(const QString &dispositivo, const QString &tipo)
+{
+    const QString codigo = tipo == QLatin1String("6") ? dispositivo.toUpper() : Wieg2Hex(dispositivo);
+    QString r = tipo.left(1) + TamCampo(codigo, QStringLiteral("NUMBER"), 7);
+    while (r.size() < 78)
+        r += QStringLiteral("00");
+    return QStringLiteral("004304") + r;
+}
+
+QString comandoRestoreDispositivos()
+{
+    return QStringLiteral("004302") + QString(78, QLatin1Char('F'));
+}
+
+std::optional<RegistroLido> decodificarRegistro(const QByteArray &registro)
+{
+    if (registro.size() != 39)
+        return std::nullopt;
+    const Bytes b(registro);
+    RegistroLido r;
+    r.tipo = b.v(1) >> 4;
+    const bool visitante = r.tipo == 3 && b.v(5) == 0x56 && b.v(6) == 0x49;
+    static const QStringList nomes = {QString(), QStringLiteral("CONTROLE"), QStringLiteral("TAG ATIVO"),
+                                      QStringLiteral("CARTAO"), QString(), QStringLiteral("BIOMETRIA"),
+                                      QStringLiteral("TAG PASSIVO"), QStringLiteral("SENHA")};
+    r.tipoNome = visitante ? QStringLiteral("CT VISITANTE") : r.tipo < nomes.size() ? nomes.at(r.tipo) : QString();
+    if (r.tipo == 1)
+        r.codigo = QString::number(b.v(1) & 0x0F, 16).toUpper() + b.hex(2, 4);
+    else if (r.tipo == 5)
+        r.codigo = QStringLiteral("???");
+    else
+        r.codigo = b.hex(2, 4);
+    r.wiegand = Hex2Wieg(r.codigo);
+    for (int k = 12; k <= 29; ++k)
+        r.nome += QChar(b.v(k));
+    r.unidade = QString::number(int(b.v(7)) * 100 + b.v(8));
+    r.bloco = b.v(9) <= 25 ? QString(QChar('A' + b.v(9))) : QString::number(b.v(9) - 25);
+    r.receptores = QStringLiteral("%1").arg(b.v(11), 8, 2, QLatin1Char('0'));
+    r.contador = r.tipo == 1   ? b.hex(5, 6)
+                 : r.tipo == 5 ? QStringLiteral("%1").arg((int(b.v(5)) << 8) | b.v(6), 4, 10, QLatin1Char('0'))
+                               : QStringLiteral("???");
+    r.ultAcionamento = QString::number((b.v(30) >> 4) & 0x07);
+    r.bateria = r.tipo == 1 || r.tipo == 2 ? QString::number(b.v(30) & 0x0F) : QStringLiteral("???");
+    r.fabricante = b.v(31);
+    r.cor = b.v(32);
+    r.semVeiculo = r.fabricante == 0x1F;
+    if (!r.semVeiculo)
+        for (int k = 33; k <= 39; ++k)
+            r.placa += QChar(b.v(k));
+    return r;
+}
+
+QString comandoGravarLabel(int n, const QString &label)
+{
+    return QStringLiteral("001500") + hexByte(quint8(n)) + textoHex(label, 8);
+}
+
+QString comandoLerLabel(int n)
+{
+    return QStringLiteral("001600") + hexByte(quint8(n));
+}
+
+namespace {
+QString escaparJson(const QString &texto)
+{
+    QString e;
+    for (QChar c : texto) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            e += QLatin1Char('\\');
+        if (c.unicode() < 0x20)
+            e += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            e += c;
+    }
+    return e;
+}
+} // namespace
+
+QString itemLabel(const QString &label)
+{
+    return QStringLiteral("{#label#:#") + escaparJson(label) + QStringLiteral("#}");
+}
+
+QString parteLabels(const QStringList &itens)
+{
+    return QLatin1Char('"') + escaparJson(itens.join(QLatin1Char(','))) + QLatin1Char('"');
 }
 
 } // namespace velmor::guarita

@@ -54,10 +54,16 @@ public:
     // Adds received bytes; returns the whole frames now complete, in order. Texts for the
     // window log of anything skipped go to *descartes.
     QList<QByteArray> adicionar(const QByteArray &bytes, QStringList *descartes = nullptr);
+    // The line fell silent with bytes pending: they can no longer be the start of a frame
+    // still on its way (the bytes of one frame follow each other within milliseconds). The
+    // first byte is dropped and the cut goes on at the next one, until nothing is pending;
+    // whole frames found among the stale bytes are returned, the rest is logged and dropped.
+    QList<QByteArray> expirar(QStringList *descartes = nullptr);
     qsizetype pendentes() const { return m_buffer.size(); }
     void limpar() { m_buffer.clear(); }
 
 private:
+    QList<QByteArray> cortar(QStringList *descartes, bool expirando);
     int m_porta;
     QByteArray m_buffer;
 };
@@ -110,5 +116,61 @@ QString Retorna_Nome_Dispositivo(const QString &auxVar, const QString &auxComplD
 
 // Block texts of the device records: 0..25 "A".."Z", 26..255 "1".."230".
 const QStringList &tabelaBlocos();
+
+// ---- Device records (39 bytes) ------------------------------------------------------------
+
+// Block name to block code: the last exact match in the table, 0 ("A") when none.
+int Retorna_Bloco(const QString &auxBloco);
+// Listed kind name to kind digit; "Não Implementado!" for a name without one.
+QString Retorna_Codigo_Dispositivo(const QString &auxVar);
+// Whether the text is a kind digit a record command can carry.
+bool codigoDispositivoValido(const QString &tipo);
+
+// What one record says of a credential.
+struct DadosRegistro {
+    QString dispositivo;   // credential code (hexadecimal for kind 6, Wiegand otherwise)
+    QString tipo;          // kind digit
+    QString nome, placa;
+    int unidade = 0, bloco = 0, fabricante = 0x16, cor = 0x06;
+    QStringList rotas;     // receivers 1..8: "1" accepts the device, "0" does not
+};
+// The 39-byte record as 78 hexadecimal digits.
+QString registroDispositivo(const DadosRegistro &d);
+// "004300" (INCLUIR) or "004301" (ATUALIZAR) + the record; empty for any other update type.
+QString comandoGravarDispositivo(const QString &tipoAtualizacao, const DadosRegistro &d);
+// "004304" + kind digit + code (7 hex digits) + zeros to 39 bytes.
+QString comandoApagarDispositivo(const QString &dispositivo, const QString &tipo);
+// "004302" + 39 x FF: erases the module's whole table.
+QString comandoRestoreDispositivos();
+
+// A record read back from the module, as the device list shows it.
+struct RegistroLido {
+    int tipo = 0;
+    QString tipoNome;      // "" for a kind without a name
+    QString codigo;        // serial as the module holds it
+    QString wiegand;       // Hex2Wieg of the code ("ERRO" when it does not convert)
+    QString nome;          // bytes 12..29
+    QString unidade;       // byte 7 x 100 + byte 8
+    QString bloco;
+    QString receptores;    // eight digits, receiver 8 first
+    QString contador, ultAcionamento, bateria;
+    int fabricante = 0, cor = 0;
+    bool semVeiculo = false; // maker code 0x1F: colour and plate are not shown
+    QString placa;
+};
+// Nothing when the record is not 39 bytes.
+std::optional<RegistroLido> decodificarRegistro(const QByteArray &registro);
+
+// ---- Labels (port 2) --------------------------------------------------------------------
+inline constexpr int kQtdLabels = 186;
+// "001500" + n + the label's first 8 characters (blank-filled), one byte each.
+QString comandoGravarLabel(int n, const QString &label);
+// "001600" + n.
+QString comandoLerLabel(int n);
+// One label of a "0012" part: {#label#:#...#}, the label escaped so that the part still reads
+// as JSON once the management program turns every # back into a double quote.
+QString itemLabel(const QString &label);
+// The "dados" of a "0012": the items joined by "," as one JSON string literal.
+QString parteLabels(const QStringList &itens);
 
 } // namespace velmor::guarita

@@ -1,8 +1,12 @@
 #include "GuaritaLink.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace velmor::guarita {
 
-GuaritaLink::GuaritaLink(QObject *parent, int intervalo1Ms, int intervalo2Ms) : QObject(parent)
+GuaritaLink::GuaritaLink(QObject *parent, int intervalo1Ms, int intervalo2Ms, int silencioMs) : QObject(parent)
 {
     m_timer[0].setInterval(intervalo1Ms);
     m_timer[1].setInterval(intervalo2Ms);
@@ -10,7 +14,10 @@ GuaritaLink::GuaritaLink(QObject *parent, int intervalo1Ms, int intervalo2Ms) : 
         const int porta = i + 1;
         m_cor[i] = QStringLiteral("skyblue");
         m_timer[i].setSingleShot(true);
+        m_silencio[i].setSingleShot(true);
+        m_silencio[i].setInterval(silencioMs);
         connect(&m_timer[i], &QTimer::timeout, this, [this, porta] { tentar(porta); });
+        connect(&m_silencio[i], &QTimer::timeout, this, [this, porta] { aoSilencio(porta); });
         connect(&m_sock[i], &QTcpSocket::connected, this, [this, porta] { aoConectar(porta); });
         connect(&m_sock[i], &QTcpSocket::readyRead, this, [this, porta] { aoLer(porta); });
         connect(&m_sock[i], &QTcpSocket::disconnected, this, [this, porta] { aoFalhar(porta); });
@@ -34,6 +41,7 @@ void GuaritaLink::fechar()
 {
     for (int i = 0; i < 2; ++i) {
         m_timer[i].stop();
+        m_silencio[i].stop();
         m_sock[i].disconnect(this);
         m_sock[i].abort();
         m_conectado[i] = false;
@@ -69,6 +77,7 @@ void GuaritaLink::tentar(int porta)
     m_porta[i] = e.porta;
     m_sock[i].abort();
     m_montador[i].limpar();
+    m_silencio[i].stop();
     m_sock[i].connectToHost(e.host, e.porta);
 }
 
@@ -78,6 +87,15 @@ void GuaritaLink::aoConectar(int porta)
     m_timer[i].stop();
     m_conectado[i] = true;
     m_sock[i].setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_sonda[0] > 0) {
+        m_sock[i].setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        const int fd = int(m_sock[i].socketDescriptor());
+        if (fd >= 0) {
+            ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &m_sonda[0], sizeof(int));
+            ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &m_sonda[1], sizeof(int));
+            ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &m_sonda[2], sizeof(int));
+        }
+    }
     pintar(porta, QStringLiteral("green"));
     emit conectou(porta);
 }
@@ -87,6 +105,22 @@ void GuaritaLink::aoLer(int porta)
     const int i = porta - 1;
     QStringList descartes;
     const QList<QByteArray> quadros = m_montador[i].adicionar(m_sock[i].readAll(), &descartes);
+    if (m_montador[i].pendentes() > 0)
+        m_silencio[i].start();
+    else
+        m_silencio[i].stop();
+    entregar(porta, quadros, descartes);
+}
+
+void GuaritaLink::aoSilencio(int porta)
+{
+    QStringList descartes;
+    const QList<QByteArray> quadros = m_montador[porta - 1].expirar(&descartes);
+    entregar(porta, quadros, descartes);
+}
+
+void GuaritaLink::entregar(int porta, const QList<QByteArray> &quadros, const QStringList &descartes)
+{
     for (const QString &d : descartes)
         emit registro(d);
     for (const QByteArray &q : quadros)
@@ -108,6 +142,7 @@ void GuaritaLink::reativarPortas()
         m_sock[i].abort();
         m_conectado[i] = false;
         m_montador[i].limpar();
+        m_silencio[i].stop();
         pintar(i + 1, QStringLiteral("red"));
         m_timer[i].start();
     }

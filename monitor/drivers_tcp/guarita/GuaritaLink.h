@@ -23,10 +23,22 @@ public:
     // Reads the module's address for port 1 or 2 at every attempt.
     using Provedor = std::function<Endereco(int porta)>;
 
-    explicit GuaritaLink(QObject *parent = nullptr, int intervalo1Ms = 5000, int intervalo2Ms = 6000);
+    // silencioMs: a partial frame with no further byte for this long is dropped (its remaining
+    // bytes will not come), so the frames behind it are not held.
+    explicit GuaritaLink(QObject *parent = nullptr, int intervalo1Ms = 5000, int intervalo2Ms = 6000,
+                         int silencioMs = 200);
     ~GuaritaLink() override;
 
     void setProvedor(Provedor p) { m_provedor = std::move(p); }
+    // The system's own keep-alive probes on both connections (idle seconds before the first
+    // probe, seconds between probes, unanswered probes that end the connection): a module that
+    // cannot be asked whether it is there is still found gone when it stops answering at all.
+    void setSondaTcp(int ociosoSeg, int intervaloSeg, int tentativas)
+    {
+        m_sonda[0] = ociosoSeg;
+        m_sonda[1] = intervaloSeg;
+        m_sonda[2] = tentativas;
+    }
     void iniciar();
     void fechar();
 
@@ -58,10 +70,13 @@ private:
     void aoConectar(int porta);
     void aoLer(int porta);
     void aoFalhar(int porta);
+    void aoSilencio(int porta);
+    void entregar(int porta, const QList<QByteArray> &quadros, const QStringList &descartes);
     void pintar(int porta, const QString &cor);
 
     QTcpSocket m_sock[2];
     QTimer m_timer[2];
+    QTimer m_silencio[2];
     Montador m_montador[2]{Montador(1), Montador(2)};
     bool m_conectado[2] = {false, false};
     QString m_cor[2];
@@ -69,6 +84,7 @@ private:
     QString m_host;
     Provedor m_provedor;
     bool m_reativando = false;
+    int m_sonda[3] = {0, 0, 0};
 };
 
 } // namespace velmor::guarita

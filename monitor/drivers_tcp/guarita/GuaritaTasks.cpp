@@ -24,8 +24,18 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *
 
 GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms)
+      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs),
+      m_dados(db, [this](const QString &local, const QString &texto) { alerta(local, texto); }),
+      m_limpeza({3, 12}, this, iv.verificacaoLimpezaMs)
 {
+    m_lista = {QStringList()};
+    for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
+        t->setSingleShot(true);
+    connect(&m_tmEnviaLabels, &QTimer::timeout, this, &GuaritaTasks::Enviando_Labels_Guarita);
+    connect(&m_tmRecebeLabels, &QTimer::timeout, this, &GuaritaTasks::Recebendo_Labels_Guarita);
+    connect(&m_limpeza, &drivers::LimpezaDiaria::executar, this,
+            [this] { Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias); });
+    m_link.setSondaTcp(iv.sondaOciosoSeg, iv.sondaIntervaloSeg, iv.sondaTentativas);
     m_relogio.start();
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive})
         t->setSingleShot(true);
@@ -83,9 +93,11 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Int
             Liga_Desliga_aidWait(false, QStringLiteral("X"));
     });
     connect(&m_link, &GuaritaLink::quadro, this, [this](int porta, const QByteArray &q) {
+        m_ultimoQuadroMs = m_relogio.elapsed();
         if (porta == 1)
             tratarQuadro1(q);
-        // Port 2 carries labels and device records, whose handling comes with those features.
+        else
+            tratarQuadro2(q);
     });
 }
 
@@ -105,14 +117,17 @@ void GuaritaTasks::iniciar()
 {
     m_link.iniciar();
     m_tmAtualizacao.start();
+    m_limpeza.iniciar();
+    limparLista();
 }
 
 void GuaritaTasks::fechar()
 {
     m_fechando = true;
     for (QTimer *t : {&m_tmTimeOut, &m_tmAtualizacaoDispositivo, &m_tmTimeOutProcesso, &m_tmKeepAlive, &m_tmRemoto,
-                      &m_tmAtualizacao})
+                      &m_tmAtualizacao, &m_tmEnviaLabels, &m_tmRecebeLabels})
         t->stop();
+    m_limpeza.parar();
     m_link.fechar();
 }
 
@@ -149,6 +164,15 @@ QString GuaritaTasks::textoDe(const THttpDados &t) const
 
 void GuaritaTasks::receberMensagem(const QString &texto)
 {
+    // A decision fires its relay at once: the relay frame has no reply, so it may go out while
+    // another command waits for its own, and a resident never waits behind a slow command.
+    // It changes no requesting station either: the waiting command's answer still goes to
+    // the station that asked for it.
+    if (Pega_Execucao(cm_Programa, texto, QStringLiteral("json")) == QLatin1String("0002")) {
+        if (!m_fechando)
+            decisao(texto);
+        return;
+    }
     adicionar(texto, 999, QStringLiteral("NULL"), 3, 1, QStringLiteral("01"));
 }
 
@@ -181,7 +205,10 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
         } else {
             switch (t->fIdx) {
             case 1: case 3: case 9: case 10: case 11: case 13: case 69: case 219: case 220: case 3900: case 3901:
+                m_link.enviar(1, texto);
+                break;
             case 4302:
+                m_identidadeRegistro = 4302;
                 m_link.enviar(1, texto);
                 break;
             case 7: case 16:
@@ -190,7 +217,65 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
             case 38:
                 Liga_Desliga_aidWait(true, QStringLiteral("A"));
                 m_tmKeepAlive.start(m_iv.keepAliveRespostaMs);
+                m_keepAliveEnviadoMs = m_relogio.elapsed();
                 m_link.enviar(1, texto);
+                break;
+            case 15:
+                m_link.enviar(2, texto);
+                if (m_contaLabel % 20 == 0 && m_contaLabel >= 20 && m_contaLabel <= 180) {
+                    adicionar(Json_0011(m_clientSolic, QStringLiteral("30"), QStringLiteral("<EXECUTANDO>")), 208,
+                              QStringLiteral("<NULL>"), 3);
+                    Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                }
+                break;
+            case 46:
+                if (m_paraProgress) {
+                    // Stopped by the operator: nothing is sent and nothing is left waiting.
+                    m_tmTimeOutProcesso.stop();
+                    m_tmTimeOut.stop();
+                    Liga_Desliga_aidWait(false, QStringLiteral("A"));
+                    m_fila->Liberar(t);
+                    emit registro(QStringLiteral("Leitura interrompida!"));
+                    m_clientLista.clear();
+                    return;
+                }
+                m_link.enviar(2, texto);
+                break;
+            case 4300: {
+                Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                TimeOutComando(true, m_iv.registroSeg);
+                m_tipoAtualizacao = QStringLiteral("NORMAL");
+                const QString sub = texto.mid(2, 4);
+                if (sub == QLatin1String("4304") || sub == QLatin1String("4300")) {
+                    emit registro((sub == QLatin1String("4304") ? QStringLiteral("Apagando -->> ")
+                                                                 : QStringLiteral("Adicionando -->> "))
+                                  + texto);
+                    setAtualizacaoDSP(QStringLiteral("Em Curso...."));
+                    TimeOutAtuaDispositivos(true, m_iv.atualizacaoDispositivoSeg);
+                    TimeOutComando(true, m_iv.atualizacaoDispositivoSeg / 2);
+                    m_identidadeRegistro = 4300;
+                    m_link.enviar(1, texto);
+                } else {
+                    TimeOutProcesso(true, m_iv.processoSeg);
+                    emit registro(QStringLiteral("Código ") + sub + QStringLiteral(" Desconhecido -->> ") + texto);
+                }
+                break;
+            }
+            case 4301: case 4304:
+                Liga_Desliga_aidWait(true, QStringLiteral("X"));
+                TimeOutComando(true, m_iv.registroSeg);
+                m_tipoAtualizacao = t->fIdx == 4301 ? QStringLiteral("SPEED") : QStringLiteral("NORMAL");
+                m_identidadeRegistro = t->fIdx;
+                m_link.enviar(1, texto);
+                break;
+            case 203:
+                Validar_Executar_Distribuicao();
+                break;
+            case 204:
+                Executando_Distribuicao(texto);
+                break;
+            case 206:
+                enviarBarramento(texto);
                 break;
             case 207: case 214:
                 enviarBarramento(texto);
@@ -256,7 +341,7 @@ void GuaritaTasks::tratarMensagem(const QString &texto, bool &flag)
         if (m_link.conectado(1) && m_link.conectado(2)) {
             if (m_clientSolic != QLatin1String("A"))
                 responder0099(QStringLiteral("3"), QStringLiteral("0004"));
-            // The credential distribution on the module starts here once it is in the driver.
+            Atualizar_Dispositivos(m_clientSolic);
         } else if (m_clientSolic != QLatin1String("A")) {
             adicionar(Json_0050(m_clientSolic, QStringLiteral("<RECEBIDO>"), QStringLiteral("3"), QStringLiteral("0004")),
                       997, QStringLiteral("<NULL>"), 3);
@@ -277,6 +362,16 @@ void GuaritaTasks::tratarMensagem(const QString &texto, bool &flag)
         if (Pega_Execucao(cm_Programa, texto, QStringLiteral("id_codigo_ctl_eqt")) == QLatin1String("1"))
             Aciona_Rele_Guarita(Pega_Execucao(cm_Programa, texto, QStringLiteral("id_equipo")),
                                 Pega_Execucao(cm_Programa, texto, QStringLiteral("rele")));
+    } else if (codigo == QLatin1String("0003")) {
+        Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::DezMinutos);
+    } else if (codigo == QLatin1String("0016")) {
+        Enviar_Labels_Guarita(m_clientSolic);
+    } else if (codigo == QLatin1String("0026")) {
+        responder0099(QStringLiteral("30"), QStringLiteral("0026"));
+        Ler_Dispositivos_Progressivo(m_clientSolic);
+    } else if (codigo == QLatin1String("0048")) {
+        responder0099(QStringLiteral("30"), QStringLiteral("0048"));
+        Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias);
     } else if (codigo == QLatin1String("0029")) {
         responder0099(QStringLiteral("30"), QStringLiteral("0029"));
         Cancelar_Panico_Guarita(m_clientSolic);
@@ -334,6 +429,8 @@ void GuaritaTasks::setAtualizacaoDSP(const QString &s)
 
 void GuaritaTasks::aoConectar(int porta)
 {
+    if (porta == 1)
+        m_conheceKeepAlive = false;
     m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
     m_tmKeepAlive.start();
     Liga_Desliga_aidWait(false, QStringLiteral("X"));
@@ -358,17 +455,34 @@ void GuaritaTasks::aoConectar(int porta)
 void GuaritaTasks::keepAliveTick()
 {
     m_tmKeepAlive.stop();
-    if (!m_link.conectado(1) || !m_link.conectado(2))
-        m_tmKeepAlive.setInterval(m_iv.keepAliveRespostaMs);
-    if (m_tmKeepAlive.interval() != m_iv.keepAliveMs) {
-        // The module did not answer the last keep-alive, or a port is down: start over.
+    if (!m_link.conectado(1) || !m_link.conectado(2)) {
         m_link.reativarPortas();
         return;
     }
-    if (!m_ocupado) {
-        adicionar(QStringLiteral("0026"), 38, cm_Wait, 0);
+    if (m_tmKeepAlive.interval() != m_iv.keepAliveMs) {
+        // No answer to the keep-alive. Any frame of the module in the interval proves the link
+        // as well. A module that never answered the command on this connection (older
+        // firmware does not know it) and sends nothing is kept: the connections' own probes
+        // end the link when the module is really gone. Only a module that knew the command
+        // and now falls silent is reconnected.
+        const bool provado = m_ultimoQuadroMs >= 0
+                             && m_relogio.elapsed() - m_ultimoQuadroMs <= m_iv.keepAliveMs + m_iv.keepAliveRespostaMs;
+        if (!provado && m_conheceKeepAlive) {
+            m_link.reativarPortas();
+            return;
+        }
+        if (m_ocupado && m_clientLabel == QLatin1String("A"))
+            Liga_Desliga_aidWait(false, QStringLiteral("X"));
+        m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
         m_tmKeepAlive.start();
+        return;
     }
+    if (!m_ocupado) {
+        // Sent without holding the queue: the reply (if the firmware knows the command) is
+        // taken whenever it comes, and nothing waits behind it.
+        adicionar(QStringLiteral("0026"), 38, QStringLiteral("<NULL>"), 0);
+    }
+    m_tmKeepAlive.start();
 }
 
 void GuaritaTasks::tmRemotoTick()
@@ -427,8 +541,12 @@ void GuaritaTasks::Atualizar_Mensagem_Guarita(const QString &frameHex)
 
 void GuaritaTasks::Ler_Labels_Guarita(const QString &client)
 {
+    m_itensLabel.clear();
+    m_qtRecLabel = 1;
+    m_parteLabel = 0;
+    m_blocoLabel = 0;
     Liga_Desliga_aidWait(true, client);
-    adicionar(QStringLiteral("001600") + QStringLiteral("01"), 16, cm_Wait, 3);
+    adicionar(comandoLerLabel(1), 16, cm_Wait, 3);
 }
 
 void GuaritaTasks::Enviar_Data_Hora(const QString &client)
@@ -542,51 +660,22 @@ void GuaritaTasks::tratarQuadro1(const QByteArray &bytes)
             TimeOutComando(false, 1);
             Ativa_Thread(cmd);
         } else if (cmd == QLatin1String("26") && n == 8) {
-            m_tmTimeOut.stop();
+            m_conheceKeepAlive = true;
             m_tmKeepAlive.stop();
             m_tmKeepAlive.setInterval(m_iv.keepAliveMs);
             m_tmKeepAlive.start();
-            Liga_Desliga_aidWait(false, QStringLiteral("X"));
+            if (m_ocupado && m_clientLabel == QLatin1String("A"))
+                Liga_Desliga_aidWait(false, QStringLiteral("X"));
             QString versao;
             for (int k = 3; k <= 6; ++k)
                 versao += QChar(b.v(k));
             m_versao = versao;
             emit estadoMudou();
             emit evento(versao + QLatin1Char('\n') + kHifens);
-            Ativa_Thread(cmd);
         } else if (cmd == QLatin1String("2A") && n == 11 && b.B(4) == QLatin1String("01")) {
             adicionar(Json_0025(m_clientSolic, b.B(4).mid(1) + b.hex(5, 7)), 214, QStringLiteral("<NULL>"), 3);
         } else if (cmd == QLatin1String("43") && n == 5) {
-            m_tmTimeOut.stop();
-            const QString modo = b.B(3);
-            const int r = int(hex2dec(b.B(4)));
-            if (modo == QLatin1String("00") || modo == QLatin1String("01")) {
-                static const QHash<int, QString> textos = {
-                    {0x00, QStringLiteral("Dispositivo cadastrado/atualizado com sucesso!")},
-                    {0x01, QStringLiteral("Memória do Guarita cheia!")},
-                    {0x02, QStringLiteral("Dispositivo já existe no Guarita!")},
-                    {0xFE, QStringLiteral("Frame de cadastro inválido!")}};
-                emit registro(textos.value(r, QStringLiteral("Resultado de cadastro %1").arg(b.B(4))));
-                Ativa_Thread(cmd);
-            } else if (modo == QLatin1String("04")) {
-                emit registro(QStringLiteral("Dispositivo apagado com sucesso!"));
-                Ativa_Thread(cmd);
-                if (m_tipoAtualizacao != QLatin1String("NORMAL"))
-                    m_tipoAtualizacao = QStringLiteral("NORMAL");
-            } else if (modo == QLatin1String("02")) {
-                emit registro(r == 0 ? QStringLiteral("Restore Realizado com sucesso!")
-                                     : r == 0xFE ? QStringLiteral("Restore inválido!")
-                                                 : QStringLiteral("Resultado de restore %1").arg(b.B(4)));
-                Ativa_Thread(cmd);
-                if (b.B(4) == QLatin1String("00"))
-                    gravar(QStringLiteral("menedr"), QStringLiteral("Limpeza realizada!"), false, false, true, true);
-                else
-                    gravar(QStringLiteral("mdse3z"), QStringLiteral("Erro na limpeza de dispositivos!"), false, false,
-                           true, true);
-                Cancelar_TimeOut_Guarita();
-            } else {
-                emit registro(QStringLiteral("Comando ") + cmd + QStringLiteral(" Ignorado!"));
-            }
+            respostaRegistro(b);
         } else if (cmd == QLatin1String("2E") && n == 10) {
             cartaoNaoCadastrado(b);
         } else {
@@ -724,18 +813,16 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
     } else if (!eq.id.isEmpty()) {
         if (codigo != QLatin1String("LM"))
             codigo = QStringLiteral("DS");
-        adicionar(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id,
+        enviarParaRegras(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id,
                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(eq.id), rele, codigo, QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora),
-                  998, QStringLiteral("NULL"), 3, eq.id.toInt(), QStringLiteral("XX"));
+                            e.data + QLatin1Char(' ') + e.hora));
     } else {
         if (e.receptor != 1 && e.receptor != 3 && e.receptor != 6)
             gravar(QStringLiteral("ff45hj"), QStringLiteral("Tipo de dispositivo Guarita não reconhecido ") + receptor,
                    true);
-        adicionar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial, QStringLiteral("0"),
+        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial, QStringLiteral("0"),
                             receptor, QStringLiteral("1"), QStringLiteral("ED"), QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora),
-                  998, QStringLiteral("NULL"), 3, 0, QStringLiteral("XX"));
+                            e.data + QLatin1Char(' ') + e.hora));
     }
 }
 
@@ -747,10 +834,9 @@ void GuaritaTasks::eventoTeclado(const Bytes &b)
     const Equipamento eq = Pegar_ID_Equipamento(QString::number(t.receptor), QString::number(t.can));
     if (eq.id.isEmpty()) {
         // Without an equipment the request could not be decided: recorded as an unknown reader.
-        adicionar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
+        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
                             QString::number(t.receptor), QString::number(t.rele), QStringLiteral("ED"),
-                            QStringLiteral("OFF"), t.data + QLatin1Char(' ') + t.hora),
-                  998, QStringLiteral("NULL"), 3, 0, QStringLiteral("XX"));
+                            QStringLiteral("OFF"), t.data + QLatin1Char(' ') + t.hora));
     } else {
         const QString msg = Json_0001(QStringLiteral("TC"), QString(), eq.id, QStringLiteral("4"), t.codigo, t.data,
                                       t.hora, QString::number(t.rele), QStringLiteral("TC"), QString(), QString());
@@ -855,7 +941,8 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
         gravar(QStringLiteral("1Rwe45"), QStringLiteral("Erro no acionamento de Relé equipamento = ") + idEquip, true);
         return;
     }
-    adicionar(frame, 13, QStringLiteral("<NULL>"), 0);
+    emit evento(frame + QLatin1Char('\n') + kHifens);
+    m_link.enviar(1, frame);
 }
 
 } // namespace velmor::guarita

@@ -1,9 +1,13 @@
 #pragma once
+#include "GuaritaDados.h"
 #include "GuaritaFrame.h"
 #include "GuaritaLink.h"
 #include "HttpDados.h"
+#include "LimpezaDiaria.h"
 
+#include <QDate>
 #include <QElapsedTimer>
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -38,6 +42,13 @@ public:
         int atualizacaoPrimeiraMs = 30000, atualizacaoMs = 900000, atualizacaoSemPortaMs = 10000;
         int repiqueSeg = 3;
         int validadePedidoMs = 30000; // a decision later than this answers nothing
+        int silencioMs = 200;          // a partial frame this long without a byte is dropped
+        // The connections' own keep-alive probes (idle, between probes, unanswered probes).
+        int sondaOciosoSeg = 30, sondaIntervaloSeg = 3, sondaTentativas = 3;
+        // Seconds of the waits of a credential write and of a device-list reading.
+        int registroSeg = 5, atualizacaoDispositivoSeg = 120, processoSeg = 10;
+        int pausaLabelsMs = 10;         // between one label's reply and the next label
+        int verificacaoLimpezaMs = 3600000; // the daily clean-up's hourly check
     };
 
     GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *parent = nullptr);
@@ -103,6 +114,48 @@ public:
     // Closing from the window's button: remote mode off, then after 1.5 s the end.
     void fecharPeloBotao();
 
+    // ---- Device records ----
+    void Gravar_Dispositivo(const QString &tipoAtualizacao, const DadosRegistro &d, int constGravacao);
+    // False (and logged) when the kind has no record code: nothing is queued.
+    bool Apagar_Dispositivo(const QString &dispositivo, const QString &tipo, int constSpeed);
+    void Restore_Dispositivo();
+    GuaritaDados *dados() { return &m_dados; }
+
+    // ---- Credential distribution, speed load, clean-up ----
+    void Atualizar_Dispositivos(const QString &client);
+    void Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo intervalo);
+    // The daily clean-up (7 days back), once a day at 3 or 12 o'clock.
+    drivers::LimpezaDiaria *limpezaDiaria() { return &m_limpeza; }
+    // "Carregar": the speed-load rows; false with the error text when the statement failed.
+    bool Carregar_Speed_Load(QString *erro);
+    const QList<GuaritaDados::LinhaSpeed> &linhasSpeedLoad() const { return m_speed; }
+    // "Speed Load": false when no update type is chosen.
+    bool Iniciar_Speed_Load(const QString &tipoAtualizacao);
+    void Carregando_Dispositivos_Speed_Load();
+
+    // ---- Labels ----
+    void Enviar_Labels_Guarita(const QString &client);
+
+    // ---- Device list ----
+    struct Filtros {
+        QString tipo, hexa, wiegand, nome, unidade;
+        bool orfaos = false;
+    };
+    Filtros filtros;
+    void Ler_Dispositivos_Progressivo(const QString &clientBarramento = QString());
+    void pararLeitura() { m_paraProgress = true; }
+    // The grid: row 0 holds the titles, 16 cells a row.
+    const QList<QStringList> &listaDispositivos() const { return m_lista; }
+    void limparLista();
+    int qtdDispositivos() const { return m_qtdDisp; }
+    int dispositivosRecebidos() const { return m_contaProgress; }
+    enum class Exclusao { Ok, SenhaInvalida, Ocupado, JaExcluido, TipoSemCodigo };
+    bool senhaExclusaoValida(const QString &senha) const;
+    // "Excluir Disp." for a grid row; *primeira tells whether the one-time hint is due.
+    Exclusao Excluir_Disp(int linha, const QString &senha, bool *primeira = nullptr);
+    // "Gerar CSV": the file written, empty when it could not be.
+    QString Gerar_CSV();
+
     // ---- Events and relays ----
     void Aciona_Rele_Guarita(const QString &idEquip, const QString &rele);
     void tratarQuadro1(const QByteArray &bytes);
@@ -115,6 +168,7 @@ signals:
     void ultimo0001(const QString &texto);   // Memo1
     void estadoMudou();                      // busy, client, update status, version
     void fecharJanela();                     // the close sequence ended
+    void listaMudou();                       // the device list changed
 
 private:
     struct Equipamento {
@@ -141,6 +195,21 @@ private:
     QString textoDe(const THttpDados &t) const;
     void enviarParaRegras(const QString &texto);
     void lembrarPedido(const QString &equip, const QString &serial);
+    void alerta(const QString &local, const QString &texto) { gravar(local, texto, true); }
+    // The record of a credential: name as given, receivers from the flags (1..8).
+    DadosRegistro dadosRegistro(const GuaritaDados::LinhaCredencial &c, const QString &nome, const QStringList &rotas);
+    void tratarQuadro2(const QByteArray &bytes);
+    void respostaRegistro(const Bytes &b);
+    void Validar_Executar_Distribuicao();
+    void Executando_Distribuicao(const QString &client);
+    void Atualiza_Distribuicao_Disp_Equip();
+    void fimDeRodada();
+    void Enviando_Labels_Guarita();
+    void Recebendo_Labels_Guarita();
+    void labelRecebido(const Bytes &b);
+    void Ler_Dispositivos_Progress();
+    bool Carrega_Dispositivo(const QByteArray &registro, QList<QStringList> *lote);
+    void fimDeLote(const QList<QStringList> &lote);
 
     QSqlDatabase m_db;
     std::unique_ptr<TdmValidacoes> m_dm;
@@ -158,6 +227,40 @@ private:
     QHash<QString, QList<qint64>> m_pedidos; // equipment|serial -> when "0001"/"0017" went out
     QElapsedTimer m_relogio;
     bool m_fechando = false;
+    qint64 m_ultimoQuadroMs = -1;     // m_relogio at the last frame from the module
+    qint64 m_keepAliveEnviadoMs = -1; // m_relogio when the last "0026" went out
+    bool m_conheceKeepAlive = false;  // the module answered "0026" on this connection
+
+    GuaritaDados m_dados;
+    // Record commands: the identity of the one outstanding and its result code (-1 none).
+    int m_identidadeRegistro = 0;
+    int m_resultadoRegistro = -1;
+    // Distribution run.
+    QString m_tipoCargaDist = QStringLiteral("I");
+    bool m_temInclusao = false;
+    QString m_dispCargaDist = QStringLiteral("<INICIO>");
+    QList<GuaritaDados::LinhaDistribuicao> m_carga;
+    qsizetype m_cargaPos = 0;
+    QList<qlonglong> m_ddeIds; // rows of the device sent last
+    // Speed load.
+    QList<GuaritaDados::LinhaSpeed> m_speed;
+    qsizetype m_speedPos = 0;
+    QString m_speedTipo;
+    // Daily clean-up.
+    drivers::LimpezaDiaria m_limpeza;
+    // Labels.
+    QStringList m_labels;         // writing: "INICIO" + the 186 labels
+    int m_contaLabel = 0;
+    int m_qtRecLabel = 1, m_parteLabel = 0, m_blocoLabel = 0;
+    QStringList m_itensLabel;     // reading: the items of the current part
+    QTimer m_tmEnviaLabels, m_tmRecebeLabels;
+    // Device list.
+    QList<QStringList> m_lista;
+    int m_qtdDisp = 0, m_contaProgress = 0, m_stgCount = 0, m_contProcess = 0;
+    bool m_paraProgress = false;
+    QString m_clientLista;        // the station that asked by "0026"; empty for the button
+    int m_rowExclusao = 0;
+    bool m_avisou = false;
 };
 
 } // namespace velmor::guarita

@@ -147,7 +147,21 @@ void GuaritaSim::enviar1(const QByteArray &bytes)
     }
 }
 
+void GuaritaSim::enviarPorta(int porta, const QByteArray &bytes)
+{
+    QTcpSocket *s = porta == 1 ? m_cli1 : m_cli2;
+    if (s && s->state() == QAbstractSocket::ConnectedState) {
+        s->write(bytes);
+        s->flush();
+    }
+}
+
 void GuaritaSim::enviarPartido(const QByteArray &bytes, const QList<int> &cortes, int intervaloMs)
+{
+    enviarPartido(1, bytes, cortes, intervaloMs);
+}
+
+void GuaritaSim::enviarPartido(int porta, const QByteArray &bytes, const QList<int> &cortes, int intervaloMs)
 {
     int inicio = 0, n = 0;
     QList<int> limites = cortes;
@@ -156,9 +170,9 @@ void GuaritaSim::enviarPartido(const QByteArray &bytes, const QList<int> &cortes
         const QByteArray parte = bytes.mid(inicio, fim - inicio);
         inicio = fim;
         if (n == 0)
-            enviar1(parte);
+            enviarPorta(porta, parte);
         else
-            QTimer::singleShot(intervaloMs * n, this, [this, parte] { enviar1(parte); });
+            QTimer::singleShot(intervaloMs * n, this, [this, porta, parte] { enviarPorta(porta, parte); });
         ++n;
     }
 }
@@ -229,10 +243,14 @@ void GuaritaSim::responder1(const QByteArray &q)
         const quint8 modo = quint8(dados.at(0));
         const QByteArray reg = dados.mid(1);
         quint8 resultado = 0x00;
-        if (modo == 0x00 || modo == 0x01) {
-            if (modo == 0x00 && registros.contains(reg.left(4)))
+        const int tipo = reg.isEmpty() ? 0 : quint8(reg.at(0)) >> 4;
+        if ((modo == 0x00 || modo == 0x01 || modo == 0x04) && (reg.size() != 39 || tipo < 1 || tipo > 7)) {
+            resultado = 0xFE; // not a record the module can hold
+        } else if (modo == 0x00 || modo == 0x01) {
+            resultado = resultadoGravacao.value(reg.left(4), 0x00);
+            if (resultado == 0x00 && modo == 0x00 && registros.contains(reg.left(4)))
                 resultado = 0x02;
-            else
+            else if (resultado == 0x00)
                 registros.insert(reg.left(4), reg);
         } else if (modo == 0x04) {
             registros.remove(reg.left(4));
@@ -263,8 +281,22 @@ void GuaritaSim::responder2(const QByteArray &q)
         escrever(2, QByteArray::fromHex("0015"));
         break;
     case 0x07: {
-        const int n = int(registros.size());
+        m_leitura = registros.values();
+        const int n = int(m_leitura.size());
         escrever(2, QByteArray::fromHex("0007") + char(n >> 8) + char(n & 0xFF));
+        break;
+    }
+    case 0x45: {
+        // The next records of the reading; a batch reply always carries 26 slots.
+        const int n = registrosPorLote == 1 ? 1 : 26;
+        QByteArray q = QByteArray::fromHex(n == 1 ? "0046" : "0045");
+        for (int i = 0; i < n; ++i)
+            q += m_leitura.isEmpty() ? QByteArray(39, char(0xFF)) : m_leitura.takeFirst();
+        q = comChecksum(q);
+        QList<int> cortes;
+        for (int i = 1; i < partesPorLote; ++i)
+            cortes << int(q.size() * i / partesPorLote);
+        enviarPartido(2, q, cortes, 5);
         break;
     }
     default:

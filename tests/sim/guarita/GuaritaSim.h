@@ -60,10 +60,21 @@ public:
     int timeoutsCancelados = 0;
     quint8 resultadoReceptores = 0x00;
     QByteArray firmware = "2.31";
+    // false: older firmware, which answers the other commands but does not know 0x26.
     bool responderKeepAlive = true;
     bool responder = true;        // false: the module stays silent on every command
     QMap<int, QByteArray> labels; // part -> 8 characters
     QMap<QByteArray, QByteArray> registros; // serial (first 4 bytes) -> 39-byte record
+    // The result the module gives a write of this record (first 4 bytes): 0x01 memory full,
+    // 0x02 already exists, 0xFE invalid frame; a record not listed is written (0x00), or
+    // refused with 0x02 when a new one (0x00 command) finds it held already.
+    QMap<QByteArray, quint8> resultadoGravacao;
+    // Device list reading on port 2: records per reply (26: reply 45, 1: reply 46) and the
+    // number of writes each reply is split into.
+    int registrosPorLote = 26;
+    int partesPorLote = 1;
+    // The record written for a credential, as the module holds it (empty when none).
+    QByteArray registroDe(const QByteArray &inicio4) const { return registros.value(inicio4); }
 
     // ---- Reports the module sends on port 1 ----
     // Access event: event type, receiver kind, CAN address (1..16), serial as 6 or 7
@@ -76,8 +87,13 @@ public:
     static QByteArray comChecksum(QByteArray semChecksum);
     // Writes the bytes on port 1 in one write.
     void enviar1(const QByteArray &bytes);
+    // A stray partial frame: the start of a reply (00 and its command byte) whose body never
+    // follows, as a module sends when a reply is cut off.
+    void enviarCabecaSolta(quint8 cmd = 0x03) { enviar1(QByteArray(1, '\0') + char(cmd)); }
     // Writes the bytes in pieces, one write each, `intervaloMs` apart (timers, no wait).
     void enviarPartido(const QByteArray &bytes, const QList<int> &cortes, int intervaloMs = 30);
+    // The same on either port.
+    void enviarPartido(int porta, const QByteArray &bytes, const QList<int> &cortes, int intervaloMs = 30);
 
 signals:
     void quadroRecebido(int porta, const QByteArray &quadro);
@@ -89,12 +105,14 @@ private:
     void responder1(const QByteArray &q);
     void responder2(const QByteArray &q);
     void escrever(int porta, const QByteArray &semChecksum);
+    void enviarPorta(int porta, const QByteArray &bytes);
 
     QTcpServer m_srv1, m_srv2;
     QPointer<QTcpSocket> m_cli1, m_cli2;
     QByteArray m_buf1, m_buf2;
     QList<Recebido> m_recebidos;
     int m_conexoes1 = 0;
+    QList<QByteArray> m_leitura; // records still to send in the current list reading
 };
 
 } // namespace velmor::sim
