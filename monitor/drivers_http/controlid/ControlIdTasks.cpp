@@ -463,7 +463,7 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
     R.auxIC_SAIDA_BAIXA_EQP = t(4);
     R.auxCD_NIVEL_ACES_EQP = t(5);
     R.auxCD_TIPO_CODIFICACAO_EQT = t(6);
-    R.auxCD_CONTROL_ID_LINK_EQP = t(7);
+    R.auxCD_CONTROL_ID_LINK_EQP = t(7) == QLatin1String("0") ? QString() : t(7);
     R.auxIC_CATRACA_INVERT_EQP = t(8);
     R.auxID_CATRACA_S_N = t(9);
     R.auxIC_QRCODE_EQT = t(10);
