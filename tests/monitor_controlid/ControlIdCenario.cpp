@@ -114,8 +114,8 @@ bool ControlIdCenario::criar(const TestDatabase &db, quint16 portaBus, quint16 p
         ++n;
         sqls << QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, "
                                "IC_HABILITADO_EQP, CD_NIVEL_ACES_EQP, CD_STATUS_EQP, IC_HORARIO_LIVRE_EQP, CD_IP_EQP, "
-                               "CD_PORTA_EQP, CD_CONTROL_ID_EQP, IC_CATRACA_INVERT_EQP, %1) VALUES "
-                               "(%2, %3, 'CONTROL ID %2', 'True', '1', 'ATIVO', 'N', '%4', %5, %6, 'N', %7)")
+                               "CD_PORTA_EQP, CD_CONTROL_ID_EQP, IC_CATRACA_INVERT_EQP, IC_RELE_SECUNDARIO1_EQP, %1) VALUES "
+                               "(%2, %3, 'CONTROL ID %2', 'True', '1', 'ATIVO', 'N', '%4', %5, %6, 'N', 'N', %7)")
                     .arg(cols.join(QLatin1Char(',')))
                     .arg(t.id)
                     .arg(t.tipo)
