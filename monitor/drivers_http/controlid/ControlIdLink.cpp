@@ -2,11 +2,21 @@
 
 #include "ControlIdCodec.h"
 
+#include <utility>
+
 namespace velmor::controlid {
 
 ControlIdLink::ControlIdLink(QObject *parent) : ControlIdLink(Intervalos{}, parent) {}
 
-ControlIdLink::ControlIdLink(const Intervalos &iv, QObject *parent) : QObject(parent), m_iv(iv) {}
+ControlIdLink::ControlIdLink(const Intervalos &iv, QObject *parent) : QObject(parent), m_iv(iv)
+{
+    m_prazoLogout.setSingleShot(true);
+    m_prazoLogout.setInterval(3000);
+    connect(&m_prazoLogout, &QTimer::timeout, this, [this] {
+        m_logoutsPendentes = 0;
+        logoutTerminou();
+    });
+}
 
 ControlIdLink::~ControlIdLink() = default;
 
@@ -86,19 +96,30 @@ void ControlIdLink::enviarProximo(int k)
     const Pedido p = e.fila.takeFirst();
     e.emVoo = true;
     e.passo = p.passo;
+    e.semPasso = p.passo < 0;
     e.cliente->httpPost(p.passo, p.endpoint, p.corpo, p.comSessao);
-    if (p.passo >= 0) {
-        e.tOut.start(qMax(1, p.segundos) * 1000);
-    }
+    // A request without a step waits for nothing, but never holds the list up for long.
+    e.tOut.start(qMax(1, e.semPasso ? 2 : p.segundos) * 1000);
 }
 
 void ControlIdLink::concluir(int k)
 {
     Estado &e = *m_terminais[k - 1];
+    const bool logout = e.semPasso;
     e.tOut.stop();
     e.emVoo = false;
     e.passo = -1;
+    e.semPasso = false;
     enviarProximo(k);
+    if (logout && m_logoutsPendentes > 0 && --m_logoutsPendentes == 0)
+        logoutTerminou();
+}
+
+void ControlIdLink::logoutTerminou()
+{
+    m_prazoLogout.stop();
+    if (auto f = std::exchange(m_depoisLogout, {}))
+        f();
 }
 
 void ControlIdLink::Inicia_Sessao(int k)
@@ -116,13 +137,21 @@ void ControlIdLink::validarSessoes()
             enfileirar(k, Pedido{215, QStringLiteral("session_is_valid.fcgi"), QByteArray(), 3, true});
 }
 
-void ControlIdLink::Fecha_Sessoes()
+void ControlIdLink::Fecha_Sessoes(std::function<void()> depois)
 {
+    m_depoisLogout = std::move(depois);
+    m_logoutsPendentes = 0;
     for (int k = 1; k <= quantidade(); ++k) {
         emit status(QStringLiteral("Ecerrando Sessão IP ") + terminal(k).ip);
-        if (!sessao(k).isEmpty())
+        if (!sessao(k).isEmpty()) {
+            ++m_logoutsPendentes;
             enfileirar(k, Pedido{-1, QStringLiteral("logout.fcgi"), QByteArray(), 0, true});
+        }
     }
+    if (m_logoutsPendentes == 0)
+        logoutTerminou();
+    else
+        m_prazoLogout.start();
 }
 
 void ControlIdLink::sessaoInvalida(int k)
@@ -140,6 +169,10 @@ void ControlIdLink::timeOut(int k)
     Estado &e = *m_terminais[k - 1];
     if (e.cliente->ocupado())
         e.cliente->abortar();
+    if (e.semPasso) {
+        concluir(k);
+        return;
+    }
     emit status(QStringLiteral("Time Out IP ") + e.dados.ip + QStringLiteral(" !"));
     e.res.start();
     pintar(k, false);
@@ -176,7 +209,6 @@ void ControlIdLink::resposta(int k, const ControlIdResposta &r)
         pintar(k, true);
         emit status(QStringLiteral("Sessão: %1 -> %2").arg(k).arg(mascararSessao(e.cliente->cidSession)));
         concluir(k);
-        emit sessaoAberta(k);
         return;
     }
     if (passo == 215) {

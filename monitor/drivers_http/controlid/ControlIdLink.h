@@ -61,8 +61,9 @@ public:
     void Inicia_Sessao(int k);
     // The periodic check: step 215 for every terminal that has nothing in flight or waiting.
     void validarSessoes();
-    // Fecha_Sessoes: every session ended on its terminal (best effort) and forgotten.
-    void Fecha_Sessoes();
+    // Fecha_Sessoes: every session ended on its terminal (best effort); `depois` runs once the
+    // terminals answered or gave up, so the list is not rebuilt under a request in flight.
+    void Fecha_Sessoes(std::function<void()> depois = {});
     // Clears the session of terminal k and logs in again at once.
     void sessaoInvalida(int k);
 
@@ -72,7 +73,6 @@ public:
 signals:
     void status(const QString &texto);
     void corMudou(int k, bool verde);
-    void sessaoAberta(int k);
 
 private:
     struct Estado {
@@ -82,6 +82,7 @@ private:
         QList<Pedido> fila;
         bool emVoo = false;
         int passo = -1;
+        bool semPasso = false;   // the request in flight waits for no answer (logout)
         bool verde = true;
     };
     void enviarProximo(int k);
@@ -92,6 +93,10 @@ private:
 
     Intervalos m_iv;
     QList<std::shared_ptr<Estado>> m_terminais;
+    int m_logoutsPendentes = 0;
+    std::function<void()> m_depoisLogout;
+    QTimer m_prazoLogout;
+    void logoutTerminou();
     int m_timeoutClienteMs = 30000;
 };
 

@@ -353,8 +353,7 @@ void ControlIdTasks::Processar_Solicitacao(const THttpDadosPtr &t)
             Monta_Equipamentos();
             break;
         case 212:
-            m_link.Fecha_Sessoes();
-            adicionar(QStringLiteral("MONTA"), 211);
+            m_link.Fecha_Sessoes([this] { adicionar(QStringLiteral("MONTA"), 211); });
             break;
         case 49:
             if (enviarBarramento)
