@@ -34,7 +34,8 @@ using velmor::sim::ControlIdSim;
 namespace {
 
 constexpr int kPessoas = 10000;
-constexpr int kPrimeira = 100000;
+// Person ids from 50,000 up are visitors: the residents sit below.
+constexpr int kPrimeira = 20000;
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 
 qint64 cartaoDe(int i)
@@ -83,6 +84,7 @@ bool semear(const TestDatabase &db)
 
 struct Resultado {
     int enviados = 0, respondidos = 0, concedidos = 0;
+    double taxaReal = 0;   // identifications per second actually sent
     double p50 = 0, p99 = 0, max = 0;
 };
 
@@ -104,9 +106,19 @@ Resultado rodada(ControlIdCenario &c, int porSegundo, double segundos, int &prox
     ritmo.start();
     const qint64 passoNs = 1000000000LL / porSegundo;
     int enviados = 0;
+    // A terminal waits for the answer to its identification before it posts the next one, as
+    // the real ones do: the next identification goes to the next terminal that is free.
+    QList<bool> ocupado(c.terminais.size(), false);
+    int vez = 0;
     while (enviados < total) {
-        if (ritmo.nsecsElapsed() >= passoNs * enviados) {
-            ControlIdSim &s = *c.terminais[enviados % c.terminais.size()].sim;
+        int livre = -1;
+        for (int j = 0; j < c.terminais.size() && livre < 0; ++j)
+            if (!ocupado[(vez + j) % c.terminais.size()])
+                livre = (vez + j) % int(c.terminais.size());
+        if (livre >= 0 && ritmo.nsecsElapsed() >= passoNs * enviados) {
+            vez = livre + 1;
+            ocupado[livre] = true;
+            ControlIdSim &s = *c.terminais[livre].sim;
             const int i = proxima++ % kPessoas;
             QByteArray corpo;
             for (const auto &[k, v] : formIdentificacao(s.deviceId(), QString::number(kPrimeira + i), cartaoDe(i), ++tempo)) {
@@ -116,8 +128,9 @@ Resultado rodada(ControlIdCenario &c, int porSegundo, double segundos, int &prox
             }
             const qint64 saida = ritmo.nsecsElapsed();
             s.post(kLocal, c.portaOn, "/new_card.fcgi", "application/x-www-form-urlencoded", corpo, 5000,
-                   [&, saida](const ControlIdSim::Envio &e) {
+                   [&, saida, livre](const ControlIdSim::Envio &e) {
                        ++terminados;
+                       ocupado[livre] = false;
                        if (e.status != 200)
                            return;
                        ++r.respondidos;
@@ -129,6 +142,7 @@ Resultado rodada(ControlIdCenario &c, int porSegundo, double segundos, int &prox
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
+    r.taxaReal = enviados / (ritmo.nsecsElapsed() / 1e9);
     QDeadlineTimer prazo(8000);
     while (terminados < enviados && !prazo.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -218,23 +232,27 @@ int main(int argc, char **argv)
     esperar(5000);   // both servers up (they start after 3 and 4 s)
     std::printf("Control iD on line: %d terminals, %d people, real monitor and rules engine\n",
                 int(c.terminais.size()), kPessoas);
-    std::printf("%8s %8s %10s %10s %10s %10s %10s\n", "rate/s", "sent", "answered", "granted", "p50 ms", "p99 ms",
-                "max ms");
+    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s\n", "rate/s", "sent/s", "sent", "answered", "granted", "p50 ms",
+                "p99 ms", "max ms");
     int proxima = 0;
     qint64 tempo = QDateTime::currentSecsSinceEpoch() - 3 * 3600;
     int maiorSemPerda = 0;
     for (int taxa : {1, 5, 10, 20, 50, 100, 200, 400}) {
         const Resultado r = rodada(c, taxa, taxa <= 5 ? std::max(segundos, 20.0) : segundos, proxima, tempo);
-        std::printf("%8d %8d %10d %10d %10.1f %10.1f %10.1f\n", taxa, r.enviados, r.respondidos, r.concedidos, r.p50, r.p99,
-                    r.max);
+        std::printf("%8d %8.1f %8d %10d %10d %10.1f %10.1f %10.1f\n", taxa, r.taxaReal, r.enviados, r.respondidos,
+                    r.concedidos, r.p50, r.p99, r.max);
         std::fflush(stdout);
-        if (r.respondidos == r.enviados)
+        if (r.respondidos == r.enviados && r.taxaReal >= 0.95 * taxa)
             maiorSemPerda = taxa;
         else if (taxa > 50)
             break;
         esperar(2000);
     }
     std::printf("Highest rate with every identification answered: %d/s\n", maiorSemPerda);
+    SqlQuery q(db.db());
+    q.exec(QStringLiteral("SELECT CD_CRITICA_PAS, COUNT(*) FROM PASSAGEM GROUP BY CD_CRITICA_PAS"));
+    for (const QSqlRecord &r : q.rows())
+        std::printf("  passages with critique %s: %d\n", qPrintable(r.value(0).toString()), r.value(1).toInt());
     monitor.stop();
     backlog(db, c);
     return 0;

@@ -1,5 +1,6 @@
 #include "ControlIdCenario.h"
 
+#include "Json.h"
 #include "SenhasParametros.h"
 #include "TestDb.h"
 
@@ -8,6 +9,11 @@
 #include <QTcpServer>
 
 namespace velmor::test {
+
+QString campo(const QString &mensagem, const char *chave)
+{
+    return Pega_Execucao(QString(), mensagem, QString::fromLatin1(chave));
+}
 
 quint16 portaLivre(const QHostAddress &endereco)
 {

@@ -38,6 +38,9 @@ struct ControlIdCenario {
     Terminal &terminal(int id);
 };
 
+// A member of a bus or rules message as text.
+QString campo(const QString &mensagem, const char *chave);
+
 quint16 portaLivre(const QHostAddress &endereco = QHostAddress::LocalHost);
 
 // A form of an on-line identification as the terminal posts it.

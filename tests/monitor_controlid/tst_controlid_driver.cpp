@@ -25,11 +25,6 @@ using velmor::sim::SimAnswer;
 namespace {
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 constexpr qint64 kT0 = 1709373909;   // 02/03/2024 10:05:09 UTC
-
-QString campo(const QString &m, const char *c)
-{
-    return Pega_Execucao(QString(), m, QString::fromLatin1(c));
-}
 } // namespace
 
 class TstControlIdDriver : public QObject {

@@ -17,11 +17,6 @@ using velmor::sim::ControlIdSim;
 
 namespace {
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
-
-QString campo(const QString &m, const char *c)
-{
-    return Pega_Execucao(QString(), m, QString::fromLatin1(c));
-}
 } // namespace
 
 class TstControlIdRoad : public QObject {

@@ -28,6 +28,31 @@ bool pessoaVazia(const QString &p)
     return p.isEmpty() || p == QLatin1String("0");
 }
 
+// The reader of an access type: entry 1, exit 2, both 3; empty for any other.
+QString leitorDoAcesso(const QString &a)
+{
+    if (a == QLatin1String("E"))
+        return QStringLiteral("1");
+    if (a == QLatin1String("S"))
+        return QStringLiteral("2");
+    if (a == QLatin1String("A"))
+        return QStringLiteral("3");
+    return QString();
+}
+
+// The reader that follows where a level flag says someone is: inside ("E") goes out by 2,
+// outside ("S") comes in by 1, either ("A") 3; empty for any other.
+QString leitorDaSituacao(const QString &flag)
+{
+    if (flag == QLatin1String("E"))
+        return QStringLiteral("2");
+    if (flag == QLatin1String("S"))
+        return QStringLiteral("1");
+    if (flag == QLatin1String("A"))
+        return QStringLiteral("3");
+    return QString();
+}
+
 // "dd/mm/yyyy hh:nn:ss" of a Unix time given as text or number.
 QString dataHora(const Json &obj, const char *chave, bool *ok = nullptr)
 {
@@ -616,14 +641,8 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     }
     QString origem;
     if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || catraca) {
-        const QString &a = R.auxTP_ACESSO_ES_EQP;
-        if (a == QLatin1String("E"))
-            rele = QStringLiteral("1");
-        else if (a == QLatin1String("S"))
-            rele = QStringLiteral("2");
-        else if (a == QLatin1String("A"))
-            rele = QStringLiteral("3");
-        else {
+        rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
+        if (rele.isEmpty()) {
             gravar(QStringLiteral("Hju*(4"), QStringLiteral("Tipo de Acesso Indefinido!"), false, false, true, false);
             return false;
         }
@@ -814,14 +833,8 @@ QString ControlIdTasks::Proximo_Acesso_Pessoa(const QString &pessoa, const QStri
         return QStringLiteral("PD");
     if (controlaES == QLatin1String("N"))
         return QStringLiteral("3");
-    const QString flag = q.rows().first().value(0).toString().trimmed();
-    if (flag == QLatin1String("E"))
-        return QStringLiteral("2");
-    if (flag == QLatin1String("S"))
-        return QStringLiteral("1");
-    if (flag == QLatin1String("A"))
-        return QStringLiteral("3");
-    return QStringLiteral("PD");
+    const QString leitor = leitorDaSituacao(q.rows().first().value(0).toString().trimmed());
+    return leitor.isEmpty() ? QStringLiteral("PD") : leitor;
 }
 
 TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &serial, const QString &nivel,
@@ -858,12 +871,8 @@ TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &seri
         V.auxID_CODIGO_VIS = q.rows().first().value(0).toString();
         const QString flag = q.rows().first().value(1).toString().trimmed();
         if (controlaES == QLatin1String("N")) {
-            if (flag == QLatin1String("E"))
-                V.auxPortal_VIS = QStringLiteral("2");
-            else if (flag == QLatin1String("S"))
-                V.auxPortal_VIS = QStringLiteral("1");
-            else if (flag == QLatin1String("A"))
-                V.auxPortal_VIS = QStringLiteral("3");
+            if (const QString leitor = leitorDaSituacao(flag); !leitor.isEmpty())
+                V.auxPortal_VIS = leitor;
         } else if (portal == QLatin1String("1") && flag == QLatin1String("E")) {
             V.auxCritica_Vis = QStringLiteral("PB");
         }
@@ -917,12 +926,8 @@ int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
         QString origemLink;
         if (!R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
             const QString anterior = R.auxID_CODIGO_EQP;
-            if (R.auxTP_ACESSO_ES_EQP == QLatin1String("E"))
-                portal = QStringLiteral("1");
-            else if (R.auxTP_ACESSO_ES_EQP == QLatin1String("S"))
-                portal = QStringLiteral("2");
-            else if (R.auxTP_ACESSO_ES_EQP == QLatin1String("A"))
-                portal = QStringLiteral("3");
+            if (const QString leitor = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP); !leitor.isEmpty())
+                portal = leitor;
             R = Pegar_Info_Equipamento(R.auxCD_CONTROL_ID_LINK_EQP, portal);
             origemLink = anterior;
         } else if (R.auxID_CATRACA_S_N == QLatin1String("S") && !pessoaVazia(user)) {
@@ -1171,7 +1176,7 @@ bool ControlIdTasks::respostaExtracao(int k, const ControlIdResposta &r)
         return true;
     }
     case 10: {
-        if (vazio || !j.is_object())
+        if (vazio || !j.is_object() || j.empty())
             return true;
         const QString nome = QString::fromStdString(j.begin().key());
         if (j.size() == 1 && nome == QLatin1String("access_logs") && j["access_logs"].is_array())
