@@ -45,6 +45,7 @@ private slots:
     void reles();
     void comandoDuranteVerificacaoDeSessao();
     void extracao();
+    void extracaoParaEmLogDesconhecido();
     void falhasDeSessao_data();
     void falhasDeSessao();
     void sessaoInvalidada();
@@ -464,6 +465,43 @@ void TstControlIdDriver::extracao()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 251);
     QCOMPARE(face.accessLogs().size(), 0);
+}
+
+void TstControlIdDriver::extracaoParaEmLogDesconhecido()
+{
+    ControlIdSim &box = sim(ControlIdCenario::kBox);
+    const qint64 t = kT0 + 400000;
+    QList<qint64> ids;
+    // Two logs filed; one whose reader cannot be told (portal 0, unknown method): skipped,
+    // never given the reader of the log before it; one of a terminal nobody registered: the
+    // walk stops there and keeps it and everything after it on the terminal.
+    ids << box.addAccessLog(box.accessLogValues(0, t, 7, "15", ControlIdCenario::kCartaoOk));
+    ids << box.addAccessLog(box.accessLogValues(0, t + 60, 7, "15", ControlIdCenario::kCartaoOk, 1919314176, 2));
+    ids << box.addAccessLog(box.accessLogValues(0, t + 120, 7, "15", ControlIdCenario::kCartaoOk, 123456, 0));
+    ControlIdSim::Json estranho = box.accessLogValues(0, t + 180, 7, "15", ControlIdCenario::kCartaoOk);
+    estranho["device_id"] = 9999;
+    ids << box.addAccessLog(estranho);
+    ids << box.addAccessLog(box.accessLogValues(0, t + 240, 7, "15", ControlIdCenario::kCartaoOk));
+    QSqlQuery q(m_db->db());
+    auto arquivados = [&] {
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = %1 AND TP_EVENTO_PAS = 'OFF'")
+                   .arg(ControlIdCenario::kBox));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int antes = arquivados();
+    QSignalSpy fim(m_tarefas.get(), &ControlIdTasks::extracaoTerminou);
+    m_tarefas->iniciarExtracao(0);
+    QVERIFY(fim.wait(30000));
+    QCOMPARE(arquivados(), antes + 2);
+    QVERIFY(q.exec(QStringLiteral("SELECT NR_LEITOR_PAS FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = %1 AND TP_EVENTO_PAS = 'OFF' "
+                                  "ORDER BY TS_EVENTO_PAS").arg(ControlIdCenario::kBox)));
+    QVERIFY(q.next() && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QVERIFY(!q.next());
+    QList<qint64> ficaram;
+    for (const ControlIdSim::Json &l : box.accessLogs())
+        ficaram << l["id"].get<qint64>();
+    QCOMPARE(ficaram, ids.mid(3));
 }
 
 void TstControlIdDriver::falhasDeSessao_data()
