@@ -664,7 +664,6 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                    R.auxID_CODIGO_EQT, rele, QStringLiteral("FH"), tempo);
         return false;
     }
-    bool gravarRegistro = true;
     bool giro = false;
     if (evn == 7) {
         if (tipo == QLatin1String("inserted")) {
@@ -697,7 +696,6 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         enviar0022(u);
         return false;
     }
-    Q_UNUSED(gravarRegistro);
     u.auxUE_ic_on_line = QStringLiteral("N");
     u.auxUE_cat_1Leitor = QStringLiteral("S");
     u.auxUE_id_equip_origem = origem;
