@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 namespace velmor::sim {
@@ -141,6 +144,8 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
         return erro(QStringLiteral("Invalid session"), 401);
     if (!body.is_object())
         return erro(QStringLiteral("invalid json"));
+    if (SimAnswer a; terminal(r, ep, body, &a))
+        return a;
     if (ep == QLatin1String("user_hash_password.fcgi")) {
         const std::string senha = body.value("password", std::string());
         const QByteArray salt = QByteArray::number(QRandomGenerator::global()->generate(), 16);
@@ -386,6 +391,229 @@ SimAnswer ControlIdSim::images(const Json &body)
         results.push_back(r);
     }
     return SimAnswer::json(dump(Json{{"results", results}}));
+}
+
+// ---- The terminal's own life: stored logs, clock, actuations, pushes and on-line mode ----
+
+static const QStringList kLogs = {QStringLiteral("access_logs"), QStringLiteral("alarm_logs")};
+
+qint64 ControlIdSim::addAccessLog(Json values)
+{
+    values["id"] = ++m_proximoLog;
+    m_store[QStringLiteral("access_logs")].append(values);
+    return m_proximoLog;
+}
+
+qint64 ControlIdSim::addAlarmLog(Json values)
+{
+    values["id"] = ++m_proximoLog;
+    m_store[QStringLiteral("alarm_logs")].append(values);
+    return m_proximoLog;
+}
+
+void ControlIdSim::invalidateSessions()
+{
+    m_sessions.clear();
+}
+
+Json ControlIdSim::accessLogValues(qint64 id, qint64 time, int event, const QString &userId, qint64 card,
+                                   qint64 identifierId, int portal, bool asText) const
+{
+    Json v;
+    auto put = [&](const char *k, qint64 n) {
+        if (asText)
+            v[k] = std::to_string(n);
+        else
+            v[k] = n;
+    };
+    put("id", id);
+    put("time", time);
+    put("event", event);
+    put("device_id", m_deviceId);
+    put("identifier_id", identifierId);
+    v["user_id"] = asText ? Json(userId.toStdString()) : Json(userId.toLongLong());
+    put("portal_id", portal);
+    put("identification_rule_id", 0);
+    put("card_value", card);
+    return v;
+}
+
+bool ControlIdSim::terminal(const SimRequest &r, const QString &ep, const Json &body, SimAnswer *answer)
+{
+    const QString kind = QString::fromStdString(body.value("object", std::string()));
+    if (ep == QLatin1String("logout.fcgi")) {
+        m_sessions.remove(r.queryItem(QStringLiteral("session")));
+        *answer = SimAnswer::json("{}");
+        return true;
+    }
+    if (ep == QLatin1String("load_objects.fcgi") && kLogs.contains(kind)) {
+        *answer = loadLogs(kind, body);
+        return true;
+    }
+    if (ep == QLatin1String("destroy_objects.fcgi") && kLogs.contains(kind)) {
+        Json where;
+        if (body.contains("where") && body["where"].is_object() && body["where"].contains(kind.toStdString()))
+            where = body["where"][kind.toStdString()];
+        QList<Json> &rows = m_store[kind];
+        const qsizetype antes = rows.size();
+        rows.removeIf([&](const Json &x) { return matches(x, where); });
+        *answer = SimAnswer::json(dump(Json{{"changes", antes - rows.size()}}));
+        return true;
+    }
+    if (ep == QLatin1String("set_system_time.fcgi")) {
+        for (const char *k : {"day", "month", "year", "hour", "minute", "second"})
+            if (!body.contains(k) || !body[k].is_number_integer()) {
+                *answer = erro(QStringLiteral("field %1 must be an integer").arg(QLatin1String(k)));
+                return true;
+            }
+        const QDateTime t(QDate(body["year"].get<int>(), body["month"].get<int>(), body["day"].get<int>()),
+                          QTime(body["hour"].get<int>(), body["minute"].get<int>(), body["second"].get<int>()));
+        if (!t.isValid()) {
+            *answer = erro(QStringLiteral("invalid date"));
+            return true;
+        }
+        m_relogio = t;
+        m_relogios.append(body);
+        *answer = SimAnswer::json("{}");
+        return true;
+    }
+    if (ep == QLatin1String("execute_actions.fcgi")) {
+        if (!body.contains("actions") || !body["actions"].is_array()) {
+            *answer = erro(QStringLiteral("invalid actions"));
+            return true;
+        }
+        for (const Json &a : body["actions"])
+            if (!a.is_object() || !a.contains("action") || !a["action"].is_string() || !a.contains("parameters")
+                || !a["parameters"].is_string()) {
+                *answer = erro(QStringLiteral("invalid action"));
+                return true;
+            }
+        carryOut(QStringLiteral("comando"), body["actions"], 0, 0);
+        *answer = SimAnswer::json("{}");
+        return true;
+    }
+    return false;
+}
+
+SimAnswer ControlIdSim::loadLogs(const QString &kind, const Json &body)
+{
+    Json where;
+    if (body.contains("where") && body["where"].is_object() && body["where"].contains(kind.toStdString()))
+        where = body["where"][kind.toStdString()];
+    QList<Json> rows;
+    for (const Json &x : m_store.value(kind))
+        if (matches(x, where))
+            rows.append(x);
+    std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return a["id"] < b["id"]; });
+    if (body.contains("limit") && body["limit"].is_number_integer())
+        rows = rows.mid(0, body["limit"].get<int>());
+    Json lista = Json::array();
+    for (const Json &x : rows)
+        lista.push_back(x);
+    Json out;
+    out[kind.toStdString()] = lista;
+    return SimAnswer::json(dump(out));
+}
+
+void ControlIdSim::carryOut(const QString &origem, const Json &actions, int evento, int portal)
+{
+    for (const Json &a : actions) {
+        Atuacao at;
+        at.origem = origem;
+        at.acao = QString::fromStdString(a.value("action", std::string()));
+        at.parametros = QString::fromStdString(a.value("parameters", std::string()));
+        at.evento = evento;
+        at.portal = portal;
+        m_atuacoes.append(at);
+        emit actuated(at);
+    }
+    if (actions.empty() && origem == QLatin1String("online")) {
+        Atuacao at{origem, QString(), QString(), evento, portal};
+        m_atuacoes.append(at);
+        emit actuated(at);
+    }
+}
+
+std::shared_ptr<ControlIdSim::Envio> ControlIdSim::post(const QHostAddress &host, quint16 port, const QByteArray &path,
+                                                        const QByteArray &contentType, const QByteArray &body,
+                                                        int timeoutMs, std::function<void(const Envio &)> aoTerminar)
+{
+    auto envio = std::make_shared<Envio>();
+    auto *s = new QTcpSocket(this);
+    auto *prazo = new QTimer(s);
+    auto buffer = std::make_shared<QByteArray>();
+    auto fim = [s, prazo, envio, aoTerminar] {
+        if (envio->terminado)
+            return;
+        envio->terminado = true;
+        prazo->stop();
+        s->disconnect();
+        s->abort();
+        s->deleteLater();
+        if (aoTerminar)
+            aoTerminar(*envio);
+    };
+    s->bind(m_http.address(), 0);
+    QByteArray pedido = "POST " + path + " HTTP/1.1\r\nHost: " + host.toString().toLatin1() + ':'
+        + QByteArray::number(port) + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    connect(s, &QTcpSocket::connected, s, [s, pedido] { s->write(pedido); });
+    connect(s, &QTcpSocket::readyRead, s, [s, buffer, envio, fim] {
+        *buffer += s->readAll();
+        const qsizetype fimCab = buffer->indexOf("\r\n\r\n");
+        if (fimCab < 0 || !buffer->startsWith("HTTP/1.1 "))
+            return;
+        qsizetype tamanho = 0;
+        for (const QByteArray &linha : buffer->left(fimCab).split('\n'))
+            if (linha.toLower().startsWith("content-length:"))
+                tamanho = linha.mid(15).trimmed().toLongLong();
+        if (buffer->size() < fimCab + 4 + tamanho)
+            return;
+        envio->status = buffer->mid(9, 3).toInt();
+        envio->corpo = buffer->mid(fimCab + 4, tamanho);
+        fim();
+    });
+    connect(s, &QTcpSocket::disconnected, s, fim);
+    connect(s, &QTcpSocket::errorOccurred, s, [fim] { fim(); });
+    connect(prazo, &QTimer::timeout, s, [envio, fim] {
+        envio->expirou = true;
+        fim();
+    });
+    prazo->setSingleShot(true);
+    prazo->start(timeoutMs);
+    s->connectToHost(host, port);
+    return envio;
+}
+
+std::shared_ptr<ControlIdSim::Envio> ControlIdSim::pushAccessLog(const QHostAddress &host, quint16 port,
+                                                                 const Json &values, const QString &type)
+{
+    Json j;
+    j["object_changes"] = Json::array({Json{{"object", "access_logs"}, {"type", type.toStdString()}, {"values", values}}});
+    j["device_id"] = m_deviceId;
+    return post(host, port, "/api/notification/dao", "application/json", dump(j));
+}
+
+std::shared_ptr<ControlIdSim::Envio> ControlIdSim::identify(const QHostAddress &host, quint16 port,
+                                                            const QList<QPair<QString, QString>> &form,
+                                                            const QByteArray &path, int timeoutMs)
+{
+    QByteArray corpo;
+    for (const auto &[k, v] : form) {
+        if (!corpo.isEmpty())
+            corpo += '&';
+        corpo += QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
+    }
+    // The terminal carries out the answer when it comes: it reads the result's actions.
+    return post(host, port, path, "application/x-www-form-urlencoded", corpo, timeoutMs, [this](const Envio &e) {
+        if (e.status != 200)
+            return;
+        const Json j = parse(e.corpo);
+        if (!j.is_object() || !j.contains("result") || !j["result"].is_object())
+            return;
+        const Json &r = j["result"];
+        carryOut(QStringLiteral("online"), r.value("actions", Json::array()), r.value("event", 0), r.value("portal_id", 0));
+    });
 }
 
 } // namespace velmor::sim

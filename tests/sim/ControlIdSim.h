@@ -1,9 +1,12 @@
 #pragma once
 #include "SimHttpServer.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QSet>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace velmor::sim {
 
@@ -61,6 +64,56 @@ public:
     // access rule 1 on portal 1 with time zone 1 and its span).
     void reset();
 
+    // ---- The terminal's own life: stored logs, clock, actuations, pushes and on-line mode ----
+    // What the terminal carried out: a command of the monitor ("comando") or the answer to an
+    // on-line identification ("online").
+    struct Atuacao {
+        QString origem, acao, parametros;
+        int evento = 0;      // on line: the answer's event (7 granted, 6 refused)
+        int portal = 0;      // on line: the answer's portal_id
+    };
+    // One request the terminal posted to the monitor.
+    struct Envio {
+        int status = 0;          // 0: no answer (time-out or connection lost)
+        QByteArray corpo;
+        bool terminado = false;
+        bool expirou = false;    // the terminal gave up waiting
+    };
+
+    void setDeviceId(qint64 id) { m_deviceId = id; }
+    qint64 deviceId() const { return m_deviceId; }
+    // Stored logs; a new log gets the next id, written into the row.
+    qint64 addAccessLog(Json values);
+    qint64 addAlarmLog(Json values);
+    QList<Json> accessLogs() const { return m_store.value(QStringLiteral("access_logs")); }
+    QList<Json> alarmLogs() const { return m_store.value(QStringLiteral("alarm_logs")); }
+    // The clock the monitor set last (invalid until then) and every setting.
+    QDateTime clock() const { return m_relogio; }
+    QList<Json> clockSettings() const { return m_relogios; }
+    QList<Atuacao> actuations() const { return m_atuacoes; }
+    void clearActuations() { m_atuacoes.clear(); }
+    // Every open session becomes invalid (the terminal rebooted or dropped them).
+    void invalidateSessions();
+    int sessionCount() const { return int(m_sessions.size()); }
+
+    // Posts to the monitor from the terminal's own address. form: the body goes as
+    // "application/x-www-form-urlencoded", else as contentType.
+    std::shared_ptr<Envio> post(const QHostAddress &host, quint16 port, const QByteArray &path,
+                                const QByteArray &contentType, const QByteArray &body, int timeoutMs = 5000,
+                                std::function<void(const Envio &)> aoTerminar = {});
+    // An access log pushed as the terminal does ("object_changes"), values as strings or numbers.
+    std::shared_ptr<Envio> pushAccessLog(const QHostAddress &host, quint16 port, const Json &values,
+                                         const QString &type = QStringLiteral("inserted"));
+    // An on-line identification: the terminal waits up to timeoutMs and carries out the answer.
+    std::shared_ptr<Envio> identify(const QHostAddress &host, quint16 port, const QList<QPair<QString, QString>> &form,
+                                    const QByteArray &path = "/new_card.fcgi", int timeoutMs = 5000);
+    // The access log's values as the terminal sends them: numbers, or every value a string.
+    Json accessLogValues(qint64 id, qint64 time, int event, const QString &userId, qint64 card,
+                         qint64 identifierId = 1919314176, int portal = 1, bool asText = false) const;
+
+signals:
+    void actuated(const velmor::sim::ControlIdSim::Atuacao &a);
+
 private:
     SimAnswer handle(const SimRequest &r);
     SimAnswer create(const Json &body, bool modify = false);
@@ -84,6 +137,16 @@ private:
     qsizetype m_maxBody = 0;
     QStringList m_refusals;
     int m_sessionCounter = 0;
+
+    // The terminal's own life (see the section above).
+    bool terminal(const SimRequest &r, const QString &ep, const Json &body, SimAnswer *answer);
+    SimAnswer loadLogs(const QString &kind, const Json &body);
+    void carryOut(const QString &origem, const Json &actions, int evento, int portal);
+    qint64 m_deviceId = 4242;
+    qint64 m_proximoLog = 0;
+    QDateTime m_relogio;
+    QList<Json> m_relogios;
+    QList<Atuacao> m_atuacoes;
 };
 
 } // namespace velmor::sim

@@ -20,6 +20,9 @@
 #ifdef VELMOR_HAS_GUARITA
 #include "CTRL_F_Guarita.h"
 #endif
+#ifdef VELMOR_HAS_CONTROLID
+#include "CTRL_ControlID.h"
+#endif
 #ifdef VELMOR_HAS_RULES
 #include "VelmorRegra.h"
 #endif
@@ -259,6 +262,9 @@ void VelmorForm::registerWindows()
     m_registry->setFactory(Tag::Cargas, [](int) { return createCargaTotalWindow(); });
 #ifdef VELMOR_HAS_GUARITA
     m_registry->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
+#endif
+#ifdef VELMOR_HAS_CONTROLID
+    m_registry->setFactory(Tag::ControlID, controlid::createControlIdWindow);
 #endif
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;
