@@ -47,7 +47,7 @@ void HikvisionCarga::enviar(int passo, const QByteArray &metodo, const QString &
 {
     if (armar)
         m_f.armarTimeout();
-    m_f.mostrarRequisicao(QString::fromLatin1(metodo), m_cli.url(path), corpo, passo);
+    m_f.mostrarRequisicao(QString::fromLatin1(metodo), m_cli.url(path), corpo, passo, tipo);
     if (!m_cli.enviar(passo, metodo, path, corpo, tipo))
         m_f.showStatus(QStringLiteral("Erro ao enviar a requisição: ") + m_cli.url(path));
 }
@@ -266,7 +266,8 @@ bool HikvisionCarga::enviarFoto()
         return false;
     m_f.armarTimeout();
     m_f.mostrarRequisicao(QStringLiteral("POST"), m_cli.url(IsapiPath::FaceRecord),
-                          QByteArrayLiteral("(foto de ") + QByteArray::number(foto.size()) + " bytes)", AddFace);
+                          QByteArrayLiteral("(foto de ") + QByteArray::number(foto.size()) + " bytes)", AddFace,
+                          QStringLiteral("multipart"));
     m_faceEmVoo = true;
     if (!m_cli.enviarFace(AddFace, QString::number(id), foto)) {
         m_faceEmVoo = false;

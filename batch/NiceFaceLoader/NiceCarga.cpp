@@ -277,6 +277,7 @@ void NiceCarga::esvaziar(const QString &modelo)
         return;
     }
     lstCD_PESSOA_PES.clear();
+    emit listaIniciada();
     m_offset = 0;
     m_f.armarTimeout();
     m_f.mostrarRequisicao(QStringLiteral("POST"), m_lista.url(LapiPath::PeopleInfo), LapiCorpo::listar(0), Listar);
@@ -293,9 +294,10 @@ void NiceCarga::listaRespondida(const RespostaHttp &r)
             m_f.showStatus(QStringLiteral("ERROR!"));
             m_f.marcarIncompleto();
         }
+        emit respostaListagem(QString::fromUtf8(r.corpo));
         for (const LapiPagina::Item &i : pag.pessoas) {
             lstCD_PESSOA_PES.append(i.id);
-            m_f.memo(QStringLiteral("%1 %2 %3").arg(i.id).arg(i.codigo, i.nome));
+            emit pessoaEncontrada(QStringLiteral("%1 %2 %3").arg(i.id).arg(i.codigo, i.nome));
         }
         m_offset += 6;
         m_f.showStatus(QStringLiteral("Carregando lista de Faces exclusão : %1").arg(m_offset));

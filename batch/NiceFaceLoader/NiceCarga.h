@@ -45,6 +45,12 @@ public:
     // The name as the terminal holds it: accents removed, at most 20 characters.
     static QString nomeTerminal(const QString &nome);
 
+signals:
+    // The people found on the terminal before a full load, and the last listing answer.
+    void listaIniciada();
+    void pessoaEncontrada(const QString &linha);
+    void respostaListagem(const QString &texto);
+
 private:
     void enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo = QByteArray(),
                 bool armar = true);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 
@@ -267,33 +268,26 @@ void CargaFrame::Validar_Executar_Equipamentos_SetUP()
     memo(QStringLiteral("// Atualização do SetUp de equipamentos iniciada"));
     memo(QStringLiteral("// Existem %1 registros para serem atualizados").arg(m_terminais.size()));
     memo(kSeparador);
+    abrirTerminalSetup(true);
+}
+
+void CargaFrame::proximoSetup()
+{
+    abrirTerminalSetup(false);
+}
+
+void CargaFrame::abrirTerminalSetup(bool primeiro)
+{
     QStringList ips;
     for (const TerminalCarga &t : std::as_const(m_terminais))
         ips << t.ip;
-    procurarComPing(ips, 0, [this](qsizetype i) {
-        if (i < 0) {
+    procurarComPing(ips, primeiro ? 0 : m_posTerminal + 1, [this, primeiro](qsizetype i) {
+        if (i < 0 && primeiro) {
             timerComando.stop();
             showStatus(QStringLiteral("Não existe SetUp de Equipamentos para serem Atualizados!"));
             encerrar(m_t.encerrarMs);
             return;
         }
-        m_posTerminal = i;
-        if (!Request_Equip_Inf(m_terminais.at(i).id)) {
-            m_falhou = true;
-            showStatus(QStringLiteral("Erro na atualização de Equipamentos!"));
-            encerrar(m_t.encerrarMs);
-            return;
-        }
-        tmExecutarSolicitacao.start();
-    });
-}
-
-void CargaFrame::proximoSetup()
-{
-    QStringList ips;
-    for (const TerminalCarga &t : std::as_const(m_terminais))
-        ips << t.ip;
-    procurarComPing(ips, m_posTerminal + 1, [this](qsizetype i) {
         if (i < 0) {
             m_posTerminal = m_terminais.size();
             tmAtivaEnvioPessoa.start();
@@ -302,11 +296,15 @@ void CargaFrame::proximoSetup()
         m_posTerminal = i;
         if (!Request_Equip_Inf(m_terminais.at(i).id)) {
             m_falhou = true;
-            encerrar(0);
+            if (primeiro)
+                showStatus(QStringLiteral("Erro na atualização de Equipamentos!"));
+            encerrar(primeiro ? m_t.encerrarMs : 0);
             return;
         }
-        showStatus(QStringLiteral("Atualizando SetUp Eqpto ") + m_eq.descricao + QStringLiteral(" IP ") + m_eq.ip);
-        memo(QStringLiteral("Porta ") + m_eq.porta);
+        if (!primeiro) {
+            showStatus(QStringLiteral("Atualizando SetUp Eqpto ") + m_eq.descricao + QStringLiteral(" IP ") + m_eq.ip);
+            memo(QStringLiteral("Porta ") + m_eq.porta);
+        }
         tmExecutarSolicitacao.start();
     });
 }
@@ -361,66 +359,58 @@ void CargaFrame::Validar_Executar_Atualizacao_Pessoa()
     memo(QStringLiteral("// Existem %1 registros para serem atualizados").arg(m_pessoas.size()));
     memo(kSeparador);
     emit progresso(0, int(m_pessoas.size()));
-    QStringList ips;
-    for (const LinhaPessoa &l : std::as_const(m_pessoas))
-        ips << l.ip;
-    procurarComPing(ips, 0, [this](qsizetype i) {
-        if (i < 0) {
-            timerComando.stop();
-            showStatus(QStringLiteral("Não existe SetUp de Equipamentos para serem Atualizados!"));
-            encerrar(m_t.encerrarMs);
-            return;
-        }
-        m_posPessoa = i;
-        if (!Request_Equip_Inf(m_pessoas.at(i).equipamento)) {
-            m_falhou = true;
-            showStatus(QStringLiteral("Erro na atualização de Pessoa do Equipamento %1!").arg(m_pessoas.at(i).equipamento));
-            encerrar(m_t.encerrarMs);
-            return;
-        }
-        iniciarLinhaPessoa();
-    });
-}
-
-void CargaFrame::iniciarLinhaPessoa()
-{
-    showStatus(QStringLiteral("Atualizando Eqpto ") + m_eq.descricao + QStringLiteral(" IP ") + m_eq.ip);
-    memo(QStringLiteral("Porta ") + m_eq.porta);
-    emit progresso(int(m_posPessoa), int(m_pessoas.size()));
-    tmExecutarSolicitacao.start();
+    abrirLinhaPessoa(true);
 }
 
 bool CargaFrame::proximaPessoa()
 {
     if (m_modo != kPessoa)
         return false;
+    if (m_posPessoa + 1 >= m_pessoas.size()) {
+        fimPessoas();
+        return false;
+    }
+    abrirLinhaPessoa(false);
+    return true;
+}
+
+void CargaFrame::fimPessoas()
+{
+    m_posPessoa = m_pessoas.size();
+    timerComando.stop();
+    emit progresso(int(m_pessoas.size()), int(m_pessoas.size()));
+    encerrar(m_t.encerrarMs);
+}
+
+void CargaFrame::abrirLinhaPessoa(bool primeira)
+{
     QStringList ips;
     for (const LinhaPessoa &l : std::as_const(m_pessoas))
         ips << l.ip;
-    if (m_posPessoa + 1 >= m_pessoas.size()) {
-        m_posPessoa = m_pessoas.size();
-        timerComando.stop();
-        emit progresso(int(m_pessoas.size()), int(m_pessoas.size()));
-        encerrar(m_t.encerrarMs);
-        return false;
-    }
-    procurarComPing(ips, m_posPessoa + 1, [this](qsizetype i) {
-        if (i < 0) {
-            m_posPessoa = m_pessoas.size();
+    procurarComPing(ips, primeira ? 0 : m_posPessoa + 1, [this, primeira](qsizetype i) {
+        if (i < 0 && primeira) {
             timerComando.stop();
-            emit progresso(int(m_pessoas.size()), int(m_pessoas.size()));
+            showStatus(QStringLiteral("Não existe SetUp de Equipamentos para serem Atualizados!"));
             encerrar(m_t.encerrarMs);
+            return;
+        }
+        if (i < 0) {
+            fimPessoas();
             return;
         }
         m_posPessoa = i;
         if (!Request_Equip_Inf(m_pessoas.at(i).equipamento)) {
             m_falhou = true;
+            if (primeira)
+                showStatus(QStringLiteral("Erro na atualização de Pessoa do Equipamento %1!").arg(m_pessoas.at(i).equipamento));
             encerrar(m_t.encerrarMs);
             return;
         }
-        iniciarLinhaPessoa();
+        showStatus(QStringLiteral("Atualizando Eqpto ") + m_eq.descricao + QStringLiteral(" IP ") + m_eq.ip);
+        memo(QStringLiteral("Porta ") + m_eq.porta);
+        emit progresso(int(m_posPessoa), int(m_pessoas.size()));
+        tmExecutarSolicitacao.start();
     });
-    return true;
 }
 
 // ---- Mode HORARIO ---------------------------------------------------------------------------
@@ -652,8 +642,10 @@ void CargaFrame::pausaPessoa(std::function<void()> f)
     tmPausaPessoa.start();
 }
 
-void CargaFrame::mostrarRequisicao(const QString &metodo, const QString &url, const QByteArray &corpo, int passo)
+void CargaFrame::mostrarRequisicao(const QString &metodo, const QString &url, const QByteArray &corpo, int passo,
+                                   const QString &tipo)
 {
+    emit requisicao(metodo, tipo, url, corpoParaLog(corpo), passo);
     m_ultimaUrl = url;
     m_ultimoCorpo = corpo;
     // The body is shortened: a person's photo never reaches the memo.
@@ -900,7 +892,8 @@ QByteArray CargaFrame::lerFoto(qint64 pessoa, bool *existe)
 // ---- The program -----------------------------------------------------------------------------
 
 int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
-                  const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica)
+                  const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica,
+                  const std::function<void(LoaderJanela &, QObject &)> &montarJanela)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -934,6 +927,21 @@ int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
         QObject::connect(&frame, &CargaFrame::cancelarEncerramento, &janela,
                          [&janela] { janela.tmPausaParaEncerrar.stop(); });
         QObject::connect(&janela, &LoaderJanela::fechada, &app, &QApplication::quit, Qt::QueuedConnection);
+        // The last request: method, content kind, URL, step and the start of its body.
+        auto *lbRequisicao = new QLabel(&janela);
+        auto *lbVersao = new QLabel(QStringLiteral(" Carga- v1.0"), &janela);
+        janela.adicionarFaixa(lbRequisicao);
+        janela.adicionarFaixa(lbVersao);
+        QObject::connect(&frame, &CargaFrame::requisicao, lbRequisicao,
+                         [lbRequisicao, &perfil](const QString &metodo, const QString &tipo, const QString &url,
+                                                 const QString &corpo, int passo) {
+                             lbRequisicao->setText(QStringLiteral("%1  %2  %3  %4 = %5\n%6")
+                                                       .arg(metodo, tipo, url, perfil.nomeIndice)
+                                                       .arg(passo)
+                                                       .arg(corpo));
+                         });
+        if (montarJanela)
+            montarJanela(janela, *marca);
         janela.adicionarMemo(args.at(1));
         janela.show();
         frame.iniciar();

@@ -17,6 +17,8 @@ class TdmValidacoes;
 
 namespace velmor::carga {
 
+class LoaderJanela;
+
 // What tells one make's loader from another: the frame's values as data.
 struct PerfilCarga {
     QString programa;         // program name given to the log
@@ -147,7 +149,8 @@ public:
     void armarTimeout();
     void desarmarTimeout();
     void requestDone(const RespostaHttp &r);
-    void mostrarRequisicao(const QString &metodo, const QString &url, const QByteArray &corpo, int passo);
+    void mostrarRequisicao(const QString &metodo, const QString &url, const QByteArray &corpo, int passo,
+                           const QString &tipo = QStringLiteral("json"));
     // Waits the pause between removal and re-creation of a person, then runs f.
     void pausaPessoa(std::function<void()> f);
 
@@ -192,6 +195,8 @@ signals:
     void vermelho();
     void encerrarEm(int ms);
     void cancelarEncerramento();
+    // The last request, as the window shows it (the body shortened).
+    void requisicao(const QString &metodo, const QString &tipo, const QString &url, const QString &corpo, int passo);
 
 private:
     void tmAtualizarTimer();
@@ -205,8 +210,9 @@ private:
     // From pos on, the first item whose terminal answers a ping (all of them without ping);
     // feito(index or -1).
     void procurarComPing(const QStringList &ips, qsizetype pos, std::function<void(qsizetype)> feito);
-    void iniciarTerminalSetup();
-    void iniciarLinhaPessoa();
+    void abrirTerminalSetup(bool primeiro);
+    void abrirLinhaPessoa(bool primeira);
+    void fimPessoas();
     void deadEnd(const QString &texto);
     QString condicaoIpNotin(const QString &alias) const;
 
@@ -245,6 +251,7 @@ private:
 // installation folder), the window, the make's chains, and the exit status: 0 when every
 // step ended as it should, 1 when one failed, 2 when the program could not start.
 int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
-                  const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica);
+                  const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica,
+                  const std::function<void(LoaderJanela &, QObject &)> &montarJanela = nullptr);
 
 } // namespace velmor::carga

@@ -336,4 +336,27 @@ bool LoaderCenario::digitalHikvision(int pessoa, int dedo, const QString &modelo
                    .arg(panico ? QStringLiteral("S") : QStringLiteral("N"), modelo));
 }
 
+QString LoaderCenario::dde(int id, const char *coluna)
+{
+    return valor(QStringLiteral("SELECT %1 FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = %2").arg(QLatin1String(coluna)).arg(id));
+}
+
+QString LoaderCenario::atg(int equipamento)
+{
+    return valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL "
+                                "WHERE ID_CODIGO_EQP_ATG = %1 ORDER BY ID_CODIGO_ATG DESC")
+                     .arg(equipamento));
+}
+
+QString LoaderCenario::recusado(int credencial)
+{
+    return valor(QStringLiteral("SELECT IC_RECUSADO_DSP FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = %1").arg(credencial));
+}
+
+QByteArray LoaderCenario::arquivoFoto(int pessoa) const
+{
+    QFile f(pastaFotos() + QString::number(pessoa) + QStringLiteral(".jpg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace velmor::test

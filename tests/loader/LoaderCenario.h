@@ -66,6 +66,13 @@ public:
     bool horariosNoEquipamento(int grupo, int equipamento, const QList<int> &horarios);
     bool digitalHikvision(int pessoa, int dedo, const QString &modelo, bool panico);
 
+    // What a load left: a column of a distribution row, the latest reload request of a terminal
+    // as "status/type", the refused-photo flag of a credential, the bytes of a person's photo.
+    QString dde(int id, const char *coluna);
+    QString atg(int equipamento);
+    QString recusado(int credencial);
+    QByteArray arquivoFoto(int pessoa) const;
+
 private:
     TestDatabase m_db;
     bool m_ok = false;

@@ -24,25 +24,6 @@ class TstHikvisionLoader : public QObject {
             qWarning() << "simulador" << ip << t->http().errorString();
         return t;
     }
-    QString dde(int id, const char *col)
-    {
-        return c->valor(QStringLiteral("SELECT %1 FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = %2").arg(QLatin1String(col)).arg(id));
-    }
-    QString atg(int eq)
-    {
-        return c->valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL "
-                                       "WHERE ID_CODIGO_EQP_ATG = %1 ORDER BY ID_CODIGO_ATG DESC")
-                            .arg(eq));
-    }
-    QString recusado(int dsp)
-    {
-        return c->valor(QStringLiteral("SELECT IC_RECUSADO_DSP FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = %1").arg(dsp));
-    }
-    QByteArray arquivoFoto(int pessoa)
-    {
-        QFile f(c->pastaFotos() + QString::number(pessoa) + QStringLiteral(".jpg"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase()
@@ -120,10 +101,10 @@ private slots:
         QCOMPARE(dedos.value(1).type, QStringLiteral("normalFP"));
         QCOMPARE(dedos.value(2).type, QStringLiteral("hijackFP"));
         QCOMPARE(dedos.value(2).data, QStringLiteral("TPL-DOIS=="));
-        QCOMPARE(t->faces.value(QStringLiteral("7")), arquivoFoto(7));
-        QCOMPARE(dde(1, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
-        QCOMPARE(dde(1, "IC_INCLUSAO_DDE"), QStringLiteral("N"));
-        QCOMPARE(recusado(70), QStringLiteral("N"));
+        QCOMPARE(t->faces.value(QStringLiteral("7")), c->arquivoFoto(7));
+        QCOMPARE(c->dde(1, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(c->dde(1, "IC_INCLUSAO_DDE"), QStringLiteral("N"));
+        QCOMPARE(c->recusado(70), QStringLiteral("N"));
 
         // Person 7 cost nine requests in this order, a second between removal and creation.
         const QList<SimRequest> rs = t->http().requests();
@@ -143,14 +124,14 @@ private slots:
         // A removal-only row leaves the person off; a person no longer entitled is removed and
         // its row stays open; a photo the terminal refuses is marked.
         QVERIFY(!t->users.contains(QStringLiteral("8")));
-        QCOMPARE(dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
-        QCOMPARE(dde(2, "IC_EXCLUSAO_DDE"), QStringLiteral("N"));
+        QCOMPARE(c->dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(c->dde(2, "IC_EXCLUSAO_DDE"), QStringLiteral("N"));
         QVERIFY(!t->users.contains(QStringLiteral("9")));
-        QCOMPARE(dde(3, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+        QCOMPARE(c->dde(3, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
         QVERIFY(t->users.contains(QStringLiteral("10")));
         QVERIFY(!t->faces.contains(QStringLiteral("10")));
-        QCOMPARE(recusado(100), QStringLiteral("S"));
-        QCOMPARE(dde(4, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(c->recusado(100), QStringLiteral("S"));
+        QCOMPARE(c->dde(4, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
     }
 
     // A full load: the schedules first (one week plan and template per group, at most eight
@@ -213,7 +194,7 @@ private slots:
         QCOMPARE(t->users.value(QStringLiteral("21")).planTemplateNo, QStringLiteral("3"));
         QCOMPARE(t->users.value(QStringLiteral("22")).planTemplateNo, QStringLiteral("4"));
         QCOMPARE(t->cards.value(QStringLiteral("25")), QStringLiteral("7025"));
-        QCOMPARE(atg(6), QStringLiteral("INATIVO/F"));
+        QCOMPARE(c->atg(6), QStringLiteral("INATIVO/F"));
         QCOMPARE(c->valor(QStringLiteral("SELECT COUNT(*) FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_EQP_DDE = 6 AND "
                                          "(IC_INCLUSAO_DDE <> 'C' OR CD_STATUS_DDE <> 'INATIVO')")),
                  QStringLiteral("0"));
@@ -231,7 +212,7 @@ private slots:
         QVERIFY2(e.terminou, qPrintable(e.saida));
         QCOMPARE(e.codigo, 0);
         QVERIFY(t->users.isEmpty());
-        QCOMPARE(atg(7), QStringLiteral("INATIVO/F"));
+        QCOMPARE(c->atg(7), QStringLiteral("INATIVO/F"));
         QVERIFY(t->weekPlans.isEmpty());   // the terminal's own plan serves a free-time terminal
     }
 
@@ -280,8 +261,8 @@ private slots:
         QVERIFY(LoaderCenario::esperar(lista, 120000));
         for (int i = 0; i < casos.size(); ++i) {
             QVERIFY2(procs[i]->exitCode() != 0, casos[i].nome);
-            QVERIFY2(atg(casos[i].eq) == QLatin1String(casos[i].recarga),
-                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), atg(casos[i].eq))));
+            QVERIFY2(c->atg(casos[i].eq) == QLatin1String(casos[i].recarga),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), c->atg(casos[i].eq))));
         }
     }
 

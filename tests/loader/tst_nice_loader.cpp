@@ -24,25 +24,6 @@ class TstNiceLoader : public QObject {
             qWarning() << "simulador" << ip << t->http().errorString();
         return t;
     }
-    QString dde(int id, const char *col)
-    {
-        return c->valor(QStringLiteral("SELECT %1 FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = %2").arg(QLatin1String(col)).arg(id));
-    }
-    QString atg(int eq)
-    {
-        return c->valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL "
-                                       "WHERE ID_CODIGO_EQP_ATG = %1 ORDER BY ID_CODIGO_ATG DESC")
-                            .arg(eq));
-    }
-    QString recusado(int dsp)
-    {
-        return c->valor(QStringLiteral("SELECT IC_RECUSADO_DSP FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = %1").arg(dsp));
-    }
-    QByteArray arquivoFoto(int pessoa)
-    {
-        QFile f(c->pastaFotos() + QString::number(pessoa) + QStringLiteral(".jpg"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static QStringList metodosModelo(NiceFaceSim &t)
     {
         QStringList out;
@@ -95,7 +76,7 @@ private slots:
         QVERIFY2(e.terminou, qPrintable(e.saida));
         QCOMPARE(e.codigo, 0);
         QCOMPARE(fora->http().count(), 0);
-        QCOMPARE(dde(3, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+        QCOMPARE(c->dde(3, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
 
         QCOMPARE(t->subscriptions.size(), 1);
         const Json s = t->subscriptions.first();
@@ -116,14 +97,14 @@ private slots:
         QCOMPARE(p.end, QDateTime(QDate(2030, 6, 15), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
         QCOMPARE(p.identifications.value(0), (QPair<int, QString>(1, QStringLiteral("004277"))));
         QCOMPARE(p.identifications.value(1), (QPair<int, QString>(99, QStringLiteral("736158"))));
-        QCOMPARE(p.photo, arquivoFoto(12));
-        QCOMPARE(recusado(120), QStringLiteral("N"));
-        QCOMPARE(dde(1, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(p.photo, c->arquivoFoto(12));
+        QCOMPARE(c->recusado(120), QStringLiteral("N"));
+        QCOMPARE(c->dde(1, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
         // Without a photo the terminal takes no face: marked refused, the row closed.
         QVERIFY(t->people.contains(13));
         QVERIFY(t->people.value(13).photo.isEmpty());
-        QCOMPARE(recusado(130), QStringLiteral("S"));
-        QCOMPARE(dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(c->recusado(130), QStringLiteral("S"));
+        QCOMPARE(c->dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
         // No credentials or photos in the log.
         QVERIFY(!e.saida.contains(QStringLiteral("web\"senha")));
     }
@@ -168,7 +149,7 @@ private slots:
         QCOMPARE(t->http().requestsTo(QStringLiteral("DelLibPeople")).size(), 0);
         QCOMPARE(t->people.keys(), (QList<qint64>{12, 14}));
         QCOMPARE(t->people.value(14).end, QDateTime(QDate(2035, 12, 31), QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch());
-        QCOMPARE(atg(7), QStringLiteral("INATIVO/F"));
+        QCOMPARE(c->atg(7), QStringLiteral("INATIVO/F"));
     }
 
     // Another model is emptied with one request; nobody entitled still empties the terminal.
@@ -198,9 +179,9 @@ private slots:
         QCOMPARE(t->people.keys(), (QList<qint64>{12}));
         QCOMPARE(t->people.value(12).timeTemplateNum, 0);
         QCOMPARE(t->people.value(12).index, 1);
-        QCOMPARE(atg(8), QStringLiteral("INATIVO/F"));
+        QCOMPARE(c->atg(8), QStringLiteral("INATIVO/F"));
         QVERIFY(vazio->people.isEmpty());
-        QCOMPARE(atg(9), QStringLiteral("INATIVO/F"));
+        QCOMPARE(c->atg(9), QStringLiteral("INATIVO/F"));
     }
 
     // One full load per failing terminal, all at once.
@@ -251,8 +232,8 @@ private slots:
         QVERIFY(LoaderCenario::esperar(lista, 120000));
         for (int i = 0; i < casos.size(); ++i) {
             QVERIFY2(procs[i]->exitCode() != 0, casos[i].nome);
-            QVERIFY2(atg(casos[i].eq) == QLatin1String(casos[i].recarga),
-                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), atg(casos[i].eq))));
+            QVERIFY2(c->atg(casos[i].eq) == QLatin1String(casos[i].recarga),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), c->atg(casos[i].eq))));
         }
     }
 };
