@@ -67,8 +67,13 @@ private slots:
         QVERIFY(c->pessoa(13, QStringLiteral("Sem Foto")));
         QVERIFY(c->credencial(130, 13, 2, QStringLiteral("F13")));
         QVERIFY(c->credencial(131, 13, 9, QStringLiteral("13")));
+        QVERIFY(c->pessoa(16, QStringLiteral("Recusada")));
+        QVERIFY(c->credencial(160, 16, 2, QStringLiteral("F16")));
+        QVERIFY(c->foto(16, 900));
+        t->refuseFaceOf(16);
         QVERIFY(c->distribuicao(1, 120, 5, QStringLiteral("N"), QStringLiteral("S")));
         QVERIFY(c->distribuicao(2, 131, 5, QStringLiteral("N"), QStringLiteral("S")));
+        QVERIFY(c->distribuicao(4, 160, 5, QStringLiteral("N"), QStringLiteral("S")));
         QVERIFY(c->distribuicao(3, 121, 6, QStringLiteral("N"), QStringLiteral("S")));
 
         const auto e = c->executarPrograma(QStringLiteral("NiceFaceLoader"), QStringLiteral("PESSOA"), QString(),
@@ -105,6 +110,10 @@ private slots:
         QVERIFY(t->people.value(13).photo.isEmpty());
         QCOMPARE(c->recusado(130), QStringLiteral("S"));
         QCOMPARE(c->dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        // A face the terminal refuses is marked; the row is closed all the same.
+        QVERIFY(t->people.value(16).photo.isEmpty());
+        QCOMPARE(c->recusado(160), QStringLiteral("S"));
+        QCOMPARE(c->dde(4, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
         // No credentials or photos in the log.
         QVERIFY(!e.saida.contains(QStringLiteral("web\"senha")));
     }

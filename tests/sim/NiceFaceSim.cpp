@@ -190,7 +190,7 @@ SimAnswer NiceFaceSim::addPeople(const SimRequest &r)
     int codigo = 0;
     if (b64.isEmpty())
         codigo = 1;   // no face to take
-    else if (m_refuse)
+    else if (m_refuse || m_refuseIds.contains(id))
         codigo = 2;   // face refused (quality)
     else
         p.photo = QByteArray::fromBase64(b64);

@@ -40,6 +40,8 @@ public:
     void setDigest(bool on, const QString &user = QString(), const QString &password = QString());
     void setModel(const QString &model) { m_model = model; }
     void setRefuseFaces(bool refuse) { m_refuse = refuse; }
+    // Only this person's face is refused.
+    void refuseFaceOf(qint64 id) { m_refuseIds.insert(id); }
 
     QMap<qint64, Pessoa> people;
     QMap<QString, Json> templates;   // number -> body as sent
@@ -59,6 +61,7 @@ private:
     SimHttpServer m_http;
     QString m_model = QStringLiteral("FRR1010");
     bool m_refuse = false;
+    QSet<qint64> m_refuseIds;
     int m_nextSubscription = 1000;
 };
 
