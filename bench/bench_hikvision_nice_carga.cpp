@@ -13,6 +13,7 @@
 #include "NiceFaceSim.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -114,6 +115,16 @@ int main(int argc, char *argv[])
             naFinal += p.photo.isEmpty() ? 0 : 1;
         oque = QStringLiteral("%1 people, %2 with face on the terminal").arg(n.people.size()).arg(naFinal);
     }
+    // Where the time goes: the mean gap before a request of each path.
+    QMap<QString, QPair<qint64, int>> gaps;
+    for (qsizetype i = 1; i < reqs.size(); ++i) {
+        auto &g = gaps[reqs[i].method + QLatin1Char(' ') + reqs[i].path.section(QLatin1Char('/'), 0, 5)];
+        g.first += reqs[i].ms - reqs[i - 1].ms;
+        ++g.second;
+    }
+    for (auto it = gaps.cbegin(); it != gaps.cend(); ++it)
+        std::printf("  %-60s %6d requests, mean gap before %6.1f ms\n", qPrintable(it.key()), it.value().second,
+                    double(it.value().first) / it.value().second);
     std::printf("%s full load: %d people, %d-byte photos; %s\n", qPrintable(modo), pessoas, bytesFoto, qPrintable(oque));
     std::printf("  loader ended: %s, exit %d, wall time %.1f s (includes the 1 s start and the closing pauses)\n",
                 e.terminou ? "yes" : "NO", e.codigo, e.ms / 1000.0);
