@@ -6,11 +6,6 @@ namespace velmor {
 
 using Json = nlohmann::ordered_json;
 
-static QByteArray dump(const Json &j)
-{
-    return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 static std::string u8(const QString &s)
 {
     return s.toStdString();
@@ -75,7 +70,7 @@ QByteArray apagarUsuario(const QString &employeeNo)
     Json j;
     j["UserInfoDetail"]["mode"] = "byEmployeeNo";
     j["UserInfoDetail"]["EmployeeNoList"] = Json::array({Json{{"employeeNo", u8(employeeNo)}}});
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray apagarTodos()
@@ -101,7 +96,7 @@ QByteArray usuario(const QString &employeeNo, const QString &nome, const QString
 {
     Json j;
     j["UserInfo"] = usuarioBase(employeeNo, nome, userType, inicio, fim);
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray usuarioComDireitos(const QString &employeeNo, const QString &nome, const QString &inicio,
@@ -112,7 +107,7 @@ QByteArray usuarioComDireitos(const QString &employeeNo, const QString &nome, co
     u["RightPlan"] = Json::array({Json{{"doorNo", 1}, {"planTemplateNo", u8(plano)}}});
     Json j;
     j["UserInfo"] = u;
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray cartao(const QString &employeeNo, const QString &cardNo)
@@ -121,7 +116,7 @@ QByteArray cartao(const QString &employeeNo, const QString &cardNo)
     j["CardInfo"]["employeeNo"] = u8(employeeNo);
     j["CardInfo"]["cardNo"] = u8(cardNo);
     j["CardInfo"]["cardType"] = "normalCard";
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray digital(const QString &employeeNo, int fingerPrintId, const QString &fingerType, const QString &dados)
@@ -133,14 +128,14 @@ QByteArray digital(const QString &employeeNo, int fingerPrintId, const QString &
     f["fingerPrintID"] = fingerPrintId;
     f["fingerType"] = u8(fingerType);
     f["fingerData"] = u8(dados);
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray apagarFace(const QString &employeeNo)
 {
     Json j;
     j["FPID"] = Json::array({Json{{"value", u8(employeeNo)}}});
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray face(const QString &employeeNo, const QByteArray &foto)
@@ -154,7 +149,7 @@ QByteArray face(const QString &employeeNo, const QByteArray &foto)
     out.reserve(foto.size() + 512);
     out += delim;
     out += "Content-Disposition: form-data; name=\"FaceDataRecord\"\r\n\r\n";
-    out += dump(rec);
+    out += corpoJson(rec);
     out += "\r\n";
     out += delim;
     // The id is digits only; anything else would break the header line.
@@ -182,7 +177,7 @@ QByteArray semana(const QList<EntradaSemana> &entradas)
     Json j;
     j["UserRightWeekPlanCfg"]["enable"] = true;
     j["UserRightWeekPlanCfg"]["WeekPlanCfg"] = lista;
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray modeloPlano(const QString &nome, int plano)
@@ -193,7 +188,7 @@ QByteArray modeloPlano(const QString &nome, int plano)
     t["templateName"] = u8(nome);
     t["weekPlanNo"] = plano;
     t["holidayGroupNo"] = "";
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray abrirPorta()

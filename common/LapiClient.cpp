@@ -6,11 +6,6 @@ namespace velmor {
 
 using Json = nlohmann::ordered_json;
 
-static QByteArray dump(const Json &j)
-{
-    return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 static std::string u8(const QString &s)
 {
     return s.toStdString();
@@ -60,7 +55,7 @@ QByteArray assinatura(const QString &ipServidor, int porta)
     j["Type"] = 1024;
     j["SubscribePersonCondition"]["LibIDNum"] = 65535;
     j["SubscribePersonCondition"]["LibIDList"] = Json::array({Json{{"LibID", 3}}});
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray relogio(const QDateTime &agora, int fusoMinutos)
@@ -76,7 +71,7 @@ QByteArray relogio(const QDateTime &agora, int fusoMinutos)
     t["Second"] = agora.time().second();
     t["Weekday"] = 0;
     t["Milliseconds"] = 0;
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray esvaziarBiblioteca()
@@ -90,7 +85,7 @@ QByteArray listar(int offset)
     j["Num"] = 0;
     j["Limit"] = 6;
     j["Offset"] = offset;
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray pessoa(const Pessoa &p)
@@ -118,7 +113,7 @@ QByteArray pessoa(const Pessoa &p)
     Json j;
     j["Num"] = 1;
     j["PersonInfoList"] = Json::array({info});
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray modeloHorario(const QList<QList<Secao>> &dias)
@@ -140,7 +135,7 @@ QByteArray modeloHorario(const QList<QList<Secao>> &dias)
     j["Exception"]["Enabled"] = 1;
     j["Exception"]["Num"] = 0;
     j["Exception"]["ExceptionDays"] = Json::array();
-    return dump(j);
+    return corpoJson(j);
 }
 
 } // namespace LapiCorpo

@@ -123,4 +123,9 @@ QString corpoParaLog(const QByteArray &corpo, int limite)
     return s;
 }
 
+QByteArray corpoJson(const nlohmann::ordered_json &j)
+{
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 } // namespace velmor

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -75,6 +76,9 @@ int fusoHorarioMinutos();
 
 // A body shortened for a log line: no more than limite characters.
 QString corpoParaLog(const QByteArray &corpo, int limite = 100);
+
+// A request body from the JSON writer (compact, invalid UTF-8 replaced).
+QByteArray corpoJson(const nlohmann::ordered_json &j);
 
 } // namespace velmor
 

@@ -359,4 +359,26 @@ QByteArray LoaderCenario::arquivoFoto(int pessoa) const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool LoaderCenario::terminalComUmaPessoa(int eq, int tipo, const QString &ip, quint16 porta)
+{
+    const int id = 100 + eq;
+    return equipamento(eq, tipo, ip, porta, QStringLiteral("S")) && recarga(eq) && rotaAte(eq)
+        && pessoa(id, QStringLiteral("P%1").arg(id)) && credencial(id * 10, id, 9, QString::number(id));
+}
+
+QList<int> LoaderCenario::cargasTotaisSimultaneas(const QString &programa, const QList<int> &equipamentos, int timeoutMs)
+{
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QList<QProcess *> lista;
+    for (int eq : equipamentos) {
+        procs.push_back(iniciar(programa, QStringLiteral("TOTAL"), QString::number(eq)));
+        lista << procs.back().get();
+    }
+    esperar(lista, timeoutMs);
+    QList<int> codigos;
+    for (const auto &p : procs)
+        codigos << (p->state() == QProcess::NotRunning ? p->exitCode() : -1);
+    return codigos;
+}
+
 } // namespace velmor::test

@@ -66,6 +66,11 @@ public:
     bool horariosNoEquipamento(int grupo, int equipamento, const QList<int> &horarios);
     bool digitalHikvision(int pessoa, int dedo, const QString &modelo, bool panico);
 
+    // A free-time terminal with its open reload request and one entitled person with a card.
+    bool terminalComUmaPessoa(int equipamento, int tipo, const QString &ip, quint16 porta);
+    // One full load per terminal, all started at once; their exit codes in order (-1: still running).
+    QList<int> cargasTotaisSimultaneas(const QString &programa, const QList<int> &equipamentos, int timeoutMs);
+
     // What a load left: a column of a distribution row, the latest reload request of a terminal
     // as "status/type", the refused-photo flag of a credential, the bytes of a person's photo.
     QString dde(int id, const char *coluna);

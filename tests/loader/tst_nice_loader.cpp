@@ -214,8 +214,7 @@ private slots:
             {"não esvazia", 27, [](NiceFaceSim &s) { s.setModel(QStringLiteral("FR300")); s.http().script(QStringLiteral("People/Info"), SimAnswer::status_(500, "{}")); }, "ATIVO/N"},
         };
         std::vector<std::unique_ptr<NiceFaceSim>> sims;
-        std::vector<std::unique_ptr<QProcess>> procs;
-        QList<QProcess *> lista;
+        QList<int> terminais;
         for (const Caso &k : casos) {
             const QString ip = QStringLiteral("127.0.10.%1").arg(k.eq);
             quint16 porta = 1;
@@ -226,21 +225,12 @@ private slots:
                     k.preparar(*sims.back());
                 porta = sims.back()->port();
             }
-            QVERIFY(c->equipamento(k.eq, 25, ip, porta, QStringLiteral("S")));
-            QVERIFY(c->recarga(k.eq));
-            const int pessoa = 100 + k.eq;
-            QVERIFY(c->sql(QStringLiteral("INSERT INTO EQUIPAMENTO_ROTAS (ID_CODIGO_EQP_EQR, ID_CODIGO_ROT_EQR, CD_STATUS_EQR) "
-                                          "VALUES (%1, 1, 'ATIVO')").arg(k.eq)));
-            QVERIFY(c->pessoa(pessoa, QStringLiteral("P%1").arg(pessoa)));
-            QVERIFY(c->credencial(pessoa * 10, pessoa, 9, QString::number(pessoa)));
+            QVERIFY(c->terminalComUmaPessoa(k.eq, 25, ip, porta));
+            terminais << k.eq;
         }
-        for (const Caso &k : casos) {
-            procs.push_back(c->iniciar(QStringLiteral("NiceFaceLoader"), QStringLiteral("TOTAL"), QString::number(k.eq)));
-            lista << procs.back().get();
-        }
-        QVERIFY(LoaderCenario::esperar(lista, 120000));
+        const QList<int> codigos = c->cargasTotaisSimultaneas(QStringLiteral("NiceFaceLoader"), terminais, 120000);
         for (int i = 0; i < casos.size(); ++i) {
-            QVERIFY2(procs[i]->exitCode() != 0, casos[i].nome);
+            QVERIFY2(codigos[i] > 0, casos[i].nome);
             QVERIFY2(c->atg(casos[i].eq) == QLatin1String(casos[i].recarga),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), c->atg(casos[i].eq))));
         }
