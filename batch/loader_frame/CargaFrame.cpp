@@ -513,6 +513,46 @@ void CargaFrame::proximoHorario()
 
 // ---- Mode TOTAL ------------------------------------------------------------------------------
 
+// The people entitled to the terminal of a full load, a page at a time by id, so that the
+// loader's memory does not grow with the people count.
+static const QString kSqlTotal = QStringLiteral(
+    " FROM PESSOA P "
+    "JOIN EQUIPAMENTO_ROTAS ER ON ER.ID_CODIGO_ROT_EQR = P.ID_CODIGO_ROT_PES AND ER.CD_STATUS_EQR = 'ATIVO' "
+    "JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = ER.ID_CODIGO_EQP_EQR AND E.IC_HABILITADO_EQP = 'True' "
+    "WHERE E.ID_CODIGO_EQP = ? AND P.CD_STATUS_PES = 'ATIVO' "
+    // No date means no limit on that side.
+    "AND (P.DT_VALIDADE_DE_PES IS NULL OR P.DT_VALIDADE_DE_PES <= NOW()) "
+    "AND (P.DT_VALIDADE_ATE_PES IS NULL OR P.DT_VALIDADE_ATE_PES >= NOW())");
+
+bool CargaFrame::lerPaginaTotal()
+{
+    const qint64 id = m_msg.idEquipamento();
+    SqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT DISTINCT P.ID_CODIGO_PES, P.NM_PESSOA_PES, P.ID_CODIGO_GRH_PES, P.DT_VALIDADE_DE_PES, "
+                               "P.DT_VALIDADE_ATE_PES, E.IC_VIRTUAL_AUTOM_EQP, E.IC_HORARIO_LIVRE_EQP")
+                    + kSqlTotal + QStringLiteral(" AND P.ID_CODIGO_PES > ? ORDER BY P.ID_CODIGO_PES LIMIT %1").arg(qMax(1, m_t.paginaTotal)),
+                {id, m_ultimaPessoa})) {
+        q.logFailure(m_perfil.programa, QStringLiteral("tdYbt4"));
+        return false;
+    }
+    m_pessoas.clear();
+    m_posPessoa = 0;
+    while (q.next()) {
+        LinhaPessoa l;
+        l.equipamento = id;
+        l.pessoa = q.value(0).toLongLong();
+        l.nome = q.text(1);
+        l.grupo = q.value(2).toLongLong();
+        l.de = q.value(3);
+        l.ate = q.value(4);
+        l.virtualAutom = q.text(5);
+        l.horarioLivre = q.text(6);
+        m_pessoas.append(l);
+        m_ultimaPessoa = l.pessoa;
+    }
+    return true;
+}
+
 void CargaFrame::Validar_Executar_Atualizacao_TOTAL()
 {
     m_modo = kTotal;
@@ -525,38 +565,19 @@ void CargaFrame::Validar_Executar_Atualizacao_TOTAL()
         return;
     }
     m_recargaEmExecucao = true;
-    SqlQuery q(m_db);
-    if (!q.exec(QStringLiteral(
-                    "SELECT DISTINCT P.ID_CODIGO_PES, P.NM_PESSOA_PES, P.ID_CODIGO_GRH_PES, P.DT_VALIDADE_DE_PES, "
-                    "P.DT_VALIDADE_ATE_PES, E.IC_VIRTUAL_AUTOM_EQP, E.IC_HORARIO_LIVRE_EQP FROM PESSOA P "
-                    "JOIN EQUIPAMENTO_ROTAS ER ON ER.ID_CODIGO_ROT_EQR = P.ID_CODIGO_ROT_PES AND ER.CD_STATUS_EQR = 'ATIVO' "
-                    "JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = ER.ID_CODIGO_EQP_EQR AND E.IC_HABILITADO_EQP = 'True' "
-                    "WHERE E.ID_CODIGO_EQP = ? AND P.CD_STATUS_PES = 'ATIVO' "
-                    // No date means no limit on that side.
-                    "AND (P.DT_VALIDADE_DE_PES IS NULL OR P.DT_VALIDADE_DE_PES <= NOW()) "
-                    "AND (P.DT_VALIDADE_ATE_PES IS NULL OR P.DT_VALIDADE_ATE_PES >= NOW()) "
-                    "ORDER BY P.ID_CODIGO_PES"),
-                {id})) {
-        q.logFailure(m_perfil.programa, QStringLiteral("tdYbt4"));
+    SqlQuery n(m_db);
+    m_ultimaPessoa = -1;
+    m_feitos = 0;
+    const bool contou = n.exec(QStringLiteral("SELECT COUNT(DISTINCT P.ID_CODIGO_PES)") + kSqlTotal, {id}) && n.next();
+    if (!contou)
+        n.logFailure(m_perfil.programa, QStringLiteral("tdYbt4"));
+    if (!contou || !lerPaginaTotal()) {
         m_falhou = true;
         reabrirRecarga();
         encerrar(m_t.encerrarErroMs);
         return;
     }
-    m_pessoas.clear();
-    while (q.next()) {
-        LinhaPessoa l;
-        l.equipamento = id;
-        l.pessoa = q.value(0).toLongLong();
-        l.nome = q.text(1);
-        l.grupo = q.value(2).toLongLong();
-        l.de = q.value(3);
-        l.ate = q.value(4);
-        l.virtualAutom = q.text(5);
-        l.horarioLivre = q.text(6);
-        m_pessoas.append(l);
-    }
-    m_posPessoa = 0;
+    m_totalPessoas = n.value(0).toInt();
     if (!Request_Equip_Inf(id)) {
         m_falhou = true;
         showStatus(QStringLiteral("Erro na atualização Total do Equipamento %1!").arg(id));
@@ -571,7 +592,7 @@ void CargaFrame::Validar_Executar_Atualizacao_TOTAL()
     memo(kSeparador);
     memo(QStringLiteral("// Atualização TOTAL iniciada"));
     memo(kSeparador);
-    emit progresso(0, int(m_pessoas.size()));
+    emit progresso(0, m_totalPessoas);
     tmExecutarSolicitacao.start();
 }
 
@@ -579,12 +600,25 @@ bool CargaFrame::proximoTotal()
 {
     if (m_modo != kTotal)
         return false;
-    ++m_posPessoa;
-    emit progresso(int(qMin(m_posPessoa, m_pessoas.size())), int(m_pessoas.size()));
-    if (m_perfil.entitulaAoAvancar) {
-        // This make tests the entitlement while stepping the queue.
-        while (m_posPessoa < m_pessoas.size() && !entitulada(m_pessoas.at(m_posPessoa).pessoa))
-            ++m_posPessoa;
+    bool lida = true;
+    auto avancar = [&] {
+        ++m_posPessoa;
+        ++m_feitos;
+        if (m_posPessoa >= m_pessoas.size())
+            lida = lerPaginaTotal();
+    };
+    avancar();
+    // This make tests the entitlement while stepping the queue.
+    while (lida && m_perfil.entitulaAoAvancar && m_posPessoa < m_pessoas.size()
+           && !entitulada(m_pessoas.at(m_posPessoa).pessoa))
+        avancar();
+    emit progresso(qMin(m_feitos, m_totalPessoas), m_totalPessoas);
+    if (!lida) {
+        m_falhou = true;
+        timerComando.stop();
+        reabrirRecarga();
+        encerrar(m_t.encerrarErroMs);
+        return false;
     }
     if (m_posPessoa >= m_pessoas.size()) {
         timerComando.stop();

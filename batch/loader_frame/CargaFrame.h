@@ -105,6 +105,7 @@ public:
         int watchdogMs = 10000;
         int pausaPessoaMs = 1000;
         int timeoutMs = -1;   // the make's time-out when negative
+        int paginaTotal = 500;   // people of a full load read at a time
     };
     using Ping = std::function<void(const QString &ip, QObject *contexto, std::function<void(bool)> feito)>;
 
@@ -135,7 +136,9 @@ public:
 
     // Queues.
     const LinhaPessoa &pessoaAtual() const { return m_pessoas.at(m_posPessoa); }
-    int totalPessoas() const { return int(m_pessoas.size()); }
+    // The people of a full load (all pages), or the rows of a person load.
+    int totalPessoas() const { return m_modo == kPessoa ? int(m_pessoas.size()) : m_totalPessoas; }
+
     QList<LinhaHorario> &horarios() { return m_horarios; }
     qsizetype &posHorario() { return m_posHorario; }
 
@@ -206,6 +209,7 @@ private:
     void Validar_Executar_Atualizacao_Pessoa();
     void Validar_Executar_Atualizacao_Horarios();
     void Validar_Executar_Atualizacao_TOTAL();
+    bool lerPaginaTotal();
     bool Request_Equip_Inf(qint64 id);
     // From pos on, the first item whose terminal answers a ping (all of them without ping);
     // feito(index or -1).
@@ -241,8 +245,11 @@ private:
     TerminalCarga m_eq;
     QList<TerminalCarga> m_terminais;
     qsizetype m_posTerminal = 0;
-    QList<LinhaPessoa> m_pessoas;
+    QList<LinhaPessoa> m_pessoas;   // a full load holds one page of its people
     qsizetype m_posPessoa = 0;
+    qint64 m_ultimaPessoa = -1;
+    int m_totalPessoas = 0;
+    int m_feitos = 0;
     QList<LinhaHorario> m_horarios;
     qsizetype m_posHorario = 0;
 };

@@ -150,6 +150,36 @@ private slots:
                  QStringLiteral("INATIVO"));
         QCOMPARE(f.codigoSaida(), 1);
     }
+
+    // A full load reads its people a page at a time: every page is loaded, the progress counts
+    // them all, and the request is closed after the last.
+    void cargaTotalEmPaginas()
+    {
+        HikvisionSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.4.73"))));
+        QVERIFY(c->equipamento(8, 14, QStringLiteral("127.0.4.73"), 80, QStringLiteral("S")));
+        QVERIFY(c->rotaAte(8));
+        QVERIFY(c->recarga(8));
+        for (int p = 1; p <= 5; ++p) {
+            QVERIFY(c->pessoa(p, QStringLiteral("P%1").arg(p)));
+            QVERIFY(c->credencial(p * 10, p, 9, QString::number(p)));
+        }
+        CargaFrame::Tempos tempos = rapidos();
+        tempos.paginaTotal = 2;
+        CargaFrame f(c->banco().db(), hikvision::HikvisionCarga::perfil(),
+                     LoaderCenario::mensagem(QStringLiteral("TOTAL"), QStringLiteral("8")), tempos);
+        hikvision::HikvisionCarga h(f);
+        QSignalSpy progresso(&f, &CargaFrame::progresso);
+        QSignalSpy fim(&f, &CargaFrame::encerrarEm);
+        f.iniciar();
+        QVERIFY(fim.wait(10000));
+        QCOMPARE(t.users.size(), 5);
+        QCOMPARE(progresso.last().at(0).toInt(), 5);
+        QCOMPARE(progresso.last().at(1).toInt(), 5);
+        QCOMPARE(c->atg(8), QStringLiteral("INATIVO/F"));
+        QCOMPARE(f.codigoSaida(), 0);
+    }
 };
 
 QTEST_MAIN(TstCargaFrame)
