@@ -79,9 +79,8 @@ private slots:
         QCOMPARE(fim.at(0).at(0).toInt(), 50);
         QVERIFY(textos(status).contains(QStringLiteral("Não existe SetUp de Equipamentos para serem Atualizados!")));
         QCOMPARE(pingados, QStringList{QStringLiteral("127.0.4.70")});
-        QTest::qWait(500);   // nothing else follows: no watchdog, no request
+        QVERIFY(!fim.wait(500));   // nothing else follows: no watchdog, no request
         QCOMPARE(t.http().count(), 0);
-        QCOMPARE(fim.size(), 1);
         QCOMPARE(c->valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP")), QStringLiteral("ATIVO"));
         QCOMPARE(f.codigoSaida(), 0);
     }
@@ -110,8 +109,7 @@ private slots:
             QVERIFY(fim.wait(3000));
             QCOMPARE(fim.at(0).at(0).toInt(), 40);
             QCOMPARE(textos(status).last(), QStringLiteral("Nada para Atualizar"));
-            QTest::qWait(500);
-            QCOMPARE(fim.size(), 1);   // the watchdog was disarmed
+            QVERIFY(!fim.wait(500));   // the watchdog was disarmed
         }
     }
 

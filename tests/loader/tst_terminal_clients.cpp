@@ -218,7 +218,7 @@ private slots:
         QVERIFY(c.enviar(10, "PUT", IsapiPath::Time, IsapiCorpo::tempo(QDateTime::currentDateTime(), -180),
                          QStringLiteral("xml")));
         QVERIFY(spy.wait(5000));
-        QTest::qWait(200);
+        QVERIFY(!spy.wait(200));   // the aborted request's end never reaches the handler
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<RespostaHttp>().passo, 10);
     }
