@@ -1,0 +1,139 @@
+#pragma once
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class QTcpSocket;
+
+namespace velmor::drivers {
+
+// One request a terminal posted to a driver's event server, as the driver sees it.
+struct PedidoEvento {
+    quint64 id = 0;          // the key of a held answer
+    QString rota;            // name of the route that took it
+    QString caminho;         // path as sent
+    QByteArray metodo;       // "POST", "GET", ...
+    QString remetente;       // the peer's IPv4 address as text ("127.0.0.2")
+    QByteArray contentType;
+    QByteArray corpo;
+};
+
+// What the driver answers at once, or that it holds the request (the answer comes later
+// through ServidorEventos::responder), or that the request gets no answer at all.
+struct RespostaEvento {
+    enum Tipo { Imediata, Reter, Nenhuma };
+    Tipo tipo = Imediata;
+    int status = 200;
+    QByteArray corpo;
+    QByteArray contentType;
+    static RespostaEvento ok(const QByteArray &corpo = QByteArray(), const QByteArray &contentType = QByteArray())
+    {
+        return {Imediata, 200, corpo, contentType};
+    }
+    static RespostaEvento reter() { return {Reter, 0, {}, {}}; }
+    static RespostaEvento nenhuma() { return {Nenhuma, 0, {}, {}}; }
+};
+
+// The device event server of the drivers whose terminals post their events over HTTP.
+//
+// A request is taken only on a route: its path compared, without regard to case, over the
+// route's first characters, and its content type exactly the route's. A declared body length
+// of 0 is refused as forbidden (403); a request on no route is not found (404); a body over
+// the cap is refused (413) and the connection closed, counted while the bytes arrive so a
+// peer cannot fill the memory. Only the driver's own terminals may post (403 otherwise,
+// logged once per address): by default an address that is the CD_IP_EQP of an enabled,
+// active equipment row of the server's controller family; a driver narrows that with its
+// own check (the row the body names).
+//
+// A held answer stays with its socket: when the terminal leaves, the held request is
+// forgotten (retidoPerdido) and a later answer writes nothing.
+class ServidorEventos : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    struct Rota {
+        QString nome;
+        QString caminho;          // compared over `comparar` characters, without regard to case
+        int comparar = 0;         // 0: the whole path
+        QByteArray contentType;   // exact; empty takes any
+        QByteArray metodo = "POST";
+    };
+    using Tratador = std::function<RespostaEvento(const PedidoEvento &)>;
+    // The driver's own check, given whether the address belongs to an equipment of the family.
+    using Verificador = std::function<bool(const PedidoEvento &, bool daFamilia)>;
+
+    static constexpr qint64 kLimitePadrao = 8 * 1024 * 1024;
+
+    ServidorEventos(int familia, const QSqlDatabase &db, QObject *parent = nullptr);
+    ~ServidorEventos() override;
+
+    void adicionarRota(const Rota &rota) { m_rotas.append(rota); }
+    void setTratador(Tratador t) { m_tratador = std::move(t); }
+    void setVerificador(Verificador v) { m_verificador = std::move(v); }
+    void setLimiteCorpo(qint64 bytes) { m_limite = bytes; }
+    int familia() const { return m_familia; }
+
+    // Listens on the address and port; already listening there: nothing changes. False when
+    // the port cannot be opened (the server stays stopped).
+    bool abrir(const QHostAddress &endereco, quint16 porta);
+    void fechar();
+    bool ativo() const;
+    quint16 porta() const;
+
+    // Answers a held request; false when it is not held any more (answered, or its terminal
+    // left). The body goes as given; an empty content type sends none.
+    bool responder(quint64 id, int status, const QByteArray &corpo, const QByteArray &contentType = QByteArray());
+    // Forgets a held request without answering it.
+    void soltar(quint64 id);
+    bool retido(quint64 id) const;
+    int retidos() const { return int(m_retidos.size()); }
+
+    // True when the address is the CD_IP_EQP of an enabled, active equipment row (type
+    // active too) of the family.
+    static bool enderecoDaFamilia(const QSqlDatabase &db, int familia, const QString &endereco);
+    // "127.0.0.2" for an IPv4 address or an IPv4-mapped IPv6 one; the IPv6 text otherwise.
+    static QString textoEndereco(const QHostAddress &endereco);
+
+    static void escrever(QTcpSocket *socket, int status, const QByteArray &corpo, const QByteArray &contentType,
+                         bool fechar = false);
+
+signals:
+    void registro(const QString &texto);
+    void retidoPerdido(quint64 id);
+    void estadoMudou(bool ativo);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    friend class ContadorTcpServer;
+    void novoSocket(QTcpSocket *socket);
+    const Rota *rotaDe(const QString &caminho, const QByteArray &contentType) const;
+    void recusarRemetente(QTcpSocket *socket, const QString &endereco, const QString &caminho);
+
+    struct Retido {
+        QPointer<QTcpSocket> socket;
+    };
+    int m_familia;
+    QSqlDatabase m_db;
+    QList<Rota> m_rotas;
+    Tratador m_tratador;
+    Verificador m_verificador;
+    qint64 m_limite = kLimitePadrao;
+    QHash<quint64, Retido> m_retidos;
+    QHash<QTcpSocket *, qint64> m_recebidos;
+    QSet<QString> m_recusados;
+    quint64 m_proximoId = 0;
+    QHostAddress m_endereco;
+    quint16 m_porta = 0;
+};
+
+} // namespace velmor::drivers
