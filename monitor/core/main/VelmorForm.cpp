@@ -23,6 +23,9 @@
 #ifdef VELMOR_HAS_RULES
 #include "VelmorRegra.h"
 #endif
+#ifdef VELMOR_HAS_ZKTECO
+#include "CTRL_F_ZKTeco.h"
+#endif
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -259,6 +262,9 @@ void VelmorForm::registerWindows()
     m_registry->setFactory(Tag::Cargas, [](int) { return createCargaTotalWindow(); });
 #ifdef VELMOR_HAS_GUARITA
     m_registry->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
+#endif
+#ifdef VELMOR_HAS_ZKTECO
+    m_registry->setFactory(Tag::ZKTeco, zkteco::createZkTecoWindow);
 #endif
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;
