@@ -9,6 +9,7 @@
 #include "Validacao.h"
 #include "ZkCodec.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -968,8 +969,9 @@ void ZkTasks::passoCarga()
     const QList<QSqlRecord> &pessoas = m_dist->qryCarga;
     static const char *const rotulos[5] = {"Carga de Usuários : ", "Carga de User Authorize : ", "Carga de Palma : ",
                                            "Carga de Digital : ", "Carga de Faces : "};
-    const int fim = qMin(int(pessoas.size()), c.i + m_iv.pessoasPorPasso);
-    for (; c.i < fim; ++c.i) {
+    QElapsedTimer passo;
+    passo.start();
+    for (; c.i < pessoas.size() && passo.elapsed() < m_iv.passoCargaMs; ++c.i) {
         const QSqlRecord &p = pessoas[c.i];
         const QString pin = p.value(QStringLiteral("ID_CODIGO_PES")).toString();
         switch (c.etapa) {

@@ -50,7 +50,7 @@ public:
     struct Intervalos {
         int onLineMs = 10000;        // a terminal's lamp turns red without polls
         int esperaDecisaoMs = 4500;  // nine pauses of 500 ms
-        int pessoasPorPasso = 100;   // people of a full load built per step of the event loop
+        int passoCargaMs = 10;       // time a full-load build takes from the event loop at a time
         drivers::DistribuicaoTerminais::Intervalos dist;
     };
 
