@@ -43,13 +43,7 @@ private slots:
     void horarioZK();
 
 private:
-    QString valor(const QString &sql)
-    {
-        QSqlQuery q(m_db->db());
-        if (!q.exec(sql) || !q.next())
-            return QStringLiteral("<nada>");
-        return q.value(0).toString();
-    }
+    QString valor(const QString &sql) { return valorSql(*m_db, sql); }
     std::unique_ptr<DistribuicaoTerminais> nova(const DistribuicaoTerminais::Configuracao &cfg)
     {
         DistribuicaoTerminais::Intervalos iv;

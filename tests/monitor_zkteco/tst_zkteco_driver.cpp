@@ -37,13 +37,7 @@ private slots:
     void cargaTotalMontada();
 
 private:
-    QString valor(const QString &sql)
-    {
-        QSqlQuery q(m_db->db());
-        if (!q.exec(sql) || !q.next())
-            return QStringLiteral("<nada>");
-        return q.value(0).toString();
-    }
+    QString valor(const QString &sql) { return valorSql(*m_db, sql); }
     QString poll(ZkSim &t)
     {
         std::unique_ptr<ZkPedido> p(t.get(QStringLiteral("/iclock/getrequest")));
@@ -134,11 +128,14 @@ void TstZktecoDriver::lampadas()
         m_fila->Adicionar(Json_0031(QStringLiteral("A"), QStringLiteral("2"), QLatin1String(cor)), 994,
                           QStringLiteral("NULL"), QStringLiteral("NULL"), 3, true, 0, QStringLiteral("XX"));
     };
+    m_zk->dist()->auxCargaAtual = 2;
     aviso("clRed");
     esperarMs(100);
     QCOMPARE(lamp.count(), 0);   // one red notice alone leaves the lamp
     aviso("clRed");
     QTRY_VERIFY(!lamp.isEmpty() && lamp.last().at(1).toString() == QLatin1String("red"));
+    // The terminal off line gives up the per-person lock it held.
+    QCOMPARE(m_zk->dist()->auxCargaAtual, 0);
     aviso("clGreen");
     aviso("clRed");
     QTRY_VERIFY(lamp.last().at(1).toString() == QLatin1String("green"));

@@ -42,13 +42,7 @@ private slots:
     void pedidosRecusados();
 
 private:
-    QString valor(const QString &sql)
-    {
-        QSqlQuery q(m_db->db());
-        if (!q.exec(sql) || !q.next())
-            return QStringLiteral("<nada>");
-        return q.value(0).toString();
-    }
+    QString valor(const QString &sql) { return valorSql(*m_db, sql); }
     // Answers of the request, waited for.
     QString texto(ZkPedido *p, int timeoutMs = 10000)
     {
@@ -307,6 +301,8 @@ void TstZktecoRoad::comandoRecusadoRepeteAFase()
 {
     inserirDde(9003, 25, 51, QStringLiteral("S"));
     m_t1->recusas << qMakePair(QStringLiteral("DATA UPDATE userauthorize Pin=12"), -1);
+    // Whatever the terminal writes in CMD, the row moves on by its phase alone.
+    m_t1->cmdResultado = QStringLiteral("DELETE");
     const int antes = int(m_t1->comandos.size());
     m_t1->iniciarPolls();
     m_bus.enviar(Json_0004(QStringLiteral("A")));
@@ -319,6 +315,7 @@ void TstZktecoRoad::comandoRecusadoRepeteAFase()
     QCOMPARE(vezes, 2);
     QCOMPARE(m_t1->autorizacoes.value(QStringLiteral("12")).value(QStringLiteral("AuthorizeTimezoneId")),
              QStringLiteral("901"));
+    m_t1->cmdResultado = QStringLiteral("DATA");
 }
 
 void TstZktecoRoad::cargaTotal()

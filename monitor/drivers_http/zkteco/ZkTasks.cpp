@@ -38,6 +38,37 @@ bool numerico(const QString &t)
     return true;
 }
 
+QString coluna(const QSqlRecord &r, int n)
+{
+    return r.value(QStringLiteral("CD_TEMPLATE%1_TPL").arg(n, 2, 10, QLatin1Char('0'))).toString();
+}
+
+// The five palm records of a template row, Index 0 to 4.
+QString registrosPalma(const QString &pin, const QSqlRecord &r)
+{
+    QString t;
+    for (int i = 0; i < 5; ++i)
+        t += registroPalma(pin, i, coluna(r, i + 1));
+    return t;
+}
+
+// One record per stored finger, in column order: Index the column's (a person's command) or
+// the person's running count (a full load).
+QString registrosDigital(const QString &pin, const QSqlRecord &r, bool indicePorColuna)
+{
+    QString t;
+    int indice = 0;
+    for (int c = 1; c <= 10; ++c) {
+        const QString tmp = coluna(r, c);
+        if (tmp.isEmpty())
+            continue;
+        t += registroDigital(pin, r.value(QStringLiteral("CD_SEQUENCIA_TPL")).toString(),
+                             indicePorColuna ? c - 1 : indice, tmp);
+        ++indice;
+    }
+    return t;
+}
+
 // A command line as far as the memos show it: long full-load lines are cut.
 QString mostrar(const QString &t)
 {
@@ -201,6 +232,10 @@ void ZkTasks::corTerminal(int k, const QString &cor)
         ++e.countColor;
         if (e.countColor > 1) {
             m_dist->setVerde(k, false);
+            // A terminal that stopped polling gives up the per-person lock, or no other
+            // terminal would be served until it came back.
+            if (m_dist->auxCargaAtual == k)
+                m_dist->auxCargaAtual = 0;
             emit lampada(k, QStringLiteral("red"));
         }
     } else {
@@ -835,9 +870,7 @@ QString ZkTasks::Criar_Palma(const QString &op, qint64 cmd, const QString &pin, 
         *avancar = true;
         return QString();
     }
-    QString t = QStringLiteral("C:%1:DATA %2 biodata ").arg(cmd).arg(op);
-    for (int i = 0; i < 5; ++i)
-        t += registroPalma(pin, i, r.value(QStringLiteral("CD_TEMPLATE%1_TPL").arg(i + 1, 2, 10, QLatin1Char('0'))).toString());
+    QString t = QStringLiteral("C:%1:DATA %2 biodata ").arg(cmd).arg(op) + registrosPalma(pin, r);
     t.chop(2);   // the last record has no line end
     return t;
 }
@@ -848,12 +881,7 @@ QString ZkTasks::Criar_Digital(const QString &op, qint64 cmd, const QString &pin
     const QSqlRecord r = m_dados.templateDe(pin, 12, op == UPDATE, &ok);
     if (r.isEmpty())
         return QString();
-    QString registros;
-    for (int c = 1; c <= 10; ++c) {
-        const QString tmp = r.value(QStringLiteral("CD_TEMPLATE%1_TPL").arg(c, 2, 10, QLatin1Char('0'))).toString();
-        if (!tmp.isEmpty())
-            registros += registroDigital(pin, r.value(QStringLiteral("CD_SEQUENCIA_TPL")).toString(), c - 1, tmp);
-    }
+    const QString registros = registrosDigital(pin, r, true);
     if (registros.isEmpty())
         return QString();
     return QStringLiteral("C:%1:DATA %2 biodata ").arg(cmd).arg(op) + registros;
@@ -990,23 +1018,14 @@ void ZkTasks::passoCarga()
             bool ok = false;
             const QSqlRecord r = m_dados.templateDe(pin, 11, true, &ok);
             if (!r.isEmpty())
-                for (int i = 0; i < 5; ++i)
-                    c.linhas[2] += registroPalma(
-                        pin, i, r.value(QStringLiteral("CD_TEMPLATE%1_TPL").arg(i + 1, 2, 10, QLatin1Char('0'))).toString());
+                c.linhas[2] += registrosPalma(pin, r);
             break;
         }
         case 3: {
             bool ok = false;
             const QSqlRecord r = m_dados.templateDe(pin, 12, true, &ok, true);
-            int indice = 0;
             if (!r.isEmpty())
-                for (int col = 1; col <= 10; ++col) {
-                    const QString tmp =
-                        r.value(QStringLiteral("CD_TEMPLATE%1_TPL").arg(col, 2, 10, QLatin1Char('0'))).toString();
-                    if (!tmp.isEmpty())
-                        c.linhas[3] += registroDigital(pin, r.value(QStringLiteral("CD_SEQUENCIA_TPL")).toString(),
-                                                       indice++, tmp);
-                }
+                c.linhas[3] += registrosDigital(pin, r, false);
             break;
         }
         case 4:
