@@ -66,15 +66,17 @@ int autorizacoes(int rodadas)
     std::vector<std::unique_ptr<ZkSim>> sims;
     for (const ZkCenario::Terminal &t : terminais)
         sims.push_back(std::make_unique<ZkSim>(t.serial, t.ip, t.porta));
-    QDeadlineTimer prazo(30000);
+    QDeadlineTimer prazo(60000);
     while (!prazo.hasExpired() && !(sims.front()->registrar() && sims.back()->registrar()))
         esperarMs(200);
-    // Warm-up: the first decisions open the engine's statements.
-    for (int i = 0; i < 5; ++i) {
+    // Warm-up: the window reaches the rules server, and the first decisions open the
+    // engine's statements.
+    for (int bons = 0; bons < 5 && !prazo.hasExpired();) {
         std::unique_ptr<ZkPedido> p(sims[1]->autorizar(QStringLiteral("CARD"), QStringLiteral("12"),
                                                        QStringLiteral("60000"), QStringLiteral("4"),
                                                        QDateTime::currentDateTime()));
-        ZkSim::esperar(p.get());
+        if (ZkSim::esperar(p.get()) && p->corpo.startsWith("AUTH=SUCCESS"))
+            ++bons;
     }
     std::printf("On-line authorisation round trip (terminal -> driver -> rules engine -> bus -> answer)\n");
     std::printf("%-10s %8s %8s %10s %10s %10s\n", "terminals", "asked", "success", "p50 ms", "p99 ms", "max ms");

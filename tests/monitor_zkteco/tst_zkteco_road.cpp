@@ -113,11 +113,21 @@ void TstZktecoRoad::initTestCase()
     QVERIFY2(m_monitor->start(m_db->dataSource(), bus), "the monitor did not start");
     QVERIFY(m_bus.conectar(bus));
     // The window gets both ports from the main window and listens on each.
-    QDeadlineTimer prazo(30000);
+    QDeadlineTimer prazo(60000);
     bool ok = false;
     while (!prazo.hasExpired() && !(ok = m_t1->registrar() && m_t2->registrar()))
         esperarMs(200);
     QVERIFY2(ok, "the terminals could not register");
+    // The window reaches the rules server a few seconds after it opens (retry every 4 s):
+    // the tests start once a decision comes back.
+    ok = false;
+    while (!prazo.hasExpired() && !ok) {
+        std::unique_ptr<ZkPedido> p(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("12"),
+                                                    QStringLiteral("60000"), QStringLiteral("4"),
+                                                    QDateTime::currentDateTime()));
+        ok = texto(p.get()).startsWith(QLatin1String("AUTH=SUCCESS"));
+    }
+    QVERIFY2(ok, "no decision from the rules engine");
 }
 
 void TstZktecoRoad::cleanupTestCase()

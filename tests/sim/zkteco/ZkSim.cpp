@@ -66,9 +66,11 @@ ZkPedido *ZkSim::enviar(const QByteArray &metodo, const QString &caminho, const 
     QTcpSocket *s = p->m_socket;
     s->bind(m_endereco, 0);
     connect(s, &QTcpSocket::readyRead, p, &ZkPedido::ler);
-    connect(s, &QTcpSocket::errorOccurred, p, [p](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError || p->m_bruto.isEmpty())
-            p->falhar();
+    connect(s, &QTcpSocket::errorOccurred, p, [p](QAbstractSocket::SocketError) {
+        // The server may close right after its answer: what it wrote is read first.
+        if (p->m_socket && p->m_socket->bytesAvailable() > 0)
+            p->ler();
+        p->falhar();
     });
     QByteArray r = metodo + ' ' + caminho.toUtf8();
     if (!consulta.isEmpty())
