@@ -9,6 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_zkteco [rounds]
 #include "GuaritaCenario.h"
 #include "InstallSettings.h"
+#include "Json.h"
 #include "MonitorFixture.h"
 #include "RequestQueue.h"
 #include "TestDb.h"
@@ -78,16 +79,23 @@ int autorizacoes(int rodadas)
         if (ZkSim::esperar(p.get()) && p->corpo.startsWith("AUTH=SUCCESS"))
             ++bons;
     }
+    // The decisions on the bus, to tell the engine's share from the driver's.
+    QElapsedTimer global;
+    global.start();
+    OuvinteBus ouvinte;
+    ouvinte.relogio = &global;
+    ouvinte.conectar(bus);
     std::printf("On-line authorisation round trip (terminal -> driver -> rules engine -> bus -> answer)\n");
-    std::printf("%-10s %8s %8s %10s %10s %10s\n", "terminals", "asked", "success", "p50 ms", "p99 ms", "max ms");
+    std::printf("%-10s %8s %8s %10s %10s %10s %14s %14s\n", "terminals", "asked", "success", "p50 ms", "p99 ms",
+                "max ms", "0002 p50 ms", "0002 p99 ms");
     for (int n : {1, 20}) {
-        QList<double> tempos;
+        QList<double> tempos, decisoes;
         int sucesso = 0, total = 0;
         for (int r = 0; r < rodadas; ++r) {
             QList<ZkPedido *> pedidos;
             QList<qint64> inicio;
-            QElapsedTimer relogio;
-            relogio.start();
+            QElapsedTimer &relogio = global;
+            ouvinte.limpar();
             for (int i = 0; i < n; ++i) {
                 // Odd terminals: no panic on the reader, a plain grant.
                 ZkSim &s = *sims[n == 1 ? 1 : i];
@@ -106,6 +114,15 @@ int autorizacoes(int rodadas)
                         --faltam;
                     }
             }
+            esperarMs(20);
+            for (int i = 0; i < n; ++i) {
+                const QString eqp = QString::number(100 + (n == 1 ? 1 : i));
+                for (const OuvinteBus::Linha &l : ouvinte.doCodigo(QStringLiteral("0002")))
+                    if (Pega_Execucao(QString(), l.texto, QStringLiteral("id_codigo_eqp")) == eqp && l.ns > inicio[i]) {
+                        decisoes << (l.ns - inicio[i]) / 1e6;
+                        break;
+                    }
+            }
             for (int i = 0; i < n; ++i) {
                 ++total;
                 if (fim[i] >= 0) {
@@ -116,8 +133,9 @@ int autorizacoes(int rodadas)
                 delete pedidos[i];
             }
         }
-        std::printf("%-10d %8d %8d %10.1f %10.1f %10.1f\n", n, total, sucesso, percentil(tempos, 0.5),
-                    percentil(tempos, 0.99), percentil(tempos, 1.0));
+        std::printf("%-10d %8d %8d %10.1f %10.1f %10.1f %14.1f %14.1f\n", n, total, sucesso, percentil(tempos, 0.5),
+                    percentil(tempos, 0.99), percentil(tempos, 1.0), percentil(decisoes, 0.5),
+                    percentil(decisoes, 0.99));
     }
     monitor.stop();
     return 0;
