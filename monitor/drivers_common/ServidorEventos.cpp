@@ -213,7 +213,7 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     }
     const QByteArray contentType = request.value("Content-Type");
     const Rota *rota = rotaDe(caminho, contentType);
-    if (!rota || metodo != rota->metodo)
+    if (!rota || (!rota->metodo.isEmpty() && metodo != rota->metodo))
         return false;
     if (request.body().size() > m_limite) {
         escrever(socket, 413, QByteArray(), QByteArray(), true);
@@ -222,6 +222,7 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     PedidoEvento p;
     p.rota = rota->nome;
     p.caminho = caminho;
+    p.consulta = request.url().query(QUrl::FullyEncoded);
     p.metodo = metodo;
     p.remetente = textoEndereco(socket->peerAddress());
     p.contentType = contentType;

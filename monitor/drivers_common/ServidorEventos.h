@@ -20,6 +20,7 @@ struct PedidoEvento {
     quint64 id = 0;          // the key of a held answer
     QString rota;            // name of the route that took it
     QString caminho;         // path as sent
+    QString consulta;        // query as sent, without the "?"
     QByteArray metodo;       // "POST", "GET", ...
     QString remetente;       // the peer's IPv4 address as text ("127.0.0.2")
     QByteArray contentType;
@@ -63,7 +64,7 @@ public:
         QString caminho;          // compared over `comparar` characters, without regard to case
         int comparar = 0;         // 0: the whole path
         QByteArray contentType;   // exact; empty takes any
-        QByteArray metodo = "POST";
+        QByteArray metodo = "POST"; // empty takes any method
     };
     using Tratador = std::function<RespostaEvento(const PedidoEvento &)>;
     // The driver's own check, given whether the address belongs to an equipment of the family.

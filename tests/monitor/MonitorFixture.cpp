@@ -91,6 +91,14 @@ bool pedirCargaTotal(const TestDatabase &db, int equipamento)
     return ok;
 }
 
+QString valorSql(const TestDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db.db());
+    if (!q.exec(sql) || !q.next())
+        return QStringLiteral("<nada>");
+    return q.value(0).toString();
+}
+
 BusPeer::BusPeer(const QString &localAddress)
 {
     if (!localAddress.isEmpty())

@@ -22,6 +22,8 @@ bool prepararBanco(const TestDatabase &db, quint16 busPort, quint16 rulesPort, Q
 bool inserirEquipamento(const TestDatabase &db, int id, int tipo, const QString &ip, const QString &descricao,
                         const QString &portaServer = QString(), bool habilitado = true);
 bool pedirCargaTotal(const TestDatabase &db, int equipamento);
+// The first column of the first row of a query as text; "<nada>" when it fails or finds nothing.
+QString valorSql(const TestDatabase &db, const QString &sql);
 
 // A client of the bus as the programs of the suite are: one socket, optionally from a
 // chosen local address of 127.0.0.0/8; what arrives is split at CR LF.

@@ -26,6 +26,9 @@
 #ifdef VELMOR_HAS_RULES
 #include "VelmorRegra.h"
 #endif
+#ifdef VELMOR_HAS_ZKTECO
+#include "CTRL_F_ZKTeco.h"
+#endif
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -265,6 +268,9 @@ void VelmorForm::registerWindows()
 #endif
 #ifdef VELMOR_HAS_CONTROLID
     m_registry->setFactory(Tag::ControlID, controlid::createControlIdWindow);
+#endif
+#ifdef VELMOR_HAS_ZKTECO
+    m_registry->setFactory(Tag::ZKTeco, zkteco::createZkTecoWindow);
 #endif
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;

@@ -1,0 +1,403 @@
+// ZKTeco terminals through the real monitor program and its rules engine: terminals on two
+// server ports register, ask on line and get their own decisions, report the accesses they
+// decided and their panics, take a person's distribution row phase by phase and a full load
+// one command per poll; and the requests that must be refused are.
+#include "GuaritaCenario.h"
+#include "InstallSettings.h"
+#include "Json.h"
+#include "MonitorFixture.h"
+#include "TestDb.h"
+#include "ZkCenario.h"
+#include "ZkSim.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmor;
+using namespace velmor::test;
+using velmor::sim::ZkPedido;
+using velmor::sim::ZkSim;
+
+class TstZktecoRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void registroEPush();
+    void autorizacaoNoServidorDeRegras();
+    void duasAoMesmoTempo();
+    void decisaoAlheiaOuTardiaNaoResponde();
+    void eventosDecididosPeloTerminal();
+    void panicoComCredencialDePanico();
+    void distribuicaoDeUmaPessoa();
+    void remocaoReincluiOQueResta();
+    void comandoRecusadoRepeteAFase();
+    void cargaTotal();
+    void cargaTotalSemResultados();
+    void pedidosRecusados();
+
+private:
+    QString valor(const QString &sql) { return valorSql(*m_db, sql); }
+    // Answers of the request, waited for.
+    QString texto(ZkPedido *p, int timeoutMs = 10000)
+    {
+        if (!ZkSim::esperar(p, timeoutMs))
+            return QStringLiteral("<sem resposta>");
+        return QString::fromUtf8(p->corpo);
+    }
+    void inserirDde(int id, int dsp, int equip, const QString &inclusao)
+    {
+        QString erro;
+        QVERIFY2(m_db->exec(QStringLiteral("INSERT INTO DISTRIBUICAO_DISP_EQUIP (ID_CODIGO_DDE, ID_CODIGO_DSP_DDE, "
+                                           "ID_CODIGO_EQP_DDE, IC_EXCLUSAO_DDE, IC_INCLUSAO_DDE, IC_EM_ROTA_DDE, "
+                                           "IC_SEGUNDA_ATUAL_ZK_DDE, CD_STATUS_DDE, CD_SEQ_CARGA_DDE, TS_RECADASTRO_DDE, "
+                                           "CD_USU_CAD_DDE, TS_CADASTRO_DDE) VALUES (%1, %2, %3, 'S', '%4', '1', 'N', "
+                                           "'ATIVO', 0, NOW(), 0, NOW())")
+                                .arg(id)
+                                .arg(dsp)
+                                .arg(equip)
+                                .arg(inclusao),
+                            &erro),
+                 qPrintable(erro));
+    }
+    bool linhaFechada(int dde, int timeoutMs = 30000)
+    {
+        QDeadlineTimer prazo(timeoutMs);
+        while (!prazo.hasExpired()) {
+            if (valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = %1").arg(dde))
+                == QLatin1String("INATIVO"))
+                return true;
+            esperarMs(50);
+        }
+        return false;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<MonitorProcess> m_monitor;
+    QTemporaryDir m_fotos;
+    QTcpServer m_ocupada;
+    std::unique_ptr<ZkSim> m_t1, m_t2;
+    OuvinteBus m_bus;
+    quint16 m_p1 = 0, m_p2 = 0;
+};
+
+void TstZktecoRoad::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>(QStringLiteral("zkteco_road"));
+    QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
+    const quint16 bus = freePort(), regras = freePort();
+    m_p1 = freePort();
+    m_p2 = freePort();
+    // A third configured port that something else holds: that listener fails, the others serve.
+    QVERIFY(m_ocupada.listen(QHostAddress::Any, 0));
+    QString erro;
+    QVERIFY2(prepararBanco(*m_db, bus, regras, &erro), qPrintable(erro));
+    QVERIFY2(ZkCenario::criar(*m_db, bus, regras,
+                              {{51, QStringLiteral("ZK1"), QStringLiteral("127.0.0.21"), m_p1},
+                               {52, QStringLiteral("ZK2"), QStringLiteral("127.0.0.22"), m_p2},
+                               {53, QStringLiteral("ZK3"), QStringLiteral("127.0.0.23"), m_ocupada.serverPort()}},
+                              m_fotos.path() + QLatin1Char('/'), &erro),
+             qPrintable(erro));
+    m_t1 = std::make_unique<ZkSim>(QStringLiteral("ZK1"), QStringLiteral("127.0.0.21"), m_p1);
+    m_t2 = std::make_unique<ZkSim>(QStringLiteral("ZK2"), QStringLiteral("127.0.0.22"), m_p2);
+    m_t1->intervaloPollMs = m_t2->intervaloPollMs = 20;
+    m_monitor = std::make_unique<MonitorProcess>();
+    QVERIFY(m_monitor->ok());
+    // The monitor reads the master password with the key it was stored under.
+    m_monitor->setInstallSetting(Instalacao::ChaveEmail, installSetting(Instalacao::ChaveEmail));
+    QVERIFY2(m_monitor->start(m_db->dataSource(), bus), "the monitor did not start");
+    QVERIFY(m_bus.conectar(bus));
+    // The window gets both ports from the main window and listens on each.
+    QDeadlineTimer prazo(60000);
+    bool ok = false;
+    while (!prazo.hasExpired() && !(ok = m_t1->registrar() && m_t2->registrar()))
+        esperarMs(200);
+    QVERIFY2(ok, "the terminals could not register");
+    // The window reaches the rules server a few seconds after it opens (retry every 4 s):
+    // the tests start once a decision comes back.
+    ok = false;
+    while (!prazo.hasExpired() && !ok) {
+        std::unique_ptr<ZkPedido> p(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("12"),
+                                                    QStringLiteral("60000"), QStringLiteral("4"),
+                                                    QDateTime::currentDateTime()));
+        ok = texto(p.get()).startsWith(QLatin1String("AUTH=SUCCESS"));
+    }
+    QVERIFY2(ok, "no decision from the rules engine");
+}
+
+void TstZktecoRoad::cleanupTestCase()
+{
+    if (m_monitor)
+        m_monitor->stop();
+}
+
+void TstZktecoRoad::registroEPush()
+{
+    std::unique_ptr<ZkPedido> r(m_t2->get(QStringLiteral("/iclock/registry")));
+    QCOMPARE(texto(r.get()), QStringLiteral("RegistryCode={52}\r\n"));
+    std::unique_ptr<ZkPedido> p(m_t1->get(QStringLiteral("/iclock/push")));
+    const QStringList linhas = texto(p.get()).split(QStringLiteral("\r\n"));
+    QCOMPARE(linhas.size(), 9);   // eight lines, each ended by CR LF
+    const int sessao = linhas[0].mid(10).toInt();
+    QVERIFY(linhas[0].startsWith(QLatin1String("SessionID=")) && sessao >= 1 && sessao <= 99999);
+    QCOMPARE(linhas.mid(1, 7), QStringList({"ServerVersion=3.1.1", "ServerName=ADMS", "PushProtVer=3.0", "ErrorDelay=60",
+                                            "RequestDelay=1", "Realtime=1", "TimeoutSec=10"}));
+    std::unique_ptr<ZkPedido> g(m_t1->get(QStringLiteral("/iclock/cdata")));
+    QCOMPARE(texto(g.get()), QStringLiteral("OK"));
+}
+
+void TstZktecoRoad::autorizacaoNoServidorDeRegras()
+{
+    // At the terminal without panic on its reader (at the other, a card means panic: "PI").
+    const QDateTime agora = QDateTime::currentDateTime();
+    std::unique_ptr<ZkPedido> ok(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("10"), QStringLiteral("40817"),
+                                                 QStringLiteral("4"), agora));
+    const QString r = texto(ok.get());
+    QVERIFY2(r.startsWith(QLatin1String("AUTH=SUCCESS\r\ntime=")), qPrintable(r));
+    QVERIFY(r.contains(QLatin1String("\tpin=10\tcardno=40817\taddrtype=1\teventaddr=1\tevent=0\tinoutstatus=1\tverifytype=4\r\n")));
+    QVERIFY(r.endsWith(QLatin1String("\r\nCONTROL DEVICE 1 1 1 5")));
+    QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CD_CRITICA_PAS FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 10 "
+                                                   "AND ID_CODIGO_EQP_PAS = 52")),
+                              QStringLiteral("OK"), 5000);
+
+    std::unique_ptr<ZkPedido> nao(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
+                                                  QStringLiteral("4"), agora));
+    QVERIFY(texto(nao.get()).startsWith(QLatin1String("AUTH=FAILED\r\n")));
+
+    // A terminal whose clock is 20 s off is answered "OK", whatever the decision.
+    std::unique_ptr<ZkPedido> velho(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("10"), QStringLiteral("40817"),
+                                                    QStringLiteral("4"), agora.addSecs(-20)));
+    QCOMPARE(texto(velho.get()), QStringLiteral("OK"));
+}
+
+void TstZktecoRoad::duasAoMesmoTempo()
+{
+    // Refused at one terminal, granted (a card at a panic reader) at the other, at once.
+    const QDateTime agora = QDateTime::currentDateTime();
+    std::unique_ptr<ZkPedido> a(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
+                                                QStringLiteral("4"), agora));
+    std::unique_ptr<ZkPedido> b(m_t1->autorizar(QStringLiteral("CARD"), QStringLiteral("12"), QStringLiteral("60000"),
+                                                QStringLiteral("4"), agora));
+    const QString ra = texto(a.get()), rb = texto(b.get());
+    QVERIFY2(ra.startsWith(QLatin1String("AUTH=FAILED")) && ra.contains(QLatin1String("pin=11\t")), qPrintable(ra));
+    QVERIFY2(rb.startsWith(QLatin1String("AUTH=SUCCESS")) && rb.contains(QLatin1String("pin=12\t")), qPrintable(rb));
+}
+
+void TstZktecoRoad::decisaoAlheiaOuTardiaNaoResponde()
+{
+    // A person number the engine cannot read: it decides nothing, so the request waits.
+    const QString pin = QStringLiteral("99999999999999999999");
+    const QDateTime agora = QDateTime::currentDateTime();
+    QElapsedTimer relogio;
+    relogio.start();
+    std::unique_ptr<ZkPedido> p(m_t1->autorizar(QStringLiteral("FP"), pin, QStringLiteral("0"), QStringLiteral("1"), agora));
+    esperarMs(300);
+    // Decisions for the same person at another terminal, and for another person here.
+    const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
+    auto decisao = [&](const QString &eqp, const QString &pes) {
+        return Json_0002(QStringLiteral("OK"), QString(), QString(), eqp, QStringLiteral("23"), QStringLiteral("1"),
+                         QString(), QString(), QString(), QString(), QString(), QString(), hora, QString(), QString(),
+                         QString(), QString(), QStringLiteral("P"), QString(), QString(), QString(), QString(), QString(),
+                         QString(), pes, QString(), QString(), QString(), QStringLiteral("ON"), QString(), QString());
+    };
+    m_bus.enviar(decisao(QStringLiteral("52"), pin));
+    m_bus.enviar(decisao(QStringLiteral("51"), QStringLiteral("10")));
+    const QString r = texto(p.get());
+    QVERIFY2(r.startsWith(QLatin1String("AUTH=TIMEOUT\r\n")), qPrintable(r));
+    QVERIFY(r.endsWith(QLatin1String("CONTROL DEVICE 1 1 1 5")));
+    QVERIFY(relogio.elapsed() >= 4000);
+    // The late decision finds nothing to answer; the next request is decided on its own.
+    m_bus.enviar(decisao(QStringLiteral("51"), pin));
+    std::unique_ptr<ZkPedido> q(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
+                                                QStringLiteral("4"), QDateTime::currentDateTime()));
+    const QString rq = texto(q.get());
+    QVERIFY2(rq.startsWith(QLatin1String("AUTH=FAILED")), qPrintable(QString::number(q->status) + rq));
+}
+
+void TstZktecoRoad::eventosDecididosPeloTerminal()
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    // Out of hours for a known card: answered with an empty text, recorded as "FH".
+    std::unique_ptr<ZkPedido> a(m_t2->rtlog(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("22"),
+                                            QStringLiteral("4"), agora));
+    QCOMPARE(texto(a.get()), QString());
+    QCOMPARE(a->status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 10 "
+                                                   "AND CD_CRITICA_PAS = 'FH' AND ID_CODIGO_EQP_PAS = 52")),
+                              QStringLiteral("1"), 5000);
+    // A card nobody holds ("DD"), posted form-encoded: recorded with the card as its code.
+    std::unique_ptr<ZkPedido> b(m_t1->rtlog(QStringLiteral("0"), QStringLiteral("777"), QStringLiteral("27"),
+                                            QStringLiteral("4"), agora, true));
+    QVERIFY(ZkSim::esperar(b.get()));
+    QCOMPARE(b->status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CONCAT(CD_CRITICA_PAD, ID_CODIGO_EQP_PAD, '/', CD_DISPOSITIVO_PAD) "
+                                                   "FROM PASSAGEM_DIVERSOS WHERE CD_CRITICA_PAD = 'DD'")),
+                              QStringLiteral("DD51/777"), 5000);
+}
+
+void TstZktecoRoad::panicoComCredencialDePanico()
+{
+    const int antes = int(m_bus.doCodigo(QStringLiteral("0036")).size());
+    // Event 223 with a card (a type that accepts panic) at a terminal with panic on its reader,
+    // posted form-encoded as some terminals do.
+    std::unique_ptr<ZkPedido> p(m_t1->rtlog(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("223"),
+                                            QStringLiteral("4"), QDateTime::currentDateTime(), true));
+    QVERIFY(ZkSim::esperar(p.get()));
+    const QString m = m_bus.esperar(QStringLiteral("0036"), antes).texto;
+    QVERIFY2(!m.isEmpty(), "no panic on the bus");
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_pessoa")), QStringLiteral("10"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_equip")), QStringLiteral("51"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_tp_disp")), QStringLiteral("3"));
+    QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_disp")), QStringLiteral("20"));
+    // The same at the terminal without panic raises nothing.
+    std::unique_ptr<ZkPedido> q(m_t2->rtlog(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("223"),
+                                            QStringLiteral("4"), QDateTime::currentDateTime()));
+    QVERIFY(ZkSim::esperar(q.get()));
+    esperarMs(500);
+    QCOMPARE(int(m_bus.doCodigo(QStringLiteral("0036")).size()), antes + 1);
+}
+
+void TstZktecoRoad::distribuicaoDeUmaPessoa()
+{
+    inserirDde(9001, 20, 51, QStringLiteral("S"));
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9001), "the row was not closed");
+    m_t1->pararPolls();
+    QCOMPARE(m_t1->usuarios.keys(), QStringList{QStringLiteral("10")});
+    const auto u = m_t1->usuarios.value(QStringLiteral("10"));
+    QCOMPARE(u.value(QStringLiteral("CardNo")), QStringLiteral("40817"));
+    QCOMPARE(u.value(QStringLiteral("Password")), QStringLiteral("1234"));
+    QCOMPARE(u.value(QStringLiteral("Name")), QStringLiteral("ANA"));
+    QCOMPARE(m_t1->autorizacoes.value(QStringLiteral("10")).value(QStringLiteral("AuthorizeTimezoneId")),
+             QStringLiteral("901"));
+    QVERIFY(m_t1->fotos.value(QStringLiteral("10")).contains("JFIF-ANA"));
+    // Fingers in columns 01 and 03 go as Index 0 and 2.
+    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0"), QStringLiteral("FP1")},
+                                                      {QStringLiteral("10|1|2"), QStringLiteral("FP3")}}));
+    QCOMPARE(valor(QStringLiteral("SELECT CONCAT(IC_INCLUSAO_DDE, IC_EXCLUSAO_DDE) FROM DISTRIBUICAO_DISP_EQUIP "
+                                  "WHERE ID_CODIGO_DDE = 9001")),
+             QStringLiteral("NN"));
+}
+
+void TstZktecoRoad::remocaoReincluiOQueResta()
+{
+    // The face goes; the person keeps the card, the password and the fingerprints.
+    QString erro;
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE DISPOSITIVOS SET CD_STATUS_DSP = 'INATIVO' WHERE ID_CODIGO_DSP = 22"), &erro));
+    inserirDde(9002, 22, 51, QStringLiteral("X"));
+    const int antes = int(m_t1->comandos.size());
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9002, 40000), "the removal was not closed");
+    m_t1->pararPolls();
+    const QStringList cmds = m_t1->comandos.mid(antes);
+    // Seven phases as removals, then seven as an inclusion.
+    QVERIFY(cmds.first().contains(QLatin1String("DATA DELETE user CardNo=\tPin=10")));
+    QVERIFY(std::any_of(cmds.begin(), cmds.end(), [](const QString &c) { return c.contains(QLatin1String("DATA DELETE biophoto PIN=10")); }));
+    QCOMPARE(valor(QStringLiteral("SELECT IC_SEGUNDA_ATUAL_ZK_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = 9002")),
+             QStringLiteral("S"));
+    QCOMPARE(m_t1->usuarios.value(QStringLiteral("10")).value(QStringLiteral("CardNo")), QStringLiteral("40817"));
+    QVERIFY(!m_t1->fotos.contains(QStringLiteral("10")));
+    QCOMPARE(m_t1->templates.size(), 2);
+}
+
+void TstZktecoRoad::comandoRecusadoRepeteAFase()
+{
+    inserirDde(9003, 25, 51, QStringLiteral("S"));
+    m_t1->recusas << qMakePair(QStringLiteral("DATA UPDATE userauthorize Pin=12"), -1);
+    // Whatever the terminal writes in CMD, the row moves on by its phase alone.
+    m_t1->cmdResultado = QStringLiteral("DELETE");
+    const int antes = int(m_t1->comandos.size());
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9003), "the row was not closed");
+    m_t1->pararPolls();
+    const QStringList cmds = m_t1->comandos.mid(antes);
+    const auto vezes = std::count_if(cmds.begin(), cmds.end(), [](const QString &c) {
+        return c.contains(QLatin1String("DATA UPDATE userauthorize Pin=12"));
+    });
+    QCOMPARE(vezes, 2);
+    QCOMPARE(m_t1->autorizacoes.value(QStringLiteral("12")).value(QStringLiteral("AuthorizeTimezoneId")),
+             QStringLiteral("901"));
+    m_t1->cmdResultado = QStringLiteral("DATA");
+}
+
+void TstZktecoRoad::cargaTotal()
+{
+    // The terminal holds someone who is no longer entitled; the load replaces everything.
+    m_t1->usuarios.insert(QStringLiteral("77"), {{QStringLiteral("CardNo"), QStringLiteral("1")}});
+    m_t1->templates.insert(QStringLiteral("77|1|0"), QStringLiteral("X"));
+    QVERIFY(pedirCargaTotal(*m_db, 51));
+    m_t1->iniciarPolls();
+    esperarMs(500);   // polls turn the terminal's lamp green
+    const int refresh = int(m_bus.doCodigo(QStringLiteral("0034")).size());
+    m_bus.enviar(Json_0028(QStringLiteral("A"), QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM "
+                                                   "ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 51")),
+                              QStringLiteral("INATIVO/F"), 30000);
+    m_t1->pararPolls();
+    QCOMPARE(m_t1->usuarios.keys(), QStringList({"10", "12", "999"}));
+    QCOMPARE(m_t1->usuarios.value(QStringLiteral("999")).value(QStringLiteral("Password")), QStringLiteral("4321"));
+    QCOMPARE(m_t1->usuarios.value(QStringLiteral("999")).value(QStringLiteral("Privilege")), QStringLiteral("14"));
+    QCOMPARE(m_t1->usuarios.value(QStringLiteral("12")).value(QStringLiteral("CardNo")), QStringLiteral("60000"));
+    QCOMPARE(m_t1->autorizacoes.keys(), QStringList({"10", "12"}));
+    QCOMPARE(m_t1->fusos.keys(), QStringList({"1", "901"}));
+    QCOMPARE(m_t1->fusos.value(QStringLiteral("901")).value(QStringLiteral("MonTime1")), QStringLiteral("2359"));
+    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0"), QStringLiteral("FP1")},
+                                                      {QStringLiteral("10|1|1"), QStringLiteral("FP3")}}));
+    QVERIFY(m_t1->fotos.isEmpty());   // the face was removed above
+    QVERIFY(m_bus.doCodigo(QStringLiteral("0034")).size() > refresh);
+}
+
+void TstZktecoRoad::cargaTotalSemResultados()
+{
+    // A terminal that takes every command but reports no result leaves the request open.
+    QVERIFY(pedirCargaTotal(*m_db, 52));
+    m_t2->silencioso = true;
+    m_t2->iniciarPolls();
+    esperarMs(500);
+    m_bus.enviar(Json_0028(QStringLiteral("A"), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_t2->comandos.contains(QStringLiteral("C:9999999:DATA DELETE user *")), 20000);
+    // The whole load goes out, "FIM" is answered, and the request goes back to "ATIVO"/"N".
+    QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM "
+                                                   "ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 52")),
+                              QStringLiteral("ATIVO/N"), 30000);
+    m_t2->pararPolls();
+    m_t2->silencioso = false;
+}
+
+void TstZktecoRoad::pedidosRecusados()
+{
+    // Unknown serial from a terminal's address: "OK" and nothing else.
+    ZkSim estranho(QStringLiteral("NAOEXISTE"), QStringLiteral("127.0.0.21"), m_p1);
+    std::unique_ptr<ZkPedido> a(estranho.get(QStringLiteral("/iclock/registry")));
+    QCOMPARE(texto(a.get()), QStringLiteral("OK"));
+    // A sender that is no terminal of the family: refused, photos included.
+    ZkSim alheio(QStringLiteral("ZK1"), QStringLiteral("127.0.0.29"), m_p1);
+    std::unique_ptr<ZkPedido> b(alheio.get(QStringLiteral("/iclock/img/10.jpg")));
+    QVERIFY(ZkSim::esperar(b.get()));
+    QCOMPARE(b->status, 403);
+    // Photos: served to a terminal; a name with a parent reference is refused.
+    std::unique_ptr<ZkPedido> c(m_t1->get(QStringLiteral("/iclock/img/12.jpg")));
+    QVERIFY(ZkSim::esperar(c.get()));
+    QCOMPARE(c->status, 404);
+    std::unique_ptr<ZkPedido> d(m_t1->enviar("GET", QStringLiteral("/iclock/img/..%2F10.jpg"), QStringLiteral("SN=ZK1")));
+    QVERIFY(ZkSim::esperar(d.get()));
+    QVERIFY(d->status >= 400);
+    // A person that is no number: the authorisation is refused as a bad body.
+    std::unique_ptr<ZkPedido> e(m_t1->autorizar(QStringLiteral("CARD"), QStringLiteral("1\",\"x"), QStringLiteral("1"),
+                                                QStringLiteral("4"), QDateTime::currentDateTime()));
+    QVERIFY(ZkSim::esperar(e.get()));
+    QCOMPARE(e->status, 400);
+    // The port some other program holds was not taken; the others kept serving throughout.
+    QVERIFY(m_ocupada.isListening());
+}
+
+QTEST_MAIN(TstZktecoRoad)
+#include "tst_zkteco_road.moc"
