@@ -2,6 +2,7 @@
 #include "GravaLog.h"
 
 #include <QAbstractSocket>
+#include <QDateTime>
 #include <QIODevice>
 
 #include <nlohmann/json.hpp>
@@ -30,13 +31,63 @@ QByteArray BusFraming::frame(const QString &mensagem) { return frame(mensagem.to
 
 QByteArray BusFraming::frame(const QByteArray &mensagem) { return mensagem + "\r\n"; }
 
+namespace {
+// The first bytes of a text for a log line, and its size when it was cut.
+QString trecho(const QByteArray &bytes, qsizetype tamanho)
+{
+    QString t = QString::fromUtf8(bytes.left(BusFraming::kTrechoLog));
+    for (QChar &c : t)
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    if (tamanho > BusFraming::kTrechoLog)
+        t += QStringLiteral("... (%1 bytes)").arg(tamanho);
+    return t;
+}
+} // namespace
+
 void BusFraming::drop(const QByteArray &bytes, const char *local)
 {
     if (!auxGAL)
         return;
+    const qint64 segundo = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (segundo != m_janelaLog) {
+        m_janelaLog = segundo;
+        m_logsNaJanela = 0;
+    }
+    if (++m_logsNaJanela > kLogsPorSegundo) {
+        ++m_logsOmitidos;
+        return;
+    }
+    QString texto = QStringLiteral("Json Erro ") + trecho(bytes, bytes.size());
+    if (m_logsOmitidos > 0) {
+        texto += QStringLiteral(" (%1 linhas anteriores não registradas)").arg(m_logsOmitidos);
+        m_logsOmitidos = 0;
+    }
     Grava_Log(m_programa, cm_N_Alerta_verm, QString::fromLatin1(local), cm_G_Modo_Arq_A_F, cm_S_GravaLog,
-              cm_N_Exibe_Mens, cm_N_2min_Mens, QStringLiteral("Json Erro ") + QString::fromUtf8(bytes),
-              cm_N_envia_email, AppLog::habMensagens());
+              cm_N_Exibe_Mens, cm_N_2min_Mens, texto, cm_N_envia_email, AppLog::habMensagens());
+}
+
+void BusFraming::clearPiece()
+{
+    // clear() also gives the memory back, so a long message does not stay allocated.
+    m_piece.clear();
+    m_scan.reset();
+    m_mode = Mode::Idle;
+}
+
+void BusFraming::tooLong()
+{
+    m_descartados += m_piece.size();
+    if (auxGAL) {
+        Grava_Log(m_programa, cm_S_Alerta_verm, QStringLiteral("BgFr05"), cm_G_Modo_Arq_A_F, cm_S_GravaLog,
+                  cm_N_Exibe_Mens, cm_N_2min_Mens,
+                  QStringLiteral("Mensagem acima de %1 bytes descartada até o fim da linha: %2")
+                      .arg(kTamanhoMaximo)
+                      .arg(trecho(m_piece, m_piece.size())),
+                  cm_N_envia_email, AppLog::habMensagens());
+    }
+    clearPiece();
+    m_mode = Mode::Skip;
 }
 
 void BusFraming::finishText(QList<QByteArray> &out)
@@ -46,8 +97,7 @@ void BusFraming::finishText(QList<QByteArray> &out)
         out << text;
     else if (!text.isEmpty())
         drop(text, "BgFr01");
-    m_piece.clear();
-    m_mode = Mode::Idle;
+    clearPiece();
 }
 
 void BusFraming::finishObject(QList<QByteArray> &out)
@@ -56,9 +106,7 @@ void BusFraming::finishObject(QList<QByteArray> &out)
         out << m_piece;
     else
         drop(m_piece, "BgFr02");
-    m_piece.clear();
-    m_scan.reset();
-    m_mode = Mode::Idle;
+    clearPiece();
 }
 
 QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
@@ -82,14 +130,14 @@ QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
             if (c == '\n') {
                 // A raw line end never belongs to a message: the object was cut short.
                 drop(m_piece.trimmed(), "BgFr03");
-                m_piece.clear();
-                m_scan.reset();
-                m_mode = Mode::Idle;
+                clearPiece();
                 break;
             }
             m_piece.append(c);
             if (m_scan.feed(c))
                 finishObject(out);
+            else if (m_piece.size() > kTamanhoMaximo)
+                tooLong();
             break;
         case Mode::Text:
             if (c == '\n') {
@@ -102,7 +150,14 @@ QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
                 m_scan.feed(c);
             } else {
                 m_piece.append(c);
+                if (m_piece.size() > kTamanhoMaximo)
+                    tooLong();
             }
+            break;
+        case Mode::Skip:
+            ++m_descartados;
+            if (c == '\n')
+                m_mode = Mode::Idle;
             break;
         }
     }
@@ -116,9 +171,7 @@ void BusFraming::reset()
 {
     if (!m_piece.trimmed().isEmpty())
         drop(m_piece.trimmed(), "BgFr04");
-    m_piece.clear();
-    m_scan.reset();
-    m_mode = Mode::Idle;
+    clearPiece();
 }
 
 BusFrameReader::BusFrameReader(QIODevice *device, const QString &programa, const QStringList &palavras,
