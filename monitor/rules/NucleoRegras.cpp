@@ -279,10 +279,18 @@ void NucleoRegras::Processar_Solicitacao(const THttpDadosPtr &tarefa)
             break;
         }
         m_lote.eventos.append(tarefa->fParametro);
+        const quint64 falhas = Db::falhasDeConexao(m_db);
         try {
             despachar(tarefa->fParametro);
         } catch (...) {
             // A handler that fails ends that event only; the queue goes on.
+        }
+        if (Db::falhasDeConexao(m_db) != falhas) {
+            // The connection went with the batch's transaction: nothing of it stays, and its
+            // events (this one too) are decided again one by one.
+            m_motor->tomarSaidas();
+            fecharLote();
+            break;
         }
         m_lote.saidas.append(m_motor->tomarSaidas());
         if (m_fila->pendentes() == 0 || m_lote.eventos.size() >= m_int.loteMaxEventos
@@ -306,10 +314,18 @@ void NucleoRegras::Processar_Solicitacao(const THttpDadosPtr &tarefa)
 
 void NucleoRegras::decidirSozinho(const QString &mensagem)
 {
+    const quint64 falhas = Db::falhasDeConexao(m_db);
     try {
         despachar(mensagem);
     } catch (...) {
         // A handler that fails ends that event only; the queue goes on.
+    }
+    if (decide(Pega_Execucao(kProgramaRegras, mensagem, QStringLiteral("json")))
+        && Db::falhasDeConexao(m_db) != falhas) {
+        // Decided on reads that did not all come back: the event is refused, never left
+        // without an answer nor granted on half a decision.
+        m_motor->tomarSaidas();
+        m_motor->recusarSemBanco(mensagem);
     }
     for (const Saida &s : m_motor->tomarSaidas())
         enviar(s.texto, s.codigo);
@@ -321,15 +337,17 @@ bool NucleoRegras::abrirLote()
         return false;
     if (!Db::begin(m_db))
         return false;
-    QSqlQuery q(m_db);
+    SqlQuery q(m_db);
     if (!q.exec(QStringLiteral("INSERT INTO velmor_lote_regras VALUES (1)"))) {
         // The session's table is gone with a lost connection: made again, or no batches.
         Db::rollback(m_db);
-        QSqlQuery c(m_db);
+        if (Db::caida(m_db))
+            return false;
+        SqlQuery c(m_db);
         m_lotes = c.exec(kCriaMarca);
         if (!m_lotes)
             logRegras(QStringLiteral("RgLot0"),
-                      QStringLiteral("Eventos gravados um a um: ") + q.lastError().text());
+                      QStringLiteral("Eventos gravados um a um: ") + q.lastError());
         return false;
     }
     m_lote.aberto = true;
@@ -347,7 +365,7 @@ void NucleoRegras::fecharLote()
     m_val->lembrarCriticas(false);
     Lote lote;
     std::swap(lote, m_lote);
-    QSqlQuery q(m_db);
+    SqlQuery q(m_db);
     const bool inteiro = q.exec(QStringLiteral("DELETE FROM velmor_lote_regras")) && q.numRowsAffected() == 1;
     if (inteiro && Db::commit(m_db)) {
         for (const Saida &s : lote.saidas)

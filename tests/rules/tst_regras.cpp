@@ -337,10 +337,13 @@ private slots:
             << L({"cd_placa_vei=ABC1234", "qt_vagas_uni=G12", "ds_fabricante_fbv=FIAT", "ds_modelo_mdv=UNO",
                   "ds_cor_cor=PRATA"})
             << QStringList() << QStringList();
-        QTest::newRow("dono nao numerico") << R << m1("0", "abc", "901", "20", "000020", "1") << QStringList() << ""
-                                           << QStringList() << QStringList() << QStringList() << QStringList();
-        QTest::newRow("leitor fora de 1 a 4") << R << m1("0", "10", "901", "20", "000020", "5") << QStringList() << ""
-                                              << QStringList() << QStringList() << QStringList() << QStringList();
+        // A field that fails its check: refused on the screen, nothing recorded.
+        QTest::newRow("dono nao numerico") << R << m1("0", "abc", "901", "20", "000020", "1") << QStringList() << "EI"
+                                           << QStringList() << L({"ds_critica=EVENTO INVALIDO", "id_codigo_pes="})
+                                           << QStringList() << QStringList();
+        QTest::newRow("leitor fora de 1 a 4") << R << m1("0", "10", "901", "20", "000020", "5") << QStringList() << "EI"
+                                              << QStringList() << L({"evento_rele=", "id_codigo_eqp=901"})
+                                              << QStringList() << QStringList();
         QTest::newRow("0001 vindo do barramento") << B << m1("0", "10", "901", "20", "000020", "1") << QStringList()
                                                   << "OK" << L({"P:OK"}) << QStringList() << QStringList()
                                                   << QStringList();
@@ -445,7 +448,7 @@ private slots:
         const QString dh = kSegunda + QLatin1Char(' ') + kHora;
         QTest::newRow("0018 sem leitor") << R
                                          << Json_0018("A", "10", "P", "000020", "901", "901", "", "LM", "OFF", dh)
-                                         << QStringList() << "" << QStringList() << QStringList() << QStringList()
+                                         << QStringList() << "EI" << QStringList() << QStringList() << QStringList()
                                          << QStringList();
         QTest::newRow("0018 de visita mostra anonimo")
             << R << Json_0018("A", "50001", "V", "CARTAO9", "901", "901", "1", "LM", "OFF", dh) << QStringList() << "LM"
