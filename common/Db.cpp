@@ -320,7 +320,6 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
         return true;
     if (!conexaoPerdida(erro))
         return false;
-    contarFalha(name);
     marcarPerdida(name, erro);
     if (depthOf(name) == 0 && reabrirAgora(name)) {
         QSqlError outra;
@@ -330,6 +329,7 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
             return false;
         marcarPerdida(name, outra);
     }
+    contarFalha(name);
     agendarReabertura(name);
     return false;
 }

@@ -5,13 +5,40 @@
 #include "StationConfig.h"
 #include "TestDb.h"
 #include "TestSupport.h"
+#include "Validacao.h"
 
 #include <QFile>
 #include <QSqlError>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
 using namespace velmor;
+
+namespace {
+// A connection of its own that the server drops (KILL from the test's connection, as a
+// restart or an administrator would): its id, and a way to end it.
+struct Sessao {
+    QString nome;
+    QSqlDatabase db;
+    explicit Sessao(const QString &origem, const QString &n) : nome(n)
+    {
+        db = QSqlDatabase::cloneDatabase(origem, n);
+        db.open();
+    }
+    ~Sessao()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+    }
+    QString id() const
+    {
+        QSqlQuery q(db);
+        return q.exec("SELECT CONNECTION_ID()") && q.next() ? q.value(0).toString() : QString();
+    }
+};
+} // namespace
 
 class TstDatabase : public QObject {
     Q_OBJECT
@@ -23,6 +50,9 @@ class TstDatabase : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     }
+
+    bool derrubar(const QString &id) { return m_db->exec("KILL CONNECTION " + id); }
+
 
 private slots:
     void initTestCase()
@@ -126,6 +156,66 @@ private slots:
         QCOMPARE(Db::transactionDepth(db), 0);
         QCOMPARE(nomes(), QStringLiteral("a,c"));
         QVERIFY(!Db::commit(db));
+    }
+
+    // Outside a unit of work the failing statement reopens the connection and runs again:
+    // the caller never sees the loss, and statements prepared on the old session (the data
+    // module's) are prepared again.
+    void lostConnectionIsReopenedForTheStatement()
+    {
+        Sessao s(m_db->connectionName(), "keeper_reopen");
+        QVERIFY(s.db.isOpen());
+        TdmValidacoes dm(s.db, TdmValidacoes::Avisos::Log);
+        QVERIFY(dm.Validacao_TimeStamp_Servidor().isValid());
+        QSignalSpy perdida(Db::Vigia::instance(), &Db::Vigia::perdida);
+        QSignalSpy volta(Db::Vigia::instance(), &Db::Vigia::restabelecida);
+        const int geracao = Db::geracao(s.db);
+        const QString antes = s.id();
+        QVERIFY(derrubar(antes));
+
+        SqlQuery q(s.db);
+        QVERIFY2(q.exec("SELECT CONNECTION_ID(), @@SESSION.sql_mode"), qPrintable(q.lastError()));
+        QVERIFY(q.next());
+        QVERIFY(q.text(0) != antes);
+        QVERIFY(q.text(1).contains("STRICT_TRANS_TABLES"));
+        QCOMPARE(perdida.count(), 1);
+        QCOMPARE(volta.count(), 1);
+        QCOMPARE(Db::geracao(s.db), geracao + 1);
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(0));
+        QVERIFY(!Db::caida(s.db));
+
+        // The module's prepared statement belongs to the killed session: prepared anew.
+        QVERIFY(derrubar(s.id()));
+        QVERIFY(dm.Validacao_TimeStamp_Servidor().isValid());
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(0));
+    }
+
+    // Inside a unit of work the session takes the unit with it: the failing statement is not
+    // run again (it would commit half a unit), nothing more of the unit runs, and the unit's
+    // rollback gives a working connection back.
+    void lossInsideAUnitOfWorkEndsTheUnit()
+    {
+        Sessao s(m_db->connectionName(), "keeper_unit");
+        QVERIFY(m_db->exec("DELETE FROM T_EVT"));
+        SqlQuery q(s.db);
+        QVERIFY(Db::begin(s.db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('antes')"));
+        QVERIFY(Db::begin(s.db));
+        QVERIFY(derrubar(s.id()));
+        QVERIFY(!q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('durante')"));
+        QVERIFY(Db::caida(s.db));
+        QVERIFY(!q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('depois')"));
+        QCOMPARE(q.lastError(), Db::textoConexaoIndisponivel());
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(2));
+        QVERIFY(!Db::rollback(s.db));   // the inner unit
+        QVERIFY(Db::caida(s.db));
+        QVERIFY(Db::rollback(s.db));    // the outer one reopens
+        QVERIFY(!Db::caida(s.db));
+        QCOMPARE(Db::transactionDepth(s.db), 0);
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('novo')"));
+        SqlQuery r(m_db->db());
+        QVERIFY(r.exec("SELECT GROUP_CONCAT(NM_EVT) FROM T_EVT") && r.next());
+        QCOMPARE(r.text(0), QString("novo"));
     }
 
     void startupConnection_data()
