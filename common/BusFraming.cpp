@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace velmor {
 
 namespace {
@@ -75,6 +79,13 @@ void BusFraming::clearPiece()
     m_mode = Mode::Idle;
 }
 
+void BusFraming::reservar()
+{
+    // A long message grows to the size limit at most, never to the next doubling past it.
+    if (m_piece.size() == m_piece.capacity() && m_piece.size() >= kTamanhoMaximo / 4)
+        m_piece.reserve(qMin(m_piece.size() * 2, kTamanhoMaximo));
+}
+
 void BusFraming::tooLong()
 {
     m_descartados += m_piece.size();
@@ -87,6 +98,10 @@ void BusFraming::tooLong()
                   cm_N_envia_email, AppLog::habMensagens());
     }
     clearPiece();
+#ifdef __GLIBC__
+    // The allocator would keep the freed megabytes for itself; an over-long message is rare.
+    malloc_trim(0);
+#endif
     m_mode = Mode::Skip;
 }
 
@@ -133,11 +148,14 @@ QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
                 clearPiece();
                 break;
             }
+            if (m_piece.size() >= kTamanhoMaximo) {
+                tooLong();
+                break;
+            }
+            reservar();
             m_piece.append(c);
             if (m_scan.feed(c))
                 finishObject(out);
-            else if (m_piece.size() > kTamanhoMaximo)
-                tooLong();
             break;
         case Mode::Text:
             if (c == '\n') {
@@ -148,10 +166,11 @@ QList<QByteArray> BusFraming::feed(const QByteArray &bytes)
                 m_mode = Mode::Object;
                 m_scan.reset();
                 m_scan.feed(c);
+            } else if (m_piece.size() >= kTamanhoMaximo) {
+                tooLong();
             } else {
+                reservar();
                 m_piece.append(c);
-                if (m_piece.size() > kTamanhoMaximo)
-                    tooLong();
             }
             break;
         case Mode::Skip:
@@ -179,8 +198,10 @@ BusFrameReader::BusFrameReader(QIODevice *device, const QString &programa, const
     : QObject(parent), m_device(device), m_framing(programa, palavras)
 {
     connect(device, &QIODevice::readyRead, this, &BusFrameReader::readAvailable);
-    if (auto *socket = qobject_cast<QAbstractSocket *>(device))
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device)) {
+        socket->setReadBufferSize(BusFraming::kBufferLeitura);
         connect(socket, &QAbstractSocket::disconnected, this, &BusFrameReader::connectionClosed);
+    }
 }
 
 void BusFrameReader::readAvailable()

@@ -35,6 +35,9 @@ public:
     static constexpr qsizetype kTamanhoMaximo = 4 * 1024 * 1024;
     static constexpr qsizetype kTrechoLog = 200;
     static constexpr int kLogsPorSegundo = 5;
+    // What a socket of a framed connection buffers before it is read (the rest waits in the
+    // system's buffers, and the peer waits for it).
+    static constexpr qint64 kBufferLeitura = 256 * 1024;
 
     explicit BusFraming(QString programa = QStringLiteral("Monitor"), QStringList palavras = {});
 
@@ -60,6 +63,7 @@ private:
     void finishObject(QList<QByteArray> &out);
     void drop(const QByteArray &bytes, const char *local);
     void tooLong();
+    void reservar();
     void clearPiece();
 
     QString m_programa;

@@ -233,7 +233,7 @@ private slots:
         const QStringList linhas = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(linhas.filter("BgFr05").size(), 1);
         QVERIFY2(linhas.filter("BgFr05").first().size() < 600, qPrintable(linhas.filter("BgFr05").first()));
-        QVERIFY(linhas.filter("BgFr05").first().contains(QString::number(BusFraming::kTamanhoMaximo + 1)));
+        QVERIFY(linhas.filter("BgFr05").first().contains(QString("(%1 bytes)").arg(BusFraming::kTamanhoMaximo)));
         // Nothing else of the long line was logged.
         QCOMPARE(linhas.size(), 1);
     }
