@@ -275,8 +275,12 @@ void agendarReabertura(const QString &name)
             // A unit of work that was open when the connection went is ended by its owner first.
             return e.caida && e.depth == 0;
         });
-        if (!QSqlDatabase::contains(name))
+        if (!QSqlDatabase::contains(name)) {
+            // The connection was removed: a later one of the same name starts afresh.
+            QMutexLocker l(&g_depthLock);
+            g_estado.remove(name);
             return;
+        }
         const bool caida = comEstado(name, [](Estado &e) { return e.caida; });
         if (!caida)
             return;
@@ -313,6 +317,7 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
     const QString name = db.connectionName();
     if (caida(db)) {
         contarFalha(name);
+        agendarReabertura(name);
         return false;
     }
     QSqlError erro;

@@ -108,8 +108,11 @@ private slots:
         QVERIFY(m_monitor->start(m_db->dataSource(), m_portaBus));
         m_bus = std::make_unique<BusPeer>();
         QVERIFY(m_bus->connectTo(m_portaBus));
-        DriverTeste sonda;
-        QVERIFY(sonda.conectar(m_portaRegras, 20000));
+        // The rules server opens once the monitor's bus server listens and its windows open.
+        QVERIFY(QTest::qWaitFor([this] {
+            DriverTeste sonda;
+            return sonda.conectar(m_portaRegras, 500);
+        }, 30000));
     }
 
     void cleanupTestCase()
