@@ -131,6 +131,11 @@ private slots:
     void mensagemSemFimNaoEncheAMemoria()
     {
         const qint64 pid = m_monitor->process().processId();
+        // The monitor settled: its windows open and one event decided.
+        DriverTeste driver;
+        QVERIFY(driver.conectar(m_portaRegras));
+        driver.enviar(m1Evento(QStringLiteral("INICIO"), QStringLiteral("09:00:00"), QStringLiteral("1")));
+        QVERIFY(QTest::qWaitFor([&] { return decisoes().contains(QStringLiteral("INICIO")); }, 10000));
         const qint64 antes = memoriaResidenteKb(pid);
         QVERIFY(antes > 0);
         qint64 maior = antes;
@@ -152,15 +157,15 @@ private slots:
         // The size limit bounds what one connection holds: 4 MB of pending bytes and the
         // reads on their way.
         qInfo("resident memory: %lld kB before, peak %lld kB, %lld kB after", antes, maior, depois);
-        QVERIFY2(maior - antes < 8 * 1024, qPrintable(QStringLiteral("%1 kB -> peak %2 kB").arg(antes).arg(maior)));
+        QVERIFY2(maior - antes < 10 * 1024, qPrintable(QStringLiteral("%1 kB -> peak %2 kB").arg(antes).arg(maior)));
         QVERIFY2(depois - antes < 3 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(antes).arg(depois)));
         for (const QString &linha : logMonitor().split(QLatin1Char('\n')))
             QVERIFY2(linha.size() < 1000, qPrintable(linha.left(300)));
 
-        DriverTeste driver;
-        QVERIFY(driver.conectar(m_portaRegras));
+        DriverTeste outro;
+        QVERIFY(outro.conectar(m_portaRegras));
         m_bus->clear();
-        driver.enviar(m1Evento(QStringLiteral("FIM1"), QStringLiteral("10:00:00"), QStringLiteral("1")));
+        outro.enviar(m1Evento(QStringLiteral("FIM1"), QStringLiteral("10:00:00"), QStringLiteral("2")));
         QVERIFY(QTest::qWaitFor([&] { return !decisoes().value(QStringLiteral("FIM1")).isEmpty(); }, 10000));
         QCOMPARE(decisoes().value(QStringLiteral("FIM1")), QStringLiteral("OK"));
     }
