@@ -294,21 +294,25 @@ QString MotorRegras::Validando_Evento_On_line_Pessoa(const Evento0001 &e, const 
         else
             fim = regraAntiPassback(e, r);
     }
+    // Last direction at the equipment's level; turnstiles store it when they report the turn.
+    bool guardaSentido = false;
     if (!fim.isEmpty()) {
         resultado = fim;
     } else if (!repetida) {
         // The driver's own critique replaces a grant.
         if (e.pre_critica != OK)
             resultado = e.pre_critica;
-        // Last direction at the equipment's level; turnstiles store it when they report the turn.
-        if (r.flag("IC_CONTROLA_ES_EQP") == S && resultado == OK && r.flag("IC_CATRACA_EQT") == N
-            && r.flag("IC_CONTROLE_VAGA_EQP") == N)
-            m_val.Validacao_Atualiza_Pessoa(e.id_pessoa, r["CD_NIVEL_ACES_EQP"], r["TP_ACESSO_ES_EQP"]);
+        guardaSentido = r.flag("IC_CONTROLA_ES_EQP") == S && resultado == OK && r.flag("IC_CATRACA_EQT") == N
+                        && r.flag("IC_CONTROLE_VAGA_EQP") == N;
     }
     const bool origem = !e.id_equip_origem.isEmpty();
-    gravar(e.id_pessoa, e.id_dispositivo, origem ? e.id_equip_origem : e.id_equip, QStringLiteral("P"), resultado,
-           origem ? e.rele_eqp_troca : e.rele, r["TP_ACESSO_ES_EQP"], QStringLiteral("ON"), e.id_evento,
-           e.data + QLatin1Char(' ') + e.hora, r.flag("IC_CONTROLE_VAGA_EQP"));
+    const bool gravada = gravar(e.id_pessoa, e.id_dispositivo, origem ? e.id_equip_origem : e.id_equip,
+                                QStringLiteral("P"), resultado, origem ? e.rele_eqp_troca : e.rele,
+                                r["TP_ACESSO_ES_EQP"], QStringLiteral("ON"), e.id_evento,
+                                e.data + QLatin1Char(' ') + e.hora, r.flag("IC_CONTROLE_VAGA_EQP"));
+    // A passage that was not written was not granted: the person did not move.
+    if (guardaSentido && gravada)
+        m_val.Validacao_Atualiza_Pessoa(e.id_pessoa, r["CD_NIVEL_ACES_EQP"], r["TP_ACESSO_ES_EQP"]);
     return resultado;
 }
 
@@ -489,15 +493,16 @@ QString MotorRegras::Validando_Visitante_On_line(const Linha &r, const ChecagemV
         }
     }();
 
+    // The relay command opens the door and the direction says the visitor moved: both only
+    // with the passage recorded.
+    const bool gravada = gravar(id, credencialDaVisita(c.codigoCartao), r["ID_CODIGO_EQP"], QStringLiteral("V"),
+                                resultado, c.rele, dir, QStringLiteral("ON"), c.idEvento, c.carimbo, N);
     if (porta) {
-        if (resultado == OK && controla == S)
+        if (gravada && resultado == OK && controla == S)
             m_val.Validacao_Atualiza_Visitante(id, nivel, dir);
         if (r["IC_SAIDA_BAIXA_EQP"] == S && baixaTipo == S)
             m_val.Validacao_Atualiza_Baixa_Visitante(id);
     }
-    // The relay command opens the door: it leaves only with the passage recorded.
-    const bool gravada = gravar(id, credencialDaVisita(c.codigoCartao), r["ID_CODIGO_EQP"], QStringLiteral("V"),
-                                resultado, c.rele, dir, QStringLiteral("ON"), c.idEvento, c.carimbo, N);
     if (gravada && resultado == OK && ((porta && c.onLine == S) || c.onLine == N))
         enviar(Json_0024(QStringLiteral("A"), r["ID_CODIGO_EQP"], c.rele, r["ID_CODIGO_EQT_EQP"], r["ID_CODIGO_CTL_EQT"],
                          r["IC_CATRACA_INVERT_EQP"]));

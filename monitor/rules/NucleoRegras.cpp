@@ -225,7 +225,7 @@ void NucleoRegras::receberRegras(const QByteArray &bytes)
     if (!aceitaRegras(Pega_Execucao(kProgramaRegras, texto, QStringLiteral("json"))))
         return;
     enfileirar(texto, m_auxClientSolic);
-    listaLogs(texto);
+    listaLogs(resumoMensagem(texto));
 }
 
 void NucleoRegras::receberBarramento(const QString &texto)
@@ -233,7 +233,7 @@ void NucleoRegras::receberBarramento(const QString &texto)
     if (!aceitaBarramento(Pega_Execucao(kProgramaRegras, texto, QStringLiteral("json"))))
         return;
     enfileirar(texto, m_auxClientSolic);
-    listaLogs(texto);
+    listaLogs(resumoMensagem(texto));
 }
 
 void NucleoRegras::enfileirar(const QString &mensagem, const QString &client)

@@ -613,9 +613,12 @@ private slots:
         QStringList m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
         QCOMPARE(chave(primeira(m, "0002"), "ds_critica"), QStringLiteral("ERRO AO GRAVAR PASSAGEM"));
+        // Not granted, so the person did not move.
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_PES FROM PESSOA WHERE ID_CODIGO_PES = 10"), QStringLiteral("A"));
         m = rodar(QStringLiteral("regras"), m17("50001", "901", "1", "S"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
         QVERIFY(primeira(m, "0024").isEmpty());
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"), QStringLiteral("A"));
         executar({"UPDATE PESSOA SET IC_NIVEL_ACES1_PES = 'E' WHERE ID_CODIGO_PES = 10"});
         m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("PB"));
