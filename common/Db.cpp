@@ -187,10 +187,11 @@ bool conexaoPerdida(const QSqlError &erro)
 {
     // MariaDB client and server codes of a session that is gone or cannot be had: server
     // gone away, lost during a query, cannot connect (socket, TCP), killed, shutting down,
-    // ended for inactivity.
+    // ended for inactivity, and the connector's read and write errors on a cut socket.
     static const QStringList codigos{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2002"),
                                      QStringLiteral("2003"), QStringLiteral("2055"), QStringLiteral("1927"),
-                                     QStringLiteral("1053"), QStringLiteral("4031"), QStringLiteral("1077")};
+                                     QStringLiteral("1053"), QStringLiteral("4031"), QStringLiteral("1077"),
+                                     QStringLiteral("5013"), QStringLiteral("5014")};
     if (codigos.contains(erro.nativeErrorCode().trimmed()))
         return true;
     const QString t = erro.databaseText();

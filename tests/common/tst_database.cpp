@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 using namespace velmor;
@@ -38,6 +40,69 @@ struct Sessao {
         return q.exec("SELECT CONNECTION_ID()") && q.next() ? q.value(0).toString() : QString();
     }
 };
+
+// A TCP relay to the test server on a thread of its own (a connection's statements block
+// the test's thread): closing it is the server going away, opening it again its return.
+class Rele : public QObject {
+public:
+    explicit Rele(quint16 destino) : m_destino(destino)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~Rele() override
+    {
+        QMetaObject::invokeMethod(this, [this] { fecharAqui(); delete m_server; m_server = nullptr; },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 abrir(quint16 porta = 0)
+    {
+        quint16 r = 0;
+        QMetaObject::invokeMethod(this, [&] {
+            if (!m_server) {
+                m_server = new QTcpServer;
+                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { aceitar(); });
+            }
+            m_server->listen(QHostAddress::LocalHost, porta);
+            r = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+        return r;
+    }
+    void fechar() { QMetaObject::invokeMethod(this, [this] { fecharAqui(); }, Qt::BlockingQueuedConnection); }
+
+private:
+    void aceitar()
+    {
+        while (QTcpSocket *a = m_server->nextPendingConnection()) {
+            auto *b = new QTcpSocket;
+            b->connectToHost(QHostAddress::LocalHost, m_destino);
+            m_pares << qMakePair(a, b);
+            QObject::connect(a, &QTcpSocket::readyRead, b, [a, b] { b->write(a->readAll()); });
+            QObject::connect(b, &QTcpSocket::readyRead, a, [a, b] { a->write(b->readAll()); });
+            QObject::connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
+            QObject::connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
+        }
+    }
+    void fecharAqui()
+    {
+        if (m_server)
+            m_server->close();
+        for (auto &[a, b] : m_pares) {
+            a->abort();
+            b->abort();
+            a->deleteLater();
+            b->deleteLater();
+        }
+        m_pares.clear();
+    }
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    QList<QPair<QTcpSocket *, QTcpSocket *>> m_pares;
+    quint16 m_destino;
+};
+
 } // namespace
 
 class TstDatabase : public QObject {
@@ -188,6 +253,43 @@ private slots:
         QVERIFY(derrubar(s.id()));
         QVERIFY(dm.Validacao_TimeStamp_Servidor().isValid());
         QCOMPARE(Db::falhasDeConexao(s.db), quint64(0));
+    }
+
+    // The server away: the failing statement finds no server to reopen, so the connection is
+    // down and its statements fail at once; the keeper's timer reopens it when the server is
+    // back, with no statement needed.
+    void serverAwayTimerReopens()
+    {
+        QFile portFile(qEnvironmentVariable("VELMOR_TEST_STATE") + "/mariadb/port");
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        Rele rele(quint16(portFile.readAll().trimmed().toUInt()));
+        const quint16 porta = rele.abrir();
+        QVERIFY(porta != 0);
+        Db::setIntervalosReconexao({50, 200});
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QODBC", "keeper_away");
+            // With SERVER= in it the driver is not told the data source: name it.
+            c.setDatabaseName("DSN=" + m_db->dataSource() + ";SERVER=127.0.0.1;PORT=" + QString::number(porta));
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            SqlQuery q(c);
+            QVERIFY(q.exec("SELECT 1"));
+            rele.fechar();
+            QSignalSpy volta(Db::Vigia::instance(), &Db::Vigia::restabelecida);
+            QVERIFY(!q.exec("SELECT 1"));
+            QVERIFY2(Db::caida(c), qPrintable(q.lastError()));
+            QVERIFY(!q.exec("SELECT 2"));
+            QCOMPARE(q.lastError(), Db::textoConexaoIndisponivel());
+            QCOMPARE(Db::falhasDeConexao(c), quint64(2));
+            QCOMPARE(volta.count(), 0);
+            QCOMPARE(rele.abrir(porta), porta);
+            QVERIFY(volta.wait(5000));
+            QCOMPARE(volta.first().first().toString(), QString("keeper_away"));
+            QVERIFY(!Db::caida(c));
+            QVERIFY(q.exec("SELECT 3"));
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("keeper_away");
+        Db::setIntervalosReconexao({});
     }
 
     // Inside a unit of work the session takes the unit with it: the failing statement is not
