@@ -199,7 +199,13 @@ private:
                                 .arg(m_temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString())
                                 .arg(primeiro)
                                 .arg(ultimo);
-        if (!q.exec(sql)) {
+        const bool lido = Db::executar(m_db, [&](QSqlError &erro) {
+            if (q.exec(sql))
+                return true;
+            erro = q.lastError();
+            return false;
+        });
+        if (!lido) {
             logDist(QStringLiteral("jSwe45"), QStringLiteral("Erro Sql ") + sql);
             return false;
         }

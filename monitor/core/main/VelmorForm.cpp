@@ -85,7 +85,11 @@ VelmorForm::VelmorForm(MonitorContext *context, const Options &options, QWidget 
 
     connect(m_server, &BusServer::messageReceived, this, [this](const QByteArray &m, bool loopback) {
         m_dispatcher->enqueue(m, loopback);
-        QString line = QString::fromUtf8(m);
+        // The list shows a long message by its start: it keeps up to 51 lines on screen.
+        constexpr qsizetype kMostrado = 1000;
+        QString line = QString::fromUtf8(m.left(kMostrado));
+        if (m.size() > kMostrado)
+            line += QStringLiteral("... (%1 bytes)").arg(m.size());
         for (QChar &c : line)
             if (c.unicode() < 32)
                 c = QLatin1Char(' ');
