@@ -587,6 +587,7 @@ private slots:
         const QStringList antes = somas();
         QCOMPARE(antes.size(), 7);
         marcar();
+        const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
         const QStringList enviadas = rodar(canal, mensagem);
         QCOMPARE(enviadas.size(), 1);
         QCOMPARE(chave(enviadas.first(), QStringLiteral("json")), QStringLiteral("0002"));
@@ -594,6 +595,13 @@ private slots:
         QVERIFY(enviadas.first().size() < 4096);
         QCOMPARE(registros(), QStringList());
         QCOMPARE(somas(), antes);
+        // Shown without a row, so the reason is in the log, in one short line.
+        QFile log(AppLog::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(tamanhoLog);
+        const QStringList linhas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')).filter("RgCp01");
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas.first().size() < 1000, qPrintable(linhas.first().left(200)));
         // A sound event right after it is decided as ever.
         const QStringList depois = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
         QCOMPARE(chave(primeira(depois, QStringLiteral("0002")), QStringLiteral("cd_critica")), QStringLiteral("OK"));
