@@ -51,7 +51,6 @@ namespace {
 struct Estado {
     int depth = 0;           // open units of work
     bool caida = false;      // lost and not yet reopened
-    bool unidadePerdida = false; // a unit of work was open when the connection was lost
     int geracao = 0;
     quint64 falhas = 0;
     int esperaMs = 0;        // next back-off of the timer
@@ -196,7 +195,7 @@ bool conexaoPerdida(const QSqlError &erro)
         return true;
     const QString t = erro.databaseText();
     return t.contains(QLatin1String("Server has gone away")) || t.contains(QLatin1String("Lost connection"))
-           || t.contains(QLatin1String("Can't connect")) || t.contains(QLatin1String("08S01"));
+           || t.contains(QLatin1String("Can't connect"));
 }
 
 void setIntervalosReconexao(const IntervalosReconexao &intervalos)
@@ -248,7 +247,6 @@ bool reabrirAgora(const QString &name)
     prepareSession(db);
     comEstado(name, [](Estado &e) {
         e.caida = false;
-        e.unidadePerdida = false;
         e.depth = 0;
         ++e.geracao;
         e.esperaMs = 0;
@@ -295,8 +293,6 @@ void marcarPerdida(const QString &name, const QSqlError &erro)
     const bool nova = comEstado(name, [](Estado &e) {
         const bool jaCaida = e.caida;
         e.caida = true;
-        if (e.depth > 0)
-            e.unidadePerdida = true;
         return !jaCaida;
     });
     if (nova) {
