@@ -135,7 +135,7 @@ void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
     bool numero = false;
     const qlonglong id = e.id_pessoa.toLongLong(&numero);
     if (!numero) {
-        log(QStringLiteral("RgId01"), QStringLiteral("ID Pessoa inválido Json0001 --> ") + mensagem);
+        log(QStringLiteral("RgId01"), QStringLiteral("ID Pessoa inválido Json0001 --> ") + resumoMensagem(mensagem));
         return;
     }
     if (id < 50000 && e.id_pessoa != u"0")
@@ -593,12 +593,12 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
     if (id_pessoa.isEmpty())
         log(QStringLiteral("FeXQW5"), QStringLiteral("Evento com erro Equipamento = ") + id_equip
                                           + QStringLiteral(" id_dispositivo = ") + id_dispositivo
-                                          + QStringLiteral(" Json0022 --> ") + mensagem);
+                                          + QStringLiteral(" Json0022 --> ") + resumoMensagem(mensagem));
     if (tp_pessoa != u"P" && tp_pessoa != u"V") {
         log(QStringLiteral("Gahd1s"),
             QStringLiteral("Tipo de Pessoa = ") + tp_pessoa + QStringLiteral(" Desconhecido ID Pessoa = ") + id_pessoa
                 + QStringLiteral("! Se for catraca verificar o link de possíveis faciais, biometrias etc... Json22 = ")
-                + mensagem,
+                + resumoMensagem(mensagem),
             cm_N_Exibe_Mens, cm_S_2min_Mens);
         return;
     }
@@ -665,7 +665,7 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
                     QStringLiteral("Atenção! Dispositivo ") + serial
                         + QStringLiteral(" desconhecido de acesso pessoa, verifique se existe uma rota para o "
                                          "equipamento. Json22 = ")
-                        + mensagem,
+                        + resumoMensagem(mensagem),
                     cm_S_Exibe_Mens, cm_S_2min_Mens);
             excecao("DC");
             return;
