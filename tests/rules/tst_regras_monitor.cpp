@@ -263,6 +263,8 @@ private slots:
         for (const QStringList &l : std::as_const(gravadas))
             linhas += int(l.size());
         QCOMPARE(linhas, total - semBanco);
+        qInfo("%d events: %d granted, %d refused without the database; first decision %lld ms after the return",
+              total, concedidas, semBanco, primeiraDepois - volta);
         QVERIFY2(semBanco > 0, "the outage was never noticed");
         QVERIFY(concedidas > 100);
         QVERIFY2(primeiraDepois >= 0 && primeiraDepois - volta < 5000,
