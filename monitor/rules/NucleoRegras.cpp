@@ -6,6 +6,7 @@
 #include "Funcoes.h"
 #include "GravaLog.h"
 #include "Json.h"
+#include "LeituraEvento.h"
 #include "MotorRegras.h"
 #include "RequestQueue.h"
 #include "ServidorRegras.h"
@@ -373,15 +374,58 @@ void NucleoRegras::fecharLote()
         emit loteGravado(int(lote.eventos.size()));
         return;
     }
-    // Nothing of the batch stays and none of its messages left: its events are decided once
-    // more, each on its own, so that none is lost.
+    // A connection lost on the commit itself leaves its outcome unknown: the server may have
+    // committed before the answer was lost. Once the connection is back, the batch's own
+    // passages say which it was, so no event is recorded twice.
+    const bool incerto = inteiro && Db::caida(m_db);
     const QString erro = inteiro ? m_db.lastError().text() : QStringLiteral("transação desfeita pelo servidor");
     Db::rollback(m_db);
+    if (incerto) {
+        const int gravado = loteJaGravado(lote.eventos);
+        if (gravado == 1) {
+            logRegras(QStringLiteral("RgLot2"),
+                      QStringLiteral("Lote de %1 eventos gravado apesar da conexão perdida no COMMIT")
+                          .arg(lote.eventos.size()));
+            for (const Saida &s : lote.saidas)
+                enviar(s.texto, s.codigo);
+            emit loteGravado(int(lote.eventos.size()));
+            return;
+        }
+        if (gravado < 0)
+            for (const QString &evento : lote.eventos)
+                logRegras(QStringLiteral("RgLot3"),
+                          QStringLiteral("Conexão perdida no COMMIT, passagem talvez gravada: ") + resumoMensagem(evento));
+    }
+    // Nothing of the batch stays and none of its messages left: its events are decided once
+    // more, each on its own, so that none is lost.
     logRegras(QStringLiteral("RgLot1"), QStringLiteral("Lote de %1 eventos desfeito (%2); eventos refeitos um a um")
                                             .arg(lote.eventos.size())
                                             .arg(erro));
     for (const QString &evento : lote.eventos)
         decidirSozinho(evento);
+}
+
+int NucleoRegras::loteJaGravado(const QStringList &eventos)
+{
+    if (Db::caida(m_db))
+        return -1;
+    // The first on-line request of a known person or visitor in the batch: the same person at
+    // the same event time is the same event.
+    for (const QString &texto : eventos) {
+        const EventoLido e = lerEvento(texto);
+        if (e.codigo != u"0001" || !e.valido() || e["id_pessoa"].isEmpty() || e["id_pessoa"] == u"0")
+            continue;
+        SqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = ? AND TS_EVENTO_PAS = "
+                                   "STR_TO_DATE(?, '%d/%m/%Y %H:%i:%s') AND ID_CODIGO_EQP_PAS IN (?, ?)"),
+                    {e["id_pessoa"].toLongLong(), Db::text(e["data"] + QLatin1Char(' ') + e["hora"]),
+                     e["id_equip"].toLongLong(),
+                     e["id_equip_origem"].isEmpty() ? e["id_equip"].toLongLong() : e["id_equip_origem"].toLongLong()})
+            || !q.next())
+            return -1;
+        return q.value(0).toLongLong() > 0 ? 1 : 0;
+    }
+    return -1;
 }
 
 void NucleoRegras::despachar(const QString &parametro)

@@ -125,6 +125,9 @@ private:
     void decidirSozinho(const QString &mensagem);
     bool abrirLote();
     void fecharLote();
+    // After a commit whose answer was lost: 1 the batch was recorded, 0 it was not, -1 unknown
+    // (the server is still away, or no event of the batch can tell).
+    int loteJaGravado(const QStringList &eventos);
     void enviar(const QString &texto, int codigo);
     void enviarRetidos();
     void distribuicaoPeriodica();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,10 +110,13 @@ private slots:
         m_bus = std::make_unique<BusPeer>();
         QVERIFY(m_bus->connectTo(m_portaBus));
         // The rules server opens once the monitor's bus server listens and its windows open.
-        QVERIFY(QTest::qWaitFor([this] {
+        const bool regras = QTest::qWaitFor([this] {
             DriverTeste sonda;
             return sonda.conectar(m_portaRegras, 500);
-        }, 30000));
+        }, 30000);
+        if (!regras)
+            qWarning("monitor log: %s", qPrintable(logMonitor().right(3000)));
+        QVERIFY(regras);
     }
 
     void cleanupTestCase()
@@ -239,6 +243,16 @@ private slots:
         while (q.next())
             gravadas[q.text(0)] << q.text(1);
         const QHash<QString, QString> d = decisoes();
+        // Events of a batch whose commit lost its answer while the server was still away: the
+        // monitor says in its log that their passage may have been recorded.
+        const QStringList incertos = logMonitor().split(QLatin1Char('\n')).filter(QStringLiteral("RgLot3"));
+        auto incerto = [&](const QString &serial) {
+            const QRegularExpression re(QRegularExpression::escape(serial) + QStringLiteral("\\W"));
+            for (const QString &l : incertos)
+                if (l.contains(re))
+                    return true;
+            return false;
+        };
         int semBanco = 0, concedidas = 0;
         qint64 primeiraDepois = -1;
         for (auto it = d.cbegin(); it != d.cend(); ++it) {
@@ -246,7 +260,8 @@ private slots:
             const qint64 em = enviadoEm.value(it.key());
             if (it.value() == u"BD") {
                 ++semBanco;
-                QVERIFY2(!gravadas.contains(hora), qPrintable(it.key()));
+                QVERIFY2(!gravadas.contains(hora) || (incerto(it.key()) && gravadas.value(hora).size() == 1),
+                         qPrintable(it.key()));
                 QVERIFY2(em < volta + 5000, qPrintable(QStringLiteral("%1 refused %2 ms after the server's return")
                                                            .arg(it.key())
                                                            .arg(em - volta)));
@@ -258,11 +273,16 @@ private slots:
             if (em >= volta && (primeiraDepois < 0 || em < primeiraDepois))
                 primeiraDepois = em;
         }
-        // Nothing was written but what was answered.
-        int linhas = 0;
-        for (const QStringList &l : std::as_const(gravadas))
-            linhas += int(l.size());
-        QCOMPARE(linhas, total - semBanco);
+        // Nothing was written but what was answered, and nothing twice.
+        QHash<QString, QString> serialDa;
+        for (auto it = horaDe.cbegin(); it != horaDe.cend(); ++it)
+            serialDa.insert(it.value(), it.key());
+        for (auto it = gravadas.cbegin(); it != gravadas.cend(); ++it) {
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+            const QString serial = serialDa.value(it.key());
+            QVERIFY2(!serial.isEmpty() && (d.value(serial) != u"BD" || incerto(serial)), qPrintable(it.key()));
+        }
+        QVERIFY(gravadas.size() >= total - semBanco);
         qInfo("%d events: %d granted, %d refused without the database; first decision %lld ms after the return",
               total, concedidas, semBanco, primeiraDepois - volta);
         QVERIFY2(semBanco > 0, "the outage was never noticed");
