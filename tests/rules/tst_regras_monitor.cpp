@@ -102,7 +102,9 @@ private slots:
         QString erro;
         QVERIFY2(schema::createNewDatabase(m_db->db(), QStringLiteral("Senha#Teste1"), &erro), qPrintable(erro));
         m_portaBus = freePort();
-        m_portaRegras = portaLivre();
+        do
+            m_portaRegras = portaLivre();
+        while (m_portaRegras == m_portaBus);
         QVERIFY2(criarCenario(*m_db, m_portaBus, m_portaRegras, &erro), qPrintable(erro));
         m_monitor = std::make_unique<MonitorProcess>();
         QVERIFY(m_monitor->ok());
