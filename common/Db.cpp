@@ -1,9 +1,13 @@
 #include "Db.h"
 #include "GravaLog.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QSqlError>
+#include <QThread>
+#include <QTimer>
 
 namespace velmor {
 
@@ -42,24 +46,37 @@ qlonglong lastInsertId(const QSqlDatabase &db)
 }
 
 namespace {
-// Depth of the open units of work, per connection name (a connection is used by one thread
-// at a time, but connections of several threads share the table).
+// State of each connection, by connection name (a connection is used by one thread at a
+// time, but connections of several threads share the table).
+struct Estado {
+    int depth = 0;           // open units of work
+    bool caida = false;      // lost and not yet reopened
+    int geracao = 0;
+    quint64 falhas = 0;
+    int esperaMs = 0;        // next back-off of the timer
+    bool agendado = false;
+};
 QMutex g_depthLock;
-QHash<QString, int> g_depth;
+QHash<QString, Estado> g_estado;
+IntervalosReconexao g_intervalos;
 
 int depthOf(const QString &name)
 {
     QMutexLocker l(&g_depthLock);
-    return g_depth.value(name);
+    return g_estado.value(name).depth;
 }
 
 void setDepth(const QString &name, int depth)
 {
     QMutexLocker l(&g_depthLock);
-    if (depth <= 0)
-        g_depth.remove(name);
-    else
-        g_depth.insert(name, depth);
+    g_estado[name].depth = qMax(depth, 0);
+}
+
+template <typename F>
+auto comEstado(const QString &name, F f)
+{
+    QMutexLocker l(&g_depthLock);
+    return f(g_estado[name]);
 }
 
 QString savepoint(int level)
@@ -72,14 +89,20 @@ bool begin(const QSqlDatabase &db)
 {
     const QString name = db.connectionName();
     const int depth = depthOf(name);
-    bool ok;
-    if (depth == 0) {
-        QSqlDatabase c = db;
-        ok = c.transaction();
-    } else {
+    const bool ok = executar(db, [&](QSqlError &erro) {
+        if (depth == 0) {
+            QSqlDatabase c = db;
+            if (c.transaction())
+                return true;
+            erro = c.lastError();
+            return false;
+        }
         QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth));
-    }
+        if (q.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth)))
+            return true;
+        erro = q.lastError();
+        return false;
+    });
     if (ok)
         setDepth(name, depth + 1);
     return ok;
@@ -92,14 +115,24 @@ bool commit(const QSqlDatabase &db)
     if (depth <= 0)
         return false;
     if (depth == 1) {
-        QSqlDatabase c = db;
-        if (!c.commit())
+        const bool ok = executar(db, [&](QSqlError &erro) {
+            QSqlDatabase c = db;
+            if (c.commit())
+                return true;
+            erro = c.lastError();
             return false;
-        setDepth(name, 0);
-        return true;
+        });
+        if (ok)
+            setDepth(name, 0);
+        return ok;
     }
-    QSqlQuery q(db);
-    const bool ok = q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(depth - 1));
+    const bool ok = executar(db, [&](QSqlError &erro) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint(depth - 1)))
+            return true;
+        erro = q.lastError();
+        return false;
+    });
     // A savepoint that is gone means the server already ended the transaction (a deadlock
     // victim); the outer unit finds that out when it commits.
     setDepth(name, depth - 1);
@@ -112,13 +145,217 @@ bool rollback(const QSqlDatabase &db)
     const int depth = depthOf(name);
     if (depth <= 1) {
         setDepth(name, 0);
+        // The session and its transaction went with a lost connection: the unit ends by
+        // opening the connection again.
+        if (caida(db))
+            return reabrir(db);
         QSqlDatabase c = db;
         return c.rollback();
     }
-    QSqlQuery q(db);
-    const bool ok = q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint(depth - 1));
     setDepth(name, depth - 1);
-    return ok;
+    if (caida(db))
+        return false;
+    return executar(db, [&](QSqlError &erro) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint(depth - 1)))
+            return true;
+        erro = q.lastError();
+        return false;
+    });
+}
+
+// ---- The connection keeper ----
+
+Vigia *Vigia::instance()
+{
+    static Vigia *v = [] {
+        auto *o = new Vigia;
+        if (QCoreApplication::instance())
+            o->moveToThread(QCoreApplication::instance()->thread());
+        return o;
+    }();
+    return v;
+}
+
+QString textoConexaoIndisponivel()
+{
+    return QStringLiteral("Conexão com o banco de dados indisponível");
+}
+
+bool conexaoPerdida(const QSqlError &erro)
+{
+    // MariaDB client and server codes of a session that is gone or cannot be had: server
+    // gone away, lost during a query, cannot connect (socket, TCP), killed, shutting down,
+    // ended for inactivity, and the connector's read and write errors on a cut socket.
+    static const QStringList codigos{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2002"),
+                                     QStringLiteral("2003"), QStringLiteral("2055"), QStringLiteral("1927"),
+                                     QStringLiteral("1053"), QStringLiteral("4031"), QStringLiteral("1077"),
+                                     QStringLiteral("5013"), QStringLiteral("5014")};
+    if (codigos.contains(erro.nativeErrorCode().trimmed()))
+        return true;
+    const QString t = erro.databaseText();
+    return t.contains(QLatin1String("Server has gone away")) || t.contains(QLatin1String("Lost connection"))
+           || t.contains(QLatin1String("Can't connect"));
+}
+
+void setIntervalosReconexao(const IntervalosReconexao &intervalos)
+{
+    QMutexLocker l(&g_depthLock);
+    g_intervalos = intervalos;
+}
+
+namespace {
+
+void logKeeper(const QString &local, const QString &mensagem)
+{
+    if (!auxGAL)
+        return;
+    const QString programa = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Db")
+                                                                           : QCoreApplication::applicationName();
+    Grava_Log(programa, QStringLiteral("S"), local, QStringLiteral("G"), QStringLiteral("S"), QStringLiteral("N"),
+              QStringLiteral("N"), mensagem, QStringLiteral("N"), AppLog::habMensagens());
+}
+
+// One per thread that owns a connection: the keeper's timers run in that thread.
+QObject *contextoDaThread()
+{
+    static QMutex lock;
+    static QHash<QThread *, QPointer<QObject>> contextos;
+    QThread *t = QThread::currentThread();
+    QMutexLocker l(&lock);
+    QPointer<QObject> &c = contextos[t];
+    if (!c) {
+        c = new QObject;
+        QObject::connect(t, &QThread::finished, c, &QObject::deleteLater, Qt::DirectConnection);
+        QObject::connect(c, &QObject::destroyed, [t] {
+            QMutexLocker l2(&lock);
+            contextos.remove(t);
+        });
+    }
+    return c;
+}
+
+// Closes and opens the connection again, with its session settings.
+bool reabrirAgora(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isValid())
+        return false;
+    db.close();
+    if (!db.open())
+        return false;
+    prepareSession(db);
+    comEstado(name, [](Estado &e) {
+        e.caida = false;
+        e.depth = 0;
+        ++e.geracao;
+        e.esperaMs = 0;
+        return 0;
+    });
+    logKeeper(QStringLiteral("DbCn02"), QStringLiteral("Conexão com o banco de dados restabelecida (%1)").arg(name));
+    emit Vigia::instance()->restabelecida(name);
+    return true;
+}
+
+void agendarReabertura(const QString &name)
+{
+    const int espera = comEstado(name, [](Estado &e) {
+        if (e.agendado)
+            return -1;
+        e.agendado = true;
+        e.esperaMs = e.esperaMs <= 0 ? g_intervalos.primeiroMs : qMin(e.esperaMs * 2, g_intervalos.maximoMs);
+        return e.esperaMs;
+    });
+    if (espera < 0)
+        return;
+    QTimer::singleShot(espera, contextoDaThread(), [name] {
+        const bool tentar = comEstado(name, [](Estado &e) {
+            e.agendado = false;
+            // A unit of work that was open when the connection went is ended by its owner first.
+            return e.caida && e.depth == 0;
+        });
+        if (!QSqlDatabase::contains(name)) {
+            // The connection was removed: a later one of the same name starts afresh.
+            QMutexLocker l(&g_depthLock);
+            g_estado.remove(name);
+            return;
+        }
+        const bool caida = comEstado(name, [](Estado &e) { return e.caida; });
+        if (!caida)
+            return;
+        if (!tentar || !reabrirAgora(name))
+            agendarReabertura(name);
+    });
+}
+
+void marcarPerdida(const QString &name, const QSqlError &erro)
+{
+    const bool nova = comEstado(name, [](Estado &e) {
+        const bool jaCaida = e.caida;
+        e.caida = true;
+        return !jaCaida;
+    });
+    if (nova) {
+        logKeeper(QStringLiteral("DbCn01"), QStringLiteral("Conexão com o banco de dados perdida (%1): %2")
+                                                .arg(name, erro.databaseText().left(200)));
+        emit Vigia::instance()->perdida(name, erro.databaseText());
+    }
+}
+
+void contarFalha(const QString &name)
+{
+    comEstado(name, [](Estado &e) { return ++e.falhas; });
+}
+
+} // namespace
+
+bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)> &tentativa)
+{
+    const QString name = db.connectionName();
+    if (caida(db)) {
+        contarFalha(name);
+        agendarReabertura(name);
+        return false;
+    }
+    QSqlError erro;
+    if (tentativa(erro))
+        return true;
+    if (!conexaoPerdida(erro))
+        return false;
+    marcarPerdida(name, erro);
+    if (depthOf(name) == 0 && reabrirAgora(name)) {
+        QSqlError outra;
+        if (tentativa(outra))
+            return true;
+        if (!conexaoPerdida(outra))
+            return false;
+        marcarPerdida(name, outra);
+    }
+    contarFalha(name);
+    agendarReabertura(name);
+    return false;
+}
+
+bool caida(const QSqlDatabase &db)
+{
+    return comEstado(db.connectionName(), [](Estado &e) { return e.caida; });
+}
+
+int geracao(const QSqlDatabase &db)
+{
+    return comEstado(db.connectionName(), [](Estado &e) { return e.geracao; });
+}
+
+quint64 falhasDeConexao(const QSqlDatabase &db)
+{
+    return comEstado(db.connectionName(), [](Estado &e) { return e.falhas; });
+}
+
+bool reabrir(const QSqlDatabase &db)
+{
+    if (!caida(db) || depthOf(db.connectionName()) > 0)
+        return !caida(db);
+    return reabrirAgora(db.connectionName());
 }
 
 int transactionDepth(const QSqlDatabase &db)
@@ -137,15 +374,29 @@ bool SqlQuery::exec(const QString &sql, const QVariantList &values)
 {
     m_sql = sql;
     m_rows.clear();
+    m_erro.clear();
     m_buffered = false;
     m_pos = -1;
-    if (values.isEmpty())
-        return m_query.exec(sql);
-    if (!m_query.prepare(sql))
-        return false;
-    for (const QVariant &v : values)
-        m_query.addBindValue(Db::bindable(v));
-    return m_query.exec();
+    const bool ok = Db::executar(m_db, [&](QSqlError &erro) {
+        // Prepared on every run: after a reopened connection the query gets a new statement.
+        bool feito;
+        if (values.isEmpty()) {
+            feito = m_query.exec(sql);
+        } else {
+            feito = m_query.prepare(sql);
+            if (feito) {
+                for (const QVariant &v : values)
+                    m_query.addBindValue(Db::bindable(v));
+                feito = m_query.exec();
+            }
+        }
+        if (!feito)
+            erro = m_query.lastError();
+        return feito;
+    });
+    if (!ok)
+        m_erro = Db::caida(m_db) ? Db::textoConexaoIndisponivel() : m_query.lastError().text();
+    return ok;
 }
 
 const QList<QSqlRecord> &SqlQuery::rows()
@@ -205,7 +456,7 @@ QString SqlQuery::text(const QString &column) const { return asText(value(column
 
 QString SqlQuery::lastError() const
 {
-    return m_query.lastError().text();
+    return m_erro;
 }
 
 void SqlQuery::logFailure(const QString &program, const QString &site, const QString &alerta,

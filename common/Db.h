@@ -1,11 +1,15 @@
 #pragma once
 #include <QList>
+#include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+#include <functional>
 
 namespace velmor {
 
@@ -39,6 +43,54 @@ bool rollback(const QSqlDatabase &db);
 // 0 outside any unit of work.
 int transactionDepth(const QSqlDatabase &db);
 
+// ---- The connection keeper ------------------------------------------------------------
+// Every statement of the programs runs through executar() (SqlQuery, the shared data module,
+// the units of work above), so a connection that the server dropped (a restart, a killed
+// session, a network cut) is noticed on the statement that fails:
+//  - outside a unit of work the connection is reopened at once and the statement run once
+//    more; when the server does not answer, the connection is marked down;
+//  - inside a unit of work the unit is lost with the session: the connection is marked down
+//    and nothing more of the unit runs; the unit's outermost rollback reopens it;
+//  - while a connection is down its statements fail at once (nothing waits on a server that
+//    is away) and a timer of the connection's thread reopens it, with a back-off from
+//    primeiroMs doubling up to maximoMs.
+// A reopened connection gets the session settings again and a new generation: statements
+// prepared on an older generation must be prepared again (geracao()).
+
+// A failed statement's error that means the connection to the server is gone.
+bool conexaoPerdida(const QSqlError &erro);
+
+struct IntervalosReconexao {
+    int primeiroMs = 250;
+    int maximoMs = 2000;
+};
+void setIntervalosReconexao(const IntervalosReconexao &intervalos);
+
+// Runs one statement: tentativa runs it on the connection and fills the error when it fails.
+bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)> &tentativa);
+
+// The connection is down (lost and not yet reopened).
+bool caida(const QSqlDatabase &db);
+// Changes at every reopening of the connection.
+int geracao(const QSqlDatabase &db);
+// Statements of the connection that failed because it was lost or down, so far.
+quint64 falhasDeConexao(const QSqlDatabase &db);
+// Reopens a connection that is down now, if the server answers (outside any unit of work).
+bool reabrir(const QSqlDatabase &db);
+
+// The text of the error a statement gets while its connection is down.
+QString textoConexaoIndisponivel();
+
+// Signals of the keeper, from the thread of the connection concerned.
+class Vigia : public QObject {
+    Q_OBJECT
+public:
+    static Vigia *instance();
+signals:
+    void perdida(const QString &conexao, const QString &erro);
+    void restabelecida(const QString &conexao);
+};
+
 } // namespace Db
 
 class SqlQuery {
@@ -63,6 +115,7 @@ public:
     qlonglong lastInsertId() const { return Db::lastInsertId(m_db); }
 
     QString sql() const { return m_sql; }
+    // The error of the last statement ("" after a success).
     QString lastError() const;
     QSqlQuery &raw() { return m_query; }
 
@@ -76,6 +129,7 @@ private:
     QSqlQuery m_query;
     QString m_sql;
     QList<QSqlRecord> m_rows;
+    QString m_erro;
     bool m_buffered = false;
     qsizetype m_pos = -1;
 };

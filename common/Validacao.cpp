@@ -82,32 +82,51 @@ TdmValidacoes::Resultado TdmValidacoes::executar(const QString &sql, const QVari
 {
     Resultado r;
     r.sql = sql;
-    auto it = m_preparados.find(sql);
-    if (it == m_preparados.end()) {
-        auto q = std::make_unique<QSqlQuery>(m_db);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            r.erro = q->lastError().text();
-            return r;
+    QSqlQuery *q = nullptr;
+    const bool ok = Db::executar(m_db, [&](QSqlError &erro) {
+        // Statements prepared before the connection was reopened belong to the old session.
+        const int geracao = Db::geracao(m_db);
+        if (geracao != m_geracao) {
+            m_preparados.clear();
+            m_geracao = geracao;
         }
-        it = m_preparados.emplace(sql, std::move(q)).first;
-    }
-    r.preparado = true;
-    QSqlQuery &q = *it->second;
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, Db::bindable(valores.at(i)));
-    if (!q.exec()) {
-        r.erro = q.lastError().text();
-        // A statement that failed (a lost connection, for one) is prepared afresh next time.
+        auto it = m_preparados.find(sql);
+        if (it == m_preparados.end()) {
+            auto novo = std::make_unique<QSqlQuery>(m_db);
+            novo->setForwardOnly(true);
+            if (!novo->prepare(sql)) {
+                erro = novo->lastError();
+                r.preparado = false;
+                r.erro = erro.text();
+                return false;
+            }
+            it = m_preparados.emplace(sql, std::move(novo)).first;
+        }
+        r.preparado = true;
+        q = it->second.get();
+        for (int i = 0; i < valores.size(); ++i)
+            q->bindValue(i, Db::bindable(valores.at(i)));
+        if (q->exec())
+            return true;
+        erro = q->lastError();
+        r.erro = erro.text();
+        // A statement that failed is prepared afresh next time.
         m_preparados.erase(it);
+        q = nullptr;
+        return false;
+    });
+    if (!ok) {
+        if (Db::caida(m_db))
+            r.erro = Db::textoConexaoIndisponivel();
+        m_ultimoErro = r.erro;
         return r;
     }
     r.ok = true;
-    if (q.isSelect()) {
-        while (q.next())
-            r.linhas.append(q.record());
+    if (q->isSelect()) {
+        while (q->next())
+            r.linhas.append(q->record());
     }
-    q.finish();
+    q->finish();
     return r;
 }
 

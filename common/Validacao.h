@@ -90,6 +90,8 @@ public:
     static bool DataModuleCreate(const QString &habMensagens);
 
     QSqlDatabase database() const { return m_db; }
+    // The error of the module's last failed statement (the server's reason).
+    QString ultimoErro() const { return m_ultimoErro; }
 
     // The logged-in operator of the management program (0 elsewhere), written into the
     // audit columns of the rows these routines create.
@@ -261,6 +263,8 @@ private:
     QSqlDatabase m_db;
     Avisos m_avisos;
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_preparados;
+    int m_geracao = 0;   // of the connection the statements above were prepared on
+    QString m_ultimoErro;
 };
 
 } // namespace velmor

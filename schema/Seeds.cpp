@@ -487,6 +487,11 @@ const QList<CriticaSeed> &criticasSeed()
         {QStringLiteral("AV"), QStringLiteral("PORTA VIOLADA"), QStringLiteral("N"), QStringLiteral("2"), QStringLiteral("D")},
         {QStringLiteral("LM"), QStringLiteral("LIBERACAO MANUAL"), QStringLiteral("S"), QStringLiteral("4"), QStringLiteral("D")},
         {QStringLiteral("PA"), QStringLiteral("PORTA ABERTA"), QStringLiteral("N"), QStringLiteral("4"), QStringLiteral("D")},
+        // The rules engine's own refusals: a message with bad fields, the database away, a
+        // grant whose passage could not be written.
+        {QStringLiteral("EI"), QStringLiteral("EVENTO INVALIDO"), QStringLiteral("N"), QStringLiteral("2"), QStringLiteral("D")},
+        {QStringLiteral("BD"), QStringLiteral("BANCO DE DADOS INDISPONIVEL"), QStringLiteral("N"), QStringLiteral("2"), QStringLiteral("D")},
+        {QStringLiteral("EG"), QStringLiteral("ERRO AO GRAVAR PASSAGEM"), QStringLiteral("N"), QStringLiteral("2"), QStringLiteral("D")},
     };
     return criticas;
 }

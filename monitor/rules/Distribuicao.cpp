@@ -91,12 +91,12 @@ public:
                     progressoDevido = false;
                 }
                 if (!aberta)
-                    aberta = m_db.transaction();
+                    aberta = Db::begin(m_db);
                 qsizetype fim = i;
                 while (fim < pares.size() && pares[fim].dispositivo == pares[i].dispositivo)
                     ++fim;
                 if (!credencial(pares, i, fim)) {
-                    m_db.rollback();
+                    Db::rollback(m_db);
                     return false;
                 }
                 noLote += int(fim - i);
@@ -119,7 +119,7 @@ public:
             pares.clear();
             if (!lerPendentes(pares, depois)) {
                 if (aberta)
-                    m_db.rollback();
+                    Db::rollback(m_db);
                 return false;
             }
         }
@@ -135,10 +135,10 @@ public:
 
     bool confirmar()
     {
-        if (m_db.commit())
+        if (Db::commit(m_db))
             return true;
         logDist(QStringLiteral("GWHT05"), QStringLiteral("Erro Sql COMMIT ") + m_db.lastError().text());
-        m_db.rollback();
+        Db::rollback(m_db);
         return false;
     }
 
@@ -199,7 +199,13 @@ private:
                                 .arg(m_temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString())
                                 .arg(primeiro)
                                 .arg(ultimo);
-        if (!q.exec(sql)) {
+        const bool lido = Db::executar(m_db, [&](QSqlError &erro) {
+            if (q.exec(sql))
+                return true;
+            erro = q.lastError();
+            return false;
+        });
+        if (!lido) {
             logDist(QStringLiteral("jSwe45"), QStringLiteral("Erro Sql ") + sql);
             return false;
         }
@@ -295,7 +301,7 @@ private:
         const QList<QSqlRecord> linhas = q.rows();
         for (const QSqlRecord &r : linhas) {
             const qlonglong dsp = r.value(0).toLongLong();
-            m_db.transaction();
+            Db::begin(m_db);
             SqlQuery fecha(m_db);
             SqlQuery inativa(m_db);
             const bool ok =
@@ -306,12 +312,12 @@ private:
                 && inativa.exec(QStringLiteral("UPDATE DISPOSITIVOS SET CD_STATUS_DSP = 'INATIVO', "
                                                "IC_ATUAL_DIST_DSP = 'N' WHERE ID_CODIGO_DSP = ?"),
                                 {dsp})
-                && m_db.commit();
+                && Db::commit(m_db);
             if (!ok) {
                 const SqlQuery &qf = fecha.lastError().isEmpty() ? inativa : fecha;
                 // The monitor's thread must not wait on a box: the operator sees it as an alert.
                 logDist(QStringLiteral("HJYT%C"), QStringLiteral("Erro Sql\r") + qf.sql());
-                m_db.rollback();
+                Db::rollback(m_db);
                 return false;
             }
         }

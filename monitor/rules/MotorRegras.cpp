@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
 namespace velmor::regras {
@@ -18,18 +19,6 @@ const QString OK = QStringLiteral("OK");
 const QString ATIVO = QStringLiteral("ATIVO");
 const QString S = QStringLiteral("S");
 const QString N = QStringLiteral("N");
-
-bool lerChaves(const QString &mensagem, std::initializer_list<std::pair<const char *, QString *>> chaves)
-{
-    const CamposJson campos(mensagem);
-    for (const auto &[nome, destino] : chaves) {
-        const QString v = campos.valor(QLatin1String(nome));
-        if (v == cm_Json_Erro)
-            return false;
-        *destino = v;
-    }
-    return true;
-}
 
 // A visitor's passage names the card's code as its credential, in an integer column: a
 // code that is no such number is written as 0, so the passage itself is not lost.
@@ -94,23 +83,26 @@ bool MotorRegras::temBravas()
 
 void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
 {
-    Evento0001 e;
-    if (!lerChaves(mensagem, {{"evento", &e.evento},
-                              {"id_pessoa", &e.id_pessoa},
-                              {"id_equip", &e.id_equip},
-                              {"serial", &e.serial},
-                              {"data", &e.data},
-                              {"hora", &e.hora},
-                              {"rele", &e.rele},
-                              {"id_evento", &e.id_evento},
-                              {"pre_critica", &e.pre_critica},
-                              {"rele_eqp_troca", &e.rele_eqp_troca},
-                              {"id_dispositivo", &e.id_dispositivo},
-                              {"id_equip_origem", &e.id_equip_origem}}))
+    const EventoLido ev = lerEvento(mensagem);
+    if (!aceitar(ev, mensagem))
         return;
-    // The reader chooses column names: any other value is refused like a failed read.
-    if (!leitorValido(e.rele) || (!e.id_equip_origem.isEmpty() && !leitorValido(e.rele_eqp_troca))) {
-        log(QStringLiteral("RgLe01"), QStringLiteral("Leitor inválido Json0001 --> ") + mensagem);
+    Evento0001 e;
+    e.evento = ev["evento"];
+    e.id_pessoa = ev["id_pessoa"];
+    e.id_equip = ev["id_equip"];
+    e.serial = ev["serial"];
+    e.data = ev["data"];
+    e.hora = ev["hora"];
+    e.rele = ev["rele"];
+    e.id_evento = ev["id_evento"];
+    e.pre_critica = ev["pre_critica"];
+    e.rele_eqp_troca = ev["rele_eqp_troca"];
+    e.id_dispositivo = ev["id_dispositivo"];
+    e.id_equip_origem = ev["id_equip_origem"];
+    // The reader chooses column names: a booking on an origin needs the origin's reader.
+    if (!e.id_equip_origem.isEmpty() && !leitorValido(e.rele_eqp_troca)) {
+        log(QStringLiteral("RgLe01"), QStringLiteral("Leitor inválido Json0001 --> ") + resumoMensagem(mensagem));
+        recusar(kEventoInvalido, ev);
         return;
     }
     const QString dataHora = e.data + QLatin1Char(' ') + e.hora;
@@ -143,7 +135,7 @@ void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
     bool numero = false;
     const qlonglong id = e.id_pessoa.toLongLong(&numero);
     if (!numero) {
-        log(QStringLiteral("RgId01"), QStringLiteral("ID Pessoa inválido Json0001 --> ") + mensagem);
+        log(QStringLiteral("RgId01"), QStringLiteral("ID Pessoa inválido Json0001 --> ") + resumoMensagem(mensagem));
         return;
     }
     if (id < 50000 && e.id_pessoa != u"0")
@@ -302,30 +294,33 @@ QString MotorRegras::Validando_Evento_On_line_Pessoa(const Evento0001 &e, const 
         else
             fim = regraAntiPassback(e, r);
     }
+    // Last direction at the equipment's level; turnstiles store it when they report the turn.
+    bool guardaSentido = false;
     if (!fim.isEmpty()) {
         resultado = fim;
     } else if (!repetida) {
         // The driver's own critique replaces a grant.
         if (e.pre_critica != OK)
             resultado = e.pre_critica;
-        // Last direction at the equipment's level; turnstiles store it when they report the turn.
-        if (r.flag("IC_CONTROLA_ES_EQP") == S && resultado == OK && r.flag("IC_CATRACA_EQT") == N
-            && r.flag("IC_CONTROLE_VAGA_EQP") == N)
-            m_val.Validacao_Atualiza_Pessoa(e.id_pessoa, r["CD_NIVEL_ACES_EQP"], r["TP_ACESSO_ES_EQP"]);
+        guardaSentido = r.flag("IC_CONTROLA_ES_EQP") == S && resultado == OK && r.flag("IC_CATRACA_EQT") == N
+                        && r.flag("IC_CONTROLE_VAGA_EQP") == N;
     }
     const bool origem = !e.id_equip_origem.isEmpty();
-    m_val.Validacao_Gravar_Passagem(e.id_pessoa, e.id_dispositivo, origem ? e.id_equip_origem : e.id_equip,
-                                    QStringLiteral("P"), resultado, origem ? e.rele_eqp_troca : e.rele,
-                                    r["TP_ACESSO_ES_EQP"], QStringLiteral("ON"), e.id_evento,
-                                    e.data + QLatin1Char(' ') + e.hora, r.flag("IC_CONTROLE_VAGA_EQP"));
+    const bool gravada = gravar(e.id_pessoa, e.id_dispositivo, origem ? e.id_equip_origem : e.id_equip,
+                                QStringLiteral("P"), resultado, origem ? e.rele_eqp_troca : e.rele,
+                                r["TP_ACESSO_ES_EQP"], QStringLiteral("ON"), e.id_evento,
+                                e.data + QLatin1Char(' ') + e.hora, r.flag("IC_CONTROLE_VAGA_EQP"));
+    // A passage that was not written was not granted: the person did not move.
+    if (guardaSentido && gravada)
+        m_val.Validacao_Atualiza_Pessoa(e.id_pessoa, r["CD_NIVEL_ACES_EQP"], r["TP_ACESSO_ES_EQP"]);
     return resultado;
 }
 
 void MotorRegras::cauda(const Evento0001 &e, const Linha &r, const QString &critica, const Veiculo &vei,
                         const QString &tipo, const QString &foto)
 {
-    const QString final = e.pre_critica != OK ? e.pre_critica : critica;
-    const Rec_Critica c = m_val.Validacao_Carregar_Critica(final);
+    const QString final = criticaFinal(e.pre_critica != OK ? e.pre_critica : critica);
+    const Rec_Critica c = carregarCritica(final);
     const QString dir = r["TP_ACESSO_ES_EQP"];
     Exibir_Evento_Monitor({final, c.auxCritica, c.auxCorCritica, r["ID_CODIGO_EQP"], r["ID_CODIGO_EQT_EQP"], e.rele,
                            r["CD_STATUS"], r["NM_PESSOA"], ESA2Str(dir), dir, r["DS_EQUIPAMENTO_EQP"],
@@ -406,19 +401,12 @@ void MotorRegras::visitanteOnLine(const Evento0001 &e, const Veiculo &vei, bool 
 
 void MotorRegras::Validar_Visitante(const QString &mensagem)
 {
-    QString cod_disp, id_visita, id_equip, rele, ic_eqp_on_line, dataevento, horaevento;
-    if (!lerChaves(mensagem, {{"cod_disp", &cod_disp},
-                              {"id_visita", &id_visita},
-                              {"id_equip", &id_equip},
-                              {"rele", &rele},
-                              {"ic_eqp_on_line", &ic_eqp_on_line},
-                              {"dataevento", &dataevento},
-                              {"horaevento", &horaevento}}))
+    const EventoLido ev = lerEvento(mensagem);
+    if (!aceitar(ev, mensagem))
         return;
-    if (!leitorValido(rele)) {
-        log(QStringLiteral("RgLe17"), QStringLiteral("Leitor inválido Json0017 --> ") + mensagem);
-        return;
-    }
+    const QString cod_disp = ev["cod_disp"], id_visita = ev["id_visita"], id_equip = ev["id_equip"], rele = ev["rele"],
+                  ic_eqp_on_line = ev["ic_eqp_on_line"], dataevento = ev["dataevento"],
+                  horaevento = ev["horaevento"];
     const Leitura l = m_dados.linhaVisitante(id_visita, id_equip, rele, RegrasDados::Estrada::Cartao0017);
     listaLogs(l.unica() ? l.linha["NM_VISITANTE_VIS"] : QString());
     if (l.falhou()) {
@@ -439,8 +427,8 @@ void MotorRegras::Validar_Visitante(const QString &mensagem)
     c.hora = horaevento;
     c.rele = rele;
     c.codigoCartao = cod_disp;
-    const QString critica = Validando_Visitante_On_line(r, c);
-    const Rec_Critica cr = m_val.Validacao_Carregar_Critica(critica);
+    const QString critica = criticaFinal(Validando_Visitante_On_line(r, c));
+    const Rec_Critica cr = carregarCritica(critica);
     const QString dir = r["TP_ACESSO_ES_EQP"];
     Exibir_Evento_Monitor({critica, cr.auxCritica, cr.auxCorCritica, r["ID_CODIGO_EQP"], r["ID_CODIGO_EQT_EQP"], rele,
                            r["CD_STATUS_VIS"], r["NM_VISITANTE_VIS"], ESA2Str(dir), dir, r["DS_EQUIPAMENTO_EQP"],
@@ -505,18 +493,19 @@ QString MotorRegras::Validando_Visitante_On_line(const Linha &r, const ChecagemV
         }
     }();
 
+    // The relay command opens the door and the direction says the visitor moved: both only
+    // with the passage recorded.
+    const bool gravada = gravar(id, credencialDaVisita(c.codigoCartao), r["ID_CODIGO_EQP"], QStringLiteral("V"),
+                                resultado, c.rele, dir, QStringLiteral("ON"), c.idEvento, c.carimbo, N);
     if (porta) {
-        if (resultado == OK && controla == S)
+        if (gravada && resultado == OK && controla == S)
             m_val.Validacao_Atualiza_Visitante(id, nivel, dir);
         if (r["IC_SAIDA_BAIXA_EQP"] == S && baixaTipo == S)
             m_val.Validacao_Atualiza_Baixa_Visitante(id);
     }
-    if (resultado == OK && ((porta && c.onLine == S) || c.onLine == N))
+    if (gravada && resultado == OK && ((porta && c.onLine == S) || c.onLine == N))
         enviar(Json_0024(QStringLiteral("A"), r["ID_CODIGO_EQP"], c.rele, r["ID_CODIGO_EQT_EQP"], r["ID_CODIGO_CTL_EQT"],
                          r["IC_CATRACA_INVERT_EQP"]));
-    m_val.Validacao_Gravar_Passagem(id, credencialDaVisita(c.codigoCartao), r["ID_CODIGO_EQP"], QStringLiteral("V"),
-                                    resultado, c.rele, dir,
-                                    QStringLiteral("ON"), c.idEvento, c.carimbo, N);
     return resultado;
 }
 
@@ -553,20 +542,12 @@ void MotorRegras::Enviar_Criticas_Excessoes(const QString &critica, const QStrin
 
 void MotorRegras::Avisar_Evento_SEM_Regras(const QString &mensagem)
 {
-    const QString id_pessoa = pega(mensagem, "id_pessoa");
-    const QString id_disp = pega(mensagem, "id_disp");
-    const QString id_equip = pega(mensagem, "id_equip");
-    const QString id_equip_tp = pega(mensagem, "id_equip_tp");
-    const QString rele = pega(mensagem, "rele");
-    const QString critica = pega(mensagem, "critica");
-    const QString tp_pessoa = pega(mensagem, "tp_pessoa");
-    const QString valida_on_off = pega(mensagem, "valida_on_off");
-    const QString datahoraevt = pega(mensagem, "datahoraevt");
-
-    if (rele.isEmpty() || rele == cm_Json_Erro || !leitorValido(rele)) {
-        log(QStringLiteral("FIdfe2"), QStringLiteral("Erro Json0018 ") + mensagem, cm_S_Exibe_Mens, cm_S_2min_Mens);
+    const EventoLido ev = lerEvento(mensagem);
+    if (!aceitar(ev, mensagem))
         return;
-    }
+    const QString id_pessoa = ev["id_pessoa"], id_disp = ev["id_disp"], id_equip = ev["id_equip"],
+                  id_equip_tp = ev["id_equip_tp"], rele = ev["rele"], critica = ev["critica"],
+                  tp_pessoa = ev["tp_pessoa"], valida_on_off = ev["valida_on_off"], datahoraevt = ev["datahoraevt"];
     const Leitura eq = m_dados.textosEquipamento(id_equip, rele);
     if (eq.falhou()) {
         logSql(QStringLiteral("FIFrW2"), eq.sql);
@@ -582,40 +563,25 @@ void MotorRegras::Avisar_Evento_SEM_Regras(const QString &mensagem)
         }
         nome = np.linhas >= 1 ? np.todas.first()["NM_PESSOA_PES"] : QString();
     }
-    const Rec_Critica c = m_val.Validacao_Carregar_Critica(critica);
+    const Rec_Critica c = carregarCritica(critica);
     const QString dir = textos["TP_ACESSO_ES_EQP"];
     Exibir_Evento_Monitor({critica, c.auxCritica, c.auxCorCritica, id_equip, id_equip_tp, rele,
                            QStringLiteral("INATIVO"), nome, QString(), dir, textos["DS_EQUIPAMENTO_EQP"],
                            textos["DS_POSICAO_EQP"], datahoraevt.mid(11, 8), QString(), QString(), QString(), QString(),
                            tp_pessoa, MV2Str(tp_pessoa), QString(), QString(), QString(), QString(), QStringLiteral("0"),
                            id_pessoa, QStringLiteral("0"), id_disp, QString(), valida_on_off, N, N});
-    m_val.Validacao_Gravar_Passagem(id_pessoa, id_disp, id_equip, tp_pessoa, critica, rele, dir, QStringLiteral("ON"),
-                                    QString(), datahoraevt, N);
+    gravar(id_pessoa, id_disp, id_equip, tp_pessoa, critica, rele, dir, QStringLiteral("ON"), QString(), datahoraevt, N);
 }
 
 void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
 {
-    QString exibe_monitor, evento, id_pessoa, id_equip, id_dispositivo, serial, data, hora, rele, id_evento,
-        tp_pessoa, cat_1leitor, atua_pessoa_es, atua_visita_es;
-    if (!lerChaves(mensagem, {{"exibe_monitor", &exibe_monitor},
-                              {"evento", &evento},
-                              {"id_pessoa", &id_pessoa},
-                              {"id_equip", &id_equip},
-                              {"id_dispositivo", &id_dispositivo},
-                              {"serial", &serial},
-                              {"data", &data},
-                              {"hora", &hora},
-                              {"rele", &rele},
-                              {"id_evento", &id_evento},
-                              {"tp_pessoa", &tp_pessoa},
-                              {"cat_1leitor", &cat_1leitor},
-                              {"atua_pessoa_es", &atua_pessoa_es},
-                              {"atua_visita_es", &atua_visita_es}}))
+    const EventoLido ev = lerEvento(mensagem);
+    if (!aceitar(ev, mensagem))
         return;
-    if (!leitorValido(rele)) {
-        log(QStringLiteral("RgLe22"), QStringLiteral("Leitor inválido Json22 = ") + mensagem);
-        return;
-    }
+    const QString exibe_monitor = ev["exibe_monitor"], evento = ev["evento"], id_pessoa = ev["id_pessoa"],
+                  id_equip = ev["id_equip"], id_dispositivo = ev["id_dispositivo"], serial = ev["serial"],
+                  data = ev["data"], hora = ev["hora"], rele = ev["rele"], id_evento = ev["id_evento"],
+                  tp_pessoa = ev["tp_pessoa"], atua_pessoa_es = ev["atua_pessoa_es"];
     const QString dataHora = data + QLatin1Char(' ') + hora;
     const Veiculo vei = Lendo_Dispositivo_Pessoa_Veiculo(serial);
 
@@ -627,12 +593,12 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
     if (id_pessoa.isEmpty())
         log(QStringLiteral("FeXQW5"), QStringLiteral("Evento com erro Equipamento = ") + id_equip
                                           + QStringLiteral(" id_dispositivo = ") + id_dispositivo
-                                          + QStringLiteral(" Json0022 --> ") + mensagem);
+                                          + QStringLiteral(" Json0022 --> ") + resumoMensagem(mensagem));
     if (tp_pessoa != u"P" && tp_pessoa != u"V") {
         log(QStringLiteral("Gahd1s"),
             QStringLiteral("Tipo de Pessoa = ") + tp_pessoa + QStringLiteral(" Desconhecido ID Pessoa = ") + id_pessoa
                 + QStringLiteral("! Se for catraca verificar o link de possíveis faciais, biometrias etc... Json22 = ")
-                + mensagem,
+                + resumoMensagem(mensagem),
             cm_N_Exibe_Mens, cm_S_2min_Mens);
         return;
     }
@@ -699,7 +665,7 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
                     QStringLiteral("Atenção! Dispositivo ") + serial
                         + QStringLiteral(" desconhecido de acesso pessoa, verifique se existe uma rota para o "
                                          "equipamento. Json22 = ")
-                        + mensagem,
+                        + resumoMensagem(mensagem),
                     cm_S_Exibe_Mens, cm_S_2min_Mens);
             excecao("DC");
             return;
@@ -714,7 +680,7 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
     if (evento == u"PI")
         Gerar_Registro_Panico_Monitor(r["ID_CODIGO"], r["ID_CODIGO_EQP"], rele, data, hora);
     if (exibe_monitor == S) {
-        const Rec_Critica c = m_val.Validacao_Carregar_Critica(evento);
+        const Rec_Critica c = carregarCritica(evento);
         Exibir_Evento_Monitor({evento, c.auxCritica, c.auxCorCritica, r["ID_CODIGO_EQP"], r["ID_CODIGO_EQT_EQP"], rele,
                                r["CD_STATUS"], r["NM_PESSOA"], ESA2Str(dir), dir, r["DS_EQUIPAMENTO_EQP"],
                                r["DS_POSICAO_EQP"], hora, r["ID_CODIGO_UNI"], r["CD_UNIDADE1_UNI"],
@@ -725,9 +691,8 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
     } else {
         tipoEvento = QStringLiteral("OFF");
     }
-    m_val.Validacao_Gravar_Passagem(id_pessoa, visitante ? credencialDaVisita(serial) : id_dispositivo, id_equip,
-                                    tp_pessoa, evento, rele,
-                                    dir, tipoEvento, id_evento, dataHora, N);
+    gravar(id_pessoa, visitante ? credencialDaVisita(serial) : id_dispositivo, id_equip, tp_pessoa, evento, rele, dir,
+           tipoEvento, id_evento, dataHora, N);
     if (visitante)
         baixaVisitanteAposDecisao(r, id_pessoa, id_equip);
 }
@@ -905,6 +870,139 @@ void MotorRegras::Exibir_Evento_Monitor(const QStringList &v)
                                     v[25], v[26], v[27], v[28], v[29], v[30]);
     listaLogs(QStringLiteral("Enviando Evento de ") + v[7] + QStringLiteral(" local ") + v[11]);
     enviar(texto, 201);
+}
+
+// ==== Events that cannot be decided =========================================================
+
+bool MotorRegras::concedeAcesso(const QString &critica)
+{
+    static const QStringList concedem{QStringLiteral("OK"), QStringLiteral("GR"), QStringLiteral("AR"),
+                                      QStringLiteral("TC"), QStringLiteral("PI"), QStringLiteral("LM")};
+    return concedem.contains(critica);
+}
+
+Rec_Critica MotorRegras::carregarCritica(const QString &codigo)
+{
+    // The engine's own critiques are shown with their text also where the database is away
+    // or holds no row for them (an older installation).
+    static const QHash<QString, Rec_Critica> proprias{
+        {kEventoInvalido, {QStringLiteral("EVENTO INVALIDO"), QStringLiteral("2"), QStringLiteral("D")}},
+        {kSemBanco, {QStringLiteral("BANCO DE DADOS INDISPONIVEL"), QStringLiteral("2"), QStringLiteral("D")}},
+        {kNaoGravado, {QStringLiteral("ERRO AO GRAVAR PASSAGEM"), QStringLiteral("2"), QStringLiteral("D")}},
+        {QStringLiteral("PI"), {QStringLiteral("PANICO"), QStringLiteral("3"), QStringLiteral("P")}}};
+    const auto propria = proprias.constFind(codigo);
+    if (Db::caida(m_dados.db()))
+        return propria != proprias.constEnd() ? propria.value() : Rec_Critica();
+    const Rec_Critica c = m_val.Validacao_Carregar_Critica(codigo);
+    if (propria != proprias.constEnd() && c.auxTpPassagem.isEmpty())
+        return propria.value();
+    return c;
+}
+
+bool MotorRegras::aceitar(const EventoLido &e, const QString &mensagem)
+{
+    m_passagemFalhou = false;
+    if (!e.valido()) {
+        log(QStringLiteral("RgCp01"), QStringLiteral("Evento recusado, campos inválidos (%1): %2")
+                                          .arg(e.invalidos.join(QLatin1Char(',')), resumoMensagem(mensagem)),
+            cm_N_Exibe_Mens, cm_S_2min_Mens);
+        recusar(kEventoInvalido, e);
+        return false;
+    }
+    if (Db::caida(m_dados.db())) {
+        recusarSemBanco(mensagem);
+        return false;
+    }
+    return true;
+}
+
+bool MotorRegras::gravar(const QString &pes, const QString &dsp, const QString &eqp, const QString &tipo,
+                         const QString &critica, const QString &leitor, const QString &sentido, const QString &tpEvento,
+                         const QString &idEvento, const QString &tsEvento, const QString &ctrlVaga)
+{
+    if (m_val.Validacao_Gravar_Passagem(pes, dsp, eqp, tipo, critica, leitor, sentido, tpEvento, idEvento, tsEvento,
+                                        ctrlVaga))
+        return true;
+    m_passagemFalhou = true;
+    log(QStringLiteral("RgGr01"),
+        QStringLiteral("Passagem não gravada, crítica %1, pessoa %2, equipamento %3, leitor %4, evento %5: %6")
+            .arg(critica, pes, eqp, leitor, tsEvento, m_val.ultimoErro()),
+        cm_N_Exibe_Mens);
+    return false;
+}
+
+QString MotorRegras::criticaFinal(const QString &critica)
+{
+    if (!m_passagemFalhou || !concedeAcesso(critica))
+        return critica;
+    log(QStringLiteral("RgGr02"), QStringLiteral("Acesso não liberado: a passagem de crítica %1 não foi gravada").arg(critica));
+    return kNaoGravado;
+}
+
+void MotorRegras::recusar(const QString &critica, const EventoLido &e)
+{
+    if (e.codigo.isEmpty())
+        return;
+    const Rec_Critica c = carregarCritica(critica);
+    const QString tipoPessoaDe0001 = [&] {
+        const QString id = e["id_pessoa"];
+        return !id.isEmpty() && id != u"0" && id.toLongLong() < 50000 ? QStringLiteral("P") : QStringLiteral("V");
+    }();
+    QString equipamento = e["id_equip"], tipoEquip, hora, tipo, pessoa, serial, origem, validade;
+    if (e.codigo == u"0001") {
+        hora = e["hora"];
+        tipo = tipoPessoaDe0001;
+        pessoa = e["id_pessoa"];
+        serial = e["serial"];
+        origem = e["id_equip_origem"];
+        validade = QStringLiteral("ON");
+    } else if (e.codigo == u"0017") {
+        hora = e["horaevento"];
+        tipo = QStringLiteral("V");
+        pessoa = e["id_visita"];
+        serial = e["cod_disp"];
+        validade = e["ic_eqp_on_line"] == S ? QStringLiteral("ON") : QStringLiteral("OFF");
+    } else if (e.codigo == u"0018") {
+        tipoEquip = e["id_equip_tp"];
+        hora = e["datahoraevt"].mid(11, 8);
+        tipo = e["tp_pessoa"];
+        pessoa = e["id_pessoa"];
+        serial = e["id_disp"];
+        validade = e["valida_on_off"].toUpper();
+    } else {
+        hora = e["hora"];
+        tipo = e["tp_pessoa"];
+        pessoa = e["id_pessoa"];
+        serial = tipo == u"V" ? e["serial"] : e["id_dispositivo"];
+        validade = QStringLiteral("OFF");
+    }
+    Exibir_Evento_Monitor({critica, c.auxCritica, c.auxCorCritica, equipamento, tipoEquip, e["rele"], QString(),
+                           QString(), QString(), QString(), QString(), QString(), hora, QString(), QString(),
+                           QString(), QString(), tipo, MV2Str(tipo), QString(), QString(), QString(), QString(),
+                           QStringLiteral("0"), pessoa, QStringLiteral("0"), serial, origem, validade, N, N});
+}
+
+void MotorRegras::recusarSemBanco(const QString &mensagem)
+{
+    QString texto = mensagem;
+    // A terminal's panic is shown as a panic: it asks for people, not for the database.
+    if (Pega_Execucao(kProgramaRegras, mensagem, QStringLiteral("json")) == u"0036") {
+        const QDateTime agora = QDateTime::currentDateTime();
+        texto = Json_0018(QStringLiteral("A"), pega(mensagem, "id_pessoa"), QStringLiteral("P"), pega(mensagem, "id_disp"),
+                          pega(mensagem, "id_equip"), pega(mensagem, "id_tp_disp"), pega(mensagem, "rele"),
+                          QStringLiteral("PI"), QStringLiteral("ON"),
+                          agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    }
+    const EventoLido e = lerEvento(texto);
+    if (e.codigo.isEmpty())
+        return;
+    log(QStringLiteral("RgBD01"), QStringLiteral("Evento recusado sem banco de dados: ") + resumoMensagem(mensagem),
+        cm_N_Exibe_Mens);
+    if (!e.valido()) {
+        recusar(kEventoInvalido, e);
+        return;
+    }
+    recusar(e.codigo == u"0018" && e["critica"] == u"PI" ? QStringLiteral("PI") : kSemBanco, e);
 }
 
 } // namespace velmor::regras

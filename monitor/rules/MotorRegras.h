@@ -1,4 +1,5 @@
 #pragma once
+#include "LeituraEvento.h"
 #include "RegrasDados.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 
 namespace velmor {
 class TdmValidacoes;
+struct Rec_Critica;
 }
 
 namespace velmor::regras {
@@ -94,6 +96,22 @@ public:
     // ---- Broadcast: the 31 values of "0002" in key order ----
     void Exibir_Evento_Monitor(const QStringList &valores);
 
+    // ---- Events that cannot be decided ----
+    // Critiques of the engine's own: a message whose fields fail their checks, an event that
+    // arrives while the database is away, and a grant whose passage could not be written.
+    static inline const QString kEventoInvalido = QStringLiteral("EI");
+    static inline const QString kSemBanco = QStringLiteral("BD");
+    static inline const QString kNaoGravado = QStringLiteral("EG");
+    // Critiques on which a driver opens: a decision with one of them leaves only when its
+    // passage is recorded.
+    static bool concedeAcesso(const QString &critica);
+    // The "0002" of an event refused with the critique, made of the message's fields that
+    // passed their checks (no statement runs).
+    void recusar(const QString &critica, const EventoLido &e);
+    // An event whose decision was lost with the database connection: refused with "BD" (a
+    // panic stays a panic) and logged.
+    void recusarSemBanco(const QString &mensagem);
+
     RegrasDados &dados() { return m_dados; }
 
 private:
@@ -115,6 +133,18 @@ private:
     QString regraVagas(const Evento0001 &e, const Linha &r, bool &repetida);
     QString regraAntiPassback(const Evento0001 &e, const Linha &r);
 
+    // Checks the event before it is decided: false (and the event answered) when its fields
+    // fail their checks or the database is away.
+    bool aceitar(const EventoLido &e, const QString &mensagem);
+    // Records the passage; a failure is logged with the server's reason and remembered for
+    // the event's decision.
+    bool gravar(const QString &pes, const QString &dsp, const QString &eqp, const QString &tipo, const QString &critica,
+                const QString &leitor, const QString &sentido, const QString &tpEvento, const QString &idEvento,
+                const QString &tsEvento, const QString &ctrlVaga);
+    // The critique a decision leaves with: a grant whose passage was not written is refused.
+    QString criticaFinal(const QString &critica);
+    Rec_Critica carregarCritica(const QString &codigo);
+
     void log(const QString &local, const QString &mensagem, const QString &exibe = QStringLiteral("S"),
              const QString &doisMinutos = QStringLiteral("N"));
     void logSql(const QString &local, const QString &sql, const QString &doisMinutos = QStringLiteral("N"));
@@ -127,6 +157,7 @@ private:
     QList<Saida> m_saidas;
     std::function<void(const QString &)> m_listaLogs;
     std::function<bool()> m_temBravas;
+    bool m_passagemFalhou = false;   // of the event being decided
 };
 
 // Program name of the engine's log entries.

@@ -6,6 +6,7 @@
 #include "Funcoes.h"
 #include "GravaLog.h"
 #include "Json.h"
+#include "LeituraEvento.h"
 #include "MotorRegras.h"
 #include "RequestQueue.h"
 #include "ServidorRegras.h"
@@ -225,7 +226,7 @@ void NucleoRegras::receberRegras(const QByteArray &bytes)
     if (!aceitaRegras(Pega_Execucao(kProgramaRegras, texto, QStringLiteral("json"))))
         return;
     enfileirar(texto, m_auxClientSolic);
-    listaLogs(texto);
+    listaLogs(resumoMensagem(texto));
 }
 
 void NucleoRegras::receberBarramento(const QString &texto)
@@ -233,7 +234,7 @@ void NucleoRegras::receberBarramento(const QString &texto)
     if (!aceitaBarramento(Pega_Execucao(kProgramaRegras, texto, QStringLiteral("json"))))
         return;
     enfileirar(texto, m_auxClientSolic);
-    listaLogs(texto);
+    listaLogs(resumoMensagem(texto));
 }
 
 void NucleoRegras::enfileirar(const QString &mensagem, const QString &client)
@@ -279,10 +280,18 @@ void NucleoRegras::Processar_Solicitacao(const THttpDadosPtr &tarefa)
             break;
         }
         m_lote.eventos.append(tarefa->fParametro);
+        const quint64 falhas = Db::falhasDeConexao(m_db);
         try {
             despachar(tarefa->fParametro);
         } catch (...) {
             // A handler that fails ends that event only; the queue goes on.
+        }
+        if (Db::falhasDeConexao(m_db) != falhas) {
+            // The connection went with the batch's transaction: nothing of it stays, and its
+            // events (this one too) are decided again one by one.
+            m_motor->tomarSaidas();
+            fecharLote();
+            break;
         }
         m_lote.saidas.append(m_motor->tomarSaidas());
         if (m_fila->pendentes() == 0 || m_lote.eventos.size() >= m_int.loteMaxEventos
@@ -306,10 +315,18 @@ void NucleoRegras::Processar_Solicitacao(const THttpDadosPtr &tarefa)
 
 void NucleoRegras::decidirSozinho(const QString &mensagem)
 {
+    const quint64 falhas = Db::falhasDeConexao(m_db);
     try {
         despachar(mensagem);
     } catch (...) {
         // A handler that fails ends that event only; the queue goes on.
+    }
+    if (decide(Pega_Execucao(kProgramaRegras, mensagem, QStringLiteral("json")))
+        && Db::falhasDeConexao(m_db) != falhas) {
+        // Decided on reads that did not all come back: the event is refused, never left
+        // without an answer nor granted on half a decision.
+        m_motor->tomarSaidas();
+        m_motor->recusarSemBanco(mensagem);
     }
     for (const Saida &s : m_motor->tomarSaidas())
         enviar(s.texto, s.codigo);
@@ -321,15 +338,17 @@ bool NucleoRegras::abrirLote()
         return false;
     if (!Db::begin(m_db))
         return false;
-    QSqlQuery q(m_db);
+    SqlQuery q(m_db);
     if (!q.exec(QStringLiteral("INSERT INTO velmor_lote_regras VALUES (1)"))) {
         // The session's table is gone with a lost connection: made again, or no batches.
         Db::rollback(m_db);
-        QSqlQuery c(m_db);
+        if (Db::caida(m_db))
+            return false;
+        SqlQuery c(m_db);
         m_lotes = c.exec(kCriaMarca);
         if (!m_lotes)
             logRegras(QStringLiteral("RgLot0"),
-                      QStringLiteral("Eventos gravados um a um: ") + q.lastError().text());
+                      QStringLiteral("Eventos gravados um a um: ") + q.lastError());
         return false;
     }
     m_lote.aberto = true;
@@ -347,7 +366,7 @@ void NucleoRegras::fecharLote()
     m_val->lembrarCriticas(false);
     Lote lote;
     std::swap(lote, m_lote);
-    QSqlQuery q(m_db);
+    SqlQuery q(m_db);
     const bool inteiro = q.exec(QStringLiteral("DELETE FROM velmor_lote_regras")) && q.numRowsAffected() == 1;
     if (inteiro && Db::commit(m_db)) {
         for (const Saida &s : lote.saidas)
@@ -355,15 +374,58 @@ void NucleoRegras::fecharLote()
         emit loteGravado(int(lote.eventos.size()));
         return;
     }
-    // Nothing of the batch stays and none of its messages left: its events are decided once
-    // more, each on its own, so that none is lost.
+    // A connection lost on the commit itself leaves its outcome unknown: the server may have
+    // committed before the answer was lost. Once the connection is back, the batch's own
+    // passages say which it was, so no event is recorded twice.
+    const bool incerto = inteiro && Db::caida(m_db);
     const QString erro = inteiro ? m_db.lastError().text() : QStringLiteral("transação desfeita pelo servidor");
     Db::rollback(m_db);
+    if (incerto) {
+        const int gravado = loteJaGravado(lote.eventos);
+        if (gravado == 1) {
+            logRegras(QStringLiteral("RgLot2"),
+                      QStringLiteral("Lote de %1 eventos gravado apesar da conexão perdida no COMMIT")
+                          .arg(lote.eventos.size()));
+            for (const Saida &s : lote.saidas)
+                enviar(s.texto, s.codigo);
+            emit loteGravado(int(lote.eventos.size()));
+            return;
+        }
+        if (gravado < 0)
+            for (const QString &evento : lote.eventos)
+                logRegras(QStringLiteral("RgLot3"),
+                          QStringLiteral("Conexão perdida no COMMIT, passagem talvez gravada: ") + resumoMensagem(evento));
+    }
+    // Nothing of the batch stays and none of its messages left: its events are decided once
+    // more, each on its own, so that none is lost.
     logRegras(QStringLiteral("RgLot1"), QStringLiteral("Lote de %1 eventos desfeito (%2); eventos refeitos um a um")
                                             .arg(lote.eventos.size())
                                             .arg(erro));
     for (const QString &evento : lote.eventos)
         decidirSozinho(evento);
+}
+
+int NucleoRegras::loteJaGravado(const QStringList &eventos)
+{
+    if (Db::caida(m_db))
+        return -1;
+    // The first on-line request of a known person or visitor in the batch: the same person at
+    // the same event time is the same event.
+    for (const QString &texto : eventos) {
+        const EventoLido e = lerEvento(texto);
+        if (e.codigo != u"0001" || !e.valido() || e["id_pessoa"].isEmpty() || e["id_pessoa"] == u"0")
+            continue;
+        SqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = ? AND TS_EVENTO_PAS = "
+                                   "STR_TO_DATE(?, '%d/%m/%Y %H:%i:%s') AND ID_CODIGO_EQP_PAS IN (?, ?)"),
+                    {e["id_pessoa"].toLongLong(), Db::text(e["data"] + QLatin1Char(' ') + e["hora"]),
+                     e["id_equip"].toLongLong(),
+                     e["id_equip_origem"].isEmpty() ? e["id_equip"].toLongLong() : e["id_equip_origem"].toLongLong()})
+            || !q.next())
+            return -1;
+        return q.value(0).toLongLong() > 0 ? 1 : 0;
+    }
+    return -1;
 }
 
 void NucleoRegras::despachar(const QString &parametro)

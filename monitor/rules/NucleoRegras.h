@@ -50,6 +50,12 @@ struct IntervalosRegras {
 // A batch the server broke off (a deadlock) or that fails to commit is rolled back and its
 // events are decided once more one by one, each with its own commit.
 //
+// Every event gets an answer. A message whose fields fail their checks is refused with "EI";
+// while the database connection is down (the connection keeper of Db reopens it on a timer)
+// events are refused with "BD" and logged, and an event whose statements lost the connection
+// half-way is refused the same way, never decided on half its reads. A grant whose passage
+// could not be written leaves as "EG".
+//
 // Outbound messages go to the in-process bus broadcast when one is given, otherwise on the
 // bus client; while the bus client is down they are held and sent in order on reconnection
 // (those older than retencaoSaidaMs are logged and dropped, so a late grant never opens a
@@ -119,6 +125,9 @@ private:
     void decidirSozinho(const QString &mensagem);
     bool abrirLote();
     void fecharLote();
+    // After a commit whose answer was lost: 1 the batch was recorded, 0 it was not, -1 unknown
+    // (the server is still away, or no event of the batch can tell).
+    int loteJaGravado(const QStringList &eventos);
     void enviar(const QString &texto, int codigo);
     void enviarRetidos();
     void distribuicaoPeriodica();

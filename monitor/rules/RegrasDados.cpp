@@ -37,24 +37,40 @@ Leitura RegrasDados::ler(const QString &sql, const QVariantList &valores)
 {
     Leitura l;
     l.sql = sql;
-    QSqlQuery *q = m_preparados.value(sql);
-    if (!q) {
-        q = new QSqlQuery(m_db);
-        q->setForwardOnly(true);
-        if (!q->prepare(sql)) {
-            delete q;
-            return l;
+    QSqlQuery *q = nullptr;
+    const bool ok = Db::executar(m_db, [&](QSqlError &erro) {
+        // Statements prepared before the connection was reopened belong to the old session.
+        const int geracao = Db::geracao(m_db);
+        if (geracao != m_geracao) {
+            qDeleteAll(m_preparados);
+            m_preparados.clear();
+            m_geracao = geracao;
         }
-        m_preparados.insert(sql, q);
-    }
-    for (int i = 0; i < valores.size(); ++i)
-        q->bindValue(i, Db::bindable(valores[i]));
-    if (!q->exec()) {
-        // Prepared afresh next time (a lost connection, for one).
+        q = m_preparados.value(sql);
+        if (!q) {
+            q = new QSqlQuery(m_db);
+            q->setForwardOnly(true);
+            if (!q->prepare(sql)) {
+                erro = q->lastError();
+                delete q;
+                q = nullptr;
+                return false;
+            }
+            m_preparados.insert(sql, q);
+        }
+        for (int i = 0; i < valores.size(); ++i)
+            q->bindValue(i, Db::bindable(valores[i]));
+        if (q->exec())
+            return true;
+        erro = q->lastError();
+        // Prepared afresh next time.
         m_preparados.remove(sql);
         delete q;
+        q = nullptr;
+        return false;
+    });
+    if (!ok)
         return l;
-    }
     l.linhas = 0;
     if (q->isSelect()) {
         while (q->next()) {

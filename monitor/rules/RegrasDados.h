@@ -99,6 +99,7 @@ public:
 private:
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery *> m_preparados;
+    int m_geracao = 0;   // of the connection the statements above were prepared on
     std::function<void(const Leitura &)> m_aoLerRegras;
     Leitura lerRegras(const QString &sql, const QVariantList &valores);
 };

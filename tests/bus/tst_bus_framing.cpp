@@ -206,6 +206,57 @@ private slots:
         QVERIFY2(log.contains(shown), qPrintable(log));
     }
 
+    // A peer that never ends its message: past the size limit its bytes are dropped up to the
+    // next line end, logged once and short; the message after that line end still arrives.
+    void overLongMessageIsDroppedToItsLineEnd_data()
+    {
+        QTest::addColumn<QByteArray>("inicio");
+        QTest::newRow("open object") << QByteArray("{\"json\":\"0001\",\"serial\":\"");
+        QTest::newRow("text without braces") << QByteArray("AAAA");
+    }
+
+    void overLongMessageIsDroppedToItsLineEnd()
+    {
+        QFETCH(QByteArray, inicio);
+        BusFraming f(QStringLiteral("Monitor"));
+        const QByteArray bloco(64 * 1024, 'x');
+        QList<QByteArray> out = f.feed(inicio);
+        for (qsizetype enviado = 0; enviado < 5 * 1024 * 1024; enviado += bloco.size())
+            out += f.feed(bloco);
+        QVERIFY(out.isEmpty());
+        QVERIFY(!f.hasPartial());
+        QVERIFY(f.descartadosPorTamanho() > BusFraming::kTamanhoMaximo);
+        // The rest of the long line, its end, then a good message.
+        const QByteArray good = Json_0004("1").toUtf8();
+        out += f.feed(bloco + "\"}\r\n" + good + "\r\n");
+        QCOMPARE(out, QList<QByteArray>{good});
+        const QStringList linhas = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(linhas.filter("BgFr05").size(), 1);
+        QVERIFY2(linhas.filter("BgFr05").first().size() < 600, qPrintable(linhas.filter("BgFr05").first()));
+        QVERIFY(linhas.filter("BgFr05").first().contains(QString("(%1 bytes)").arg(BusFraming::kTamanhoMaximo)));
+        // Nothing else of the long line was logged.
+        QCOMPARE(linhas.size(), 1);
+    }
+
+    // Junk is logged shortened, and a flood of it writes a few lines a second, not one per line.
+    void junkIsLoggedShortAndSparingly()
+    {
+        BusFraming f(QStringLiteral("Monitor"));
+        QByteArray junk;
+        for (int i = 0; i < 200; ++i)
+            junk += "lixo " + QByteArray::number(i) + QByteArray(10000, 'z') + "\r\n";
+        QVERIFY(f.feed(junk).isEmpty());
+        const QStringList linhas = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!linhas.isEmpty() && linhas.size() <= 2 * BusFraming::kLogsPorSegundo,
+                 qPrintable(QString::number(linhas.size())));
+        for (const QString &l : linhas)
+            QVERIFY2(l.size() < 600 && l.contains("(10006 bytes)"), qPrintable(l));
+        // A later line says how many were left out.
+        QTest::qWait(1100);
+        f.feed("mais lixo\r\n");
+        QVERIFY2(logText().contains(QStringLiteral("linhas anteriores não registradas")), qPrintable(logText()));
+    }
+
     void clientDisconnectsInTheMiddleOfAMessage()
     {
         RelayServer server;

@@ -5,13 +5,105 @@
 #include "StationConfig.h"
 #include "TestDb.h"
 #include "TestSupport.h"
+#include "Validacao.h"
 
 #include <QFile>
 #include <QSqlError>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 using namespace velmor;
+
+namespace {
+// A connection of its own that the server drops (KILL from the test's connection, as a
+// restart or an administrator would): its id, and a way to end it.
+struct Sessao {
+    QString nome;
+    QSqlDatabase db;
+    explicit Sessao(const QString &origem, const QString &n) : nome(n)
+    {
+        db = QSqlDatabase::cloneDatabase(origem, n);
+        db.open();
+    }
+    ~Sessao()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+    }
+    QString id() const
+    {
+        QSqlQuery q(db);
+        return q.exec("SELECT CONNECTION_ID()") && q.next() ? q.value(0).toString() : QString();
+    }
+};
+
+// A TCP relay to the test server on a thread of its own (a connection's statements block
+// the test's thread): closing it is the server going away, opening it again its return.
+class Rele : public QObject {
+public:
+    explicit Rele(quint16 destino) : m_destino(destino)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~Rele() override
+    {
+        QMetaObject::invokeMethod(this, [this] { fecharAqui(); delete m_server; m_server = nullptr; },
+                                  Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 abrir(quint16 porta = 0)
+    {
+        quint16 r = 0;
+        QMetaObject::invokeMethod(this, [&] {
+            if (!m_server) {
+                m_server = new QTcpServer;
+                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] { aceitar(); });
+            }
+            m_server->listen(QHostAddress::LocalHost, porta);
+            r = m_server->serverPort();
+        }, Qt::BlockingQueuedConnection);
+        return r;
+    }
+    void fechar() { QMetaObject::invokeMethod(this, [this] { fecharAqui(); }, Qt::BlockingQueuedConnection); }
+
+private:
+    void aceitar()
+    {
+        while (QTcpSocket *a = m_server->nextPendingConnection()) {
+            auto *b = new QTcpSocket;
+            b->connectToHost(QHostAddress::LocalHost, m_destino);
+            m_pares << qMakePair(a, b);
+            QObject::connect(a, &QTcpSocket::readyRead, b, [a, b] { b->write(a->readAll()); });
+            QObject::connect(b, &QTcpSocket::readyRead, a, [a, b] { a->write(b->readAll()); });
+            QObject::connect(a, &QTcpSocket::disconnected, b, &QTcpSocket::disconnectFromHost);
+            QObject::connect(b, &QTcpSocket::disconnected, a, &QTcpSocket::disconnectFromHost);
+        }
+    }
+    void fecharAqui()
+    {
+        if (m_server)
+            m_server->close();
+        for (auto &[a, b] : m_pares) {
+            a->abort();
+            b->abort();
+            a->deleteLater();
+            b->deleteLater();
+        }
+        m_pares.clear();
+    }
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    QList<QPair<QTcpSocket *, QTcpSocket *>> m_pares;
+    quint16 m_destino;
+};
+
+} // namespace
 
 class TstDatabase : public QObject {
     Q_OBJECT
@@ -23,6 +115,9 @@ class TstDatabase : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
     }
+
+    bool derrubar(const QString &id) { return m_db->exec("KILL CONNECTION " + id); }
+
 
 private slots:
     void initTestCase()
@@ -126,6 +221,103 @@ private slots:
         QCOMPARE(Db::transactionDepth(db), 0);
         QCOMPARE(nomes(), QStringLiteral("a,c"));
         QVERIFY(!Db::commit(db));
+    }
+
+    // Outside a unit of work the failing statement reopens the connection and runs again:
+    // the caller never sees the loss, and statements prepared on the old session (the data
+    // module's) are prepared again.
+    void lostConnectionIsReopenedForTheStatement()
+    {
+        Sessao s(m_db->connectionName(), "keeper_reopen");
+        QVERIFY(s.db.isOpen());
+        TdmValidacoes dm(s.db, TdmValidacoes::Avisos::Log);
+        QVERIFY(dm.Validacao_TimeStamp_Servidor().isValid());
+        QSignalSpy perdida(Db::Vigia::instance(), &Db::Vigia::perdida);
+        QSignalSpy volta(Db::Vigia::instance(), &Db::Vigia::restabelecida);
+        const int geracao = Db::geracao(s.db);
+        const QString antes = s.id();
+        QVERIFY(derrubar(antes));
+
+        SqlQuery q(s.db);
+        QVERIFY2(q.exec("SELECT CONNECTION_ID(), @@SESSION.sql_mode"), qPrintable(q.lastError()));
+        QVERIFY(q.next());
+        QVERIFY(q.text(0) != antes);
+        QVERIFY(q.text(1).contains("STRICT_TRANS_TABLES"));
+        QCOMPARE(perdida.count(), 1);
+        QCOMPARE(volta.count(), 1);
+        QCOMPARE(Db::geracao(s.db), geracao + 1);
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(0));
+        QVERIFY(!Db::caida(s.db));
+
+        // The module's prepared statement belongs to the killed session: prepared anew.
+        QVERIFY(derrubar(s.id()));
+        QVERIFY(dm.Validacao_TimeStamp_Servidor().isValid());
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(0));
+    }
+
+    // The server away: the failing statement finds no server to reopen, so the connection is
+    // down and its statements fail at once; the keeper's timer reopens it when the server is
+    // back, with no statement needed.
+    void serverAwayTimerReopens()
+    {
+        QFile portFile(qEnvironmentVariable("VELMOR_TEST_STATE") + "/mariadb/port");
+        QVERIFY(portFile.open(QIODevice::ReadOnly));
+        Rele rele(quint16(portFile.readAll().trimmed().toUInt()));
+        const quint16 porta = rele.abrir();
+        QVERIFY(porta != 0);
+        Db::setIntervalosReconexao({50, 200});
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase("QODBC", "keeper_away");
+            // With SERVER= in it the driver is not told the data source: name it.
+            c.setDatabaseName("DSN=" + m_db->dataSource() + ";SERVER=127.0.0.1;PORT=" + QString::number(porta));
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            SqlQuery q(c);
+            QVERIFY(q.exec("SELECT 1"));
+            rele.fechar();
+            QSignalSpy volta(Db::Vigia::instance(), &Db::Vigia::restabelecida);
+            QVERIFY(!q.exec("SELECT 1"));
+            QVERIFY2(Db::caida(c), qPrintable(q.lastError()));
+            QVERIFY(!q.exec("SELECT 2"));
+            QCOMPARE(q.lastError(), Db::textoConexaoIndisponivel());
+            QCOMPARE(Db::falhasDeConexao(c), quint64(2));
+            QCOMPARE(volta.count(), 0);
+            QCOMPARE(rele.abrir(porta), porta);
+            QVERIFY(volta.wait(5000));
+            QCOMPARE(volta.first().first().toString(), QString("keeper_away"));
+            QVERIFY(!Db::caida(c));
+            QVERIFY(q.exec("SELECT 3"));
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("keeper_away");
+        Db::setIntervalosReconexao({});
+    }
+
+    // Inside a unit of work the session takes the unit with it: the failing statement is not
+    // run again (it would commit half a unit), nothing more of the unit runs, and the unit's
+    // rollback gives a working connection back.
+    void lossInsideAUnitOfWorkEndsTheUnit()
+    {
+        Sessao s(m_db->connectionName(), "keeper_unit");
+        QVERIFY(m_db->exec("DELETE FROM T_EVT"));
+        SqlQuery q(s.db);
+        QVERIFY(Db::begin(s.db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('antes')"));
+        QVERIFY(Db::begin(s.db));
+        QVERIFY(derrubar(s.id()));
+        QVERIFY(!q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('durante')"));
+        QVERIFY(Db::caida(s.db));
+        QVERIFY(!q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('depois')"));
+        QCOMPARE(q.lastError(), Db::textoConexaoIndisponivel());
+        QCOMPARE(Db::falhasDeConexao(s.db), quint64(2));
+        QVERIFY(!Db::rollback(s.db));   // the inner unit
+        QVERIFY(Db::caida(s.db));
+        QVERIFY(Db::rollback(s.db));    // the outer one reopens
+        QVERIFY(!Db::caida(s.db));
+        QCOMPARE(Db::transactionDepth(s.db), 0);
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('novo')"));
+        SqlQuery r(m_db->db());
+        QVERIFY(r.exec("SELECT GROUP_CONCAT(NM_EVT) FROM T_EVT") && r.next());
+        QCOMPARE(r.text(0), QString("novo"));
     }
 
     void startupConnection_data()

@@ -337,10 +337,13 @@ private slots:
             << L({"cd_placa_vei=ABC1234", "qt_vagas_uni=G12", "ds_fabricante_fbv=FIAT", "ds_modelo_mdv=UNO",
                   "ds_cor_cor=PRATA"})
             << QStringList() << QStringList();
-        QTest::newRow("dono nao numerico") << R << m1("0", "abc", "901", "20", "000020", "1") << QStringList() << ""
-                                           << QStringList() << QStringList() << QStringList() << QStringList();
-        QTest::newRow("leitor fora de 1 a 4") << R << m1("0", "10", "901", "20", "000020", "5") << QStringList() << ""
-                                              << QStringList() << QStringList() << QStringList() << QStringList();
+        // A field that fails its check: refused on the screen, nothing recorded.
+        QTest::newRow("dono nao numerico") << R << m1("0", "abc", "901", "20", "000020", "1") << QStringList() << "EI"
+                                           << QStringList() << L({"ds_critica=EVENTO INVALIDO", "id_codigo_pes="})
+                                           << QStringList() << QStringList();
+        QTest::newRow("leitor fora de 1 a 4") << R << m1("0", "10", "901", "20", "000020", "5") << QStringList() << "EI"
+                                              << QStringList() << L({"evento_rele=", "id_codigo_eqp=901"})
+                                              << QStringList() << QStringList();
         QTest::newRow("0001 vindo do barramento") << B << m1("0", "10", "901", "20", "000020", "1") << QStringList()
                                                   << "OK" << L({"P:OK"}) << QStringList() << QStringList()
                                                   << QStringList();
@@ -445,7 +448,7 @@ private slots:
         const QString dh = kSegunda + QLatin1Char(' ') + kHora;
         QTest::newRow("0018 sem leitor") << R
                                          << Json_0018("A", "10", "P", "000020", "901", "901", "", "LM", "OFF", dh)
-                                         << QStringList() << "" << QStringList() << QStringList() << QStringList()
+                                         << QStringList() << "EI" << QStringList() << QStringList() << QStringList()
                                          << QStringList();
         QTest::newRow("0018 de visita mostra anonimo")
             << R << Json_0018("A", "50001", "V", "CARTAO9", "901", "901", "1", "LM", "OFF", dh) << QStringList() << "LM"
@@ -523,6 +526,121 @@ private slots:
                               "ic_cat_invert", "ic_rele_secundario_eqp"})
             n += chave(msg, QLatin1String(k)) != cm_Json_Erro;
         return n;
+    }
+
+    // ---- Messages with bad fields: refused on the screen, nothing recorded or changed ----
+    void camposInvalidos_data()
+    {
+        QTest::addColumn<QString>("canal");
+        QTest::addColumn<QString>("mensagem");
+        const QString R = QStringLiteral("regras"), B = QStringLiteral("barramento");
+        const QString longo(70 * 1024, QLatin1Char('9'));
+        const QString nul = QStringLiteral("0000") + QChar(0) + QStringLiteral("20");
+        // Person 10 with credential 20 at equipment 901 is granted when the fields are sound.
+        auto p = [](const QString &eqp, const QString &dsp = "20", const QString &pes = "10",
+                    const QString &serial = "000020", const QString &data = kSegunda, const QString &hora = kHora,
+                    const QString &rele = "1") { return m1("0", pes, eqp, dsp, serial, rele, "OK", data, hora); };
+        QTest::newRow("0001 equipamento com aspa") << R << p("901'");
+        QTest::newRow("0001 equipamento OR 1=1") << R << p("901 OR 1=1");
+        QTest::newRow("0001 equipamento com barra") << R << p("901\\");
+        QTest::newRow("0001 credencial com aspa") << R << p("901", "20'");
+        QTest::newRow("0001 credencial decimal") << R << p("901", "20.0");
+        QTest::newRow("0001 dono com letras") << R << p("901", "20", "10x");
+        QTest::newRow("0001 serial com NUL") << R << p("901", "20", "10", nul);
+        QTest::newRow("0001 valor de 70 KB") << R << p("901", "20", "10", longo);
+        QTest::newRow("0001 id que nao cabe") << R << p("901", "99999999999");
+        QTest::newRow("0001 data impossivel") << R << p("901", "20", "10", "000020", "31/02/2025");
+        QTest::newRow("0001 data em outra forma") << R << p("901", "20", "10", "000020", "2025-01-06");
+        QTest::newRow("0001 hora impossivel") << R << p("901", "20", "10", "000020", kSegunda, "25:00:00");
+        QTest::newRow("0001 hora curta") << R << p("901", "20", "10", "000020", kSegunda, "10:00");
+        QTest::newRow("0001 leitor com aspa") << R << p("901", "20", "10", "000020", kSegunda, kHora, "1'");
+        QTest::newRow("0001 pelo barramento com aspa") << B << p("901'");
+        QTest::newRow("0001 pelo barramento com 70 KB") << B << p("901", "20", "10", longo);
+        QTest::newRow("0017 visita com aspa")
+            << R << Json_0017("A", "CARTAO7", "50001'", "901", "1", "S", kSegunda, kHora);
+        QTest::newRow("0017 data impossivel")
+            << R << Json_0017("A", "CARTAO7", "50001", "901", "1", "S", "30/02/2025", kHora);
+        QTest::newRow("0018 equipamento OR 1=1")
+            << R << Json_0018("A", "10", "P", "000020", "901 OR 1=1", "901", "1", "LM", "OFF", kSegunda + " " + kHora);
+        QTest::newRow("0018 hora impossivel")
+            << R << Json_0018("A", "10", "P", "000020", "901", "901", "1", "LM", "OFF", kSegunda + " 99:00:00");
+        QTest::newRow("0018 critica longa")
+            << R << Json_0018("A", "10", "P", "000020", "901", "901", "1", "LMX", "OFF", kSegunda + " " + kHora);
+        QTest::newRow("0022 credencial com aspa") << R << m22("S", "OK", "10", "901", "20'", "000020", "1", "P");
+        QTest::newRow("0022 equipamento com barra") << R << m22("S", "OK", "10", "901\\", "20", "000020", "1", "P");
+    }
+
+    void camposInvalidos()
+    {
+        QFETCH(QString, canal);
+        QFETCH(QString, mensagem);
+        const QString tabelas = QStringLiteral(
+            "CHECKSUM TABLE PASSAGEM, PASSAGEM_DIVERSOS, DISPOSITIVOS, PESSOA, VISITANTE, UNIDADES, CONTROLE_PANICO");
+        auto somas = [&] {
+            QStringList r;
+            QSqlQuery q(m_db->db());
+            q.exec(tabelas);
+            while (q.next())
+                r << q.value(1).toString();
+            return r;
+        };
+        const QStringList antes = somas();
+        QCOMPARE(antes.size(), 7);
+        marcar();
+        const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
+        const QStringList enviadas = rodar(canal, mensagem);
+        QCOMPARE(enviadas.size(), 1);
+        QCOMPARE(chave(enviadas.first(), QStringLiteral("json")), QStringLiteral("0002"));
+        QCOMPARE(chave(enviadas.first(), QStringLiteral("cd_critica")), QStringLiteral("EI"));
+        QVERIFY(enviadas.first().size() < 4096);
+        QCOMPARE(registros(), QStringList());
+        QCOMPARE(somas(), antes);
+        // Shown without a row, so the reason is in the log, in one short line.
+        QFile log(AppLog::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(tamanhoLog);
+        const QStringList linhas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')).filter("RgCp01");
+        QCOMPARE(linhas.size(), 1);
+        QVERIFY2(linhas.first().size() < 1000, qPrintable(linhas.first().left(200)));
+        // A sound event right after it is decided as ever.
+        const QStringList depois = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
+        QCOMPARE(chave(primeira(depois, QStringLiteral("0002")), QStringLiteral("cd_critica")), QStringLiteral("OK"));
+        QCOMPARE(registros(), QStringList{"P:OK"});
+    }
+
+    // A grant whose passage the database refuses never leaves as a grant: the event is
+    // refused with "EG" (no relay command), the reason is in the log; a refusal keeps its
+    // critique and its reason is logged.
+    void concessaoSemPassagemGravada()
+    {
+        executar({"CREATE TRIGGER TRG_RECUSA_PASSAGEM BEFORE INSERT ON PASSAGEM FOR EACH ROW BEGIN "
+                  "IF NEW.ID_CODIGO_PES_PAS IN (10, 50001) THEN "
+                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'passagem recusada pelo teste'; END IF; END"});
+        const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
+        marcar();
+        QStringList m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
+        QCOMPARE(chave(primeira(m, "0002"), "ds_critica"), QStringLiteral("ERRO AO GRAVAR PASSAGEM"));
+        // Not granted, so the person did not move.
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_PES FROM PESSOA WHERE ID_CODIGO_PES = 10"), QStringLiteral("A"));
+        m = rodar(QStringLiteral("regras"), m17("50001", "901", "1", "S"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
+        QVERIFY(primeira(m, "0024").isEmpty());
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"), QStringLiteral("A"));
+        executar({"UPDATE PESSOA SET IC_NIVEL_ACES1_PES = 'E' WHERE ID_CODIGO_PES = 10"});
+        m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("PB"));
+        QCOMPARE(registros(), QStringList());
+        executar({"DROP TRIGGER TRG_RECUSA_PASSAGEM"});
+        QFile log(AppLog::filePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(tamanhoLog);
+        const QString linhas = QString::fromUtf8(log.readAll());
+        QCOMPARE(linhas.count(QStringLiteral("passagem recusada pelo teste")), 3);
+        QCOMPARE(linhas.count(QStringLiteral("RgGr02")), 2);
+        // Sound again once the database takes the rows.
+        m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "2"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("OK"));
     }
 
     // ---- Parking: a sequence, since each read depends on the last ----

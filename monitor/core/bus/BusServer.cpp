@@ -127,6 +127,7 @@ void BusServer::onNewConnection()
         client->port = socket->peerPort();
         m_clients.insert(socket, client);
         setKeepAlive(socket);
+        socket->setReadBufferSize(BusFraming::kBufferLeitura);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             if (Client *c = m_clients.take(socket)) {

@@ -39,7 +39,13 @@ bool MonitorContext::Parametros()
 {
     SqlQuery q(db());
     const QString sql = QStringLiteral("SELECT * FROM PARAMETROS");
-    if (!q.exec(sql) || q.countRows() < 1) {
+    const bool lido = q.exec(sql);
+    if (!lido && Db::caida(db()) && !m_parametros.isEmpty()) {
+        // The server is away: the row read last holds until the connection is back, so a
+        // short outage does not end the program (the keep-alive is the last resort).
+        return true;
+    }
+    if (!lido || q.countRows() < 1) {
         qWarning("PARAMETROS: %s", qPrintable(q.lastError()));
         logMonitor(QStringLiteral("Monitor"), QStringLiteral("jDE565"),
                    QStringLiteral("Erro Sql") + QLatin1Char('\r') + sql, true, true);

@@ -91,7 +91,11 @@ VelmorForm::VelmorForm(MonitorContext *context, const Options &options, QWidget 
 
     connect(m_server, &BusServer::messageReceived, this, [this](const QByteArray &m, bool loopback) {
         m_dispatcher->enqueue(m, loopback);
-        QString line = QString::fromUtf8(m);
+        // The list shows a long message by its start: it keeps up to 51 lines on screen.
+        constexpr qsizetype kMostrado = 1000;
+        QString line = QString::fromUtf8(m.left(kMostrado));
+        if (m.size() > kMostrado)
+            line += QStringLiteral("... (%1 bytes)").arg(m.size());
         for (QChar &c : line)
             if (c.unicode() < 32)
                 c = QLatin1Char(' ');
@@ -502,10 +506,21 @@ void VelmorForm::ativaBanco()
     SqlQuery q(m_ctx->db());
     const QString sql = QStringLiteral("SELECT DS_UNIDADE1_PAR FROM PARAMETROS");
     if (!q.exec(sql)) {
+        // A server that is away for a moment (a restart) is waited for; the program ends
+        // only when the connection cannot be had again.
+        if (Db::caida(m_ctx->db())) {
+            if (!m_ativaBancoFalhando.isValid())
+                m_ativaBancoFalhando.start();
+            if (m_ativaBancoFalhando.elapsed() < m_opt.ativaBancoToleranciaMs) {
+                m_tmAtivaBanco.setInterval(m_opt.ativaBancoRepeteMs);
+                return;
+            }
+        }
         logMonitor(kPrograma, QStringLiteral("jDe345"), QStringLiteral("Erro Sql ") + sql);
         m_ctx->fatal(1);
         return;
     }
+    m_ativaBancoFalhando.invalidate();
     m_tmAtivaBanco.setInterval(m_opt.ativaBancoMs);
     Listar_Gerais(QStringLiteral("Ativa Banco Realizado"));
     TrimAppMemorySize();

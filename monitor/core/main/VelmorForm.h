@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     struct Options {
         int ativaBancoPrimeiroMs = 3000;      // first keep-alive after start
         int ativaBancoMs = 15 * 60 * 1000;    // then every 15 minutes
+        // A keep-alive that finds the server away tries again every ativaBancoRepeteMs and
+        // ends the program only when it is still away after ativaBancoToleranciaMs.
+        int ativaBancoRepeteMs = 5000;
+        int ativaBancoToleranciaMs = 60000;
         int formCloseMs = 2000;               // close after "ENCERRAR" or the close button
         QString gatewayRouteFile;             // routing table read by GetGatewayIP (tests)
     };
@@ -107,6 +112,7 @@ private:
     QListWidget *m_generalLog = nullptr;
     QListWidget *m_lstPortasZK = nullptr;
     QTimer m_tmAtivaBanco;
+    QElapsedTimer m_ativaBancoFalhando;
     QTimer m_tmFormClose;
     QTimer m_tmMinimizarTelas;
     QHash<QString, bool> m_refusedLogged;
