@@ -15,7 +15,7 @@ namespace {
 enum class Tipo {
     Id,          // a whole number that fits an INT column
     IdOuVazio,   // the same, or empty (no owner, no origin, unknown equipment)
-    Pessoa,      // an id, empty, or "N/C" (a credential the terminal does not know)
+    IdOuNC,      // an id, empty, or "N/C" (a person or credential the terminal does not know)
     Leitor,      // 1 to 4: it chooses the reader's columns
     LeitorOuVazio,
     Data,        // dd/mm/yyyy
@@ -90,7 +90,7 @@ bool confere(Tipo tipo, const QString &v)
         return id(v);
     case Tipo::IdOuVazio:
         return v.isEmpty() || id(v);
-    case Tipo::Pessoa:
+    case Tipo::IdOuNC:
         return v.isEmpty() || v == u"N/C" || id(v);
     case Tipo::Leitor:
         return v == u"1" || v == u"2" || v == u"3" || v == u"4";
@@ -141,7 +141,7 @@ const QHash<QString, QList<Regra>> &regras()
           {"dataevento", Tipo::Data},
           {"horaevento", Tipo::Hora}}},
         {QStringLiteral("0018"),
-         {{"id_pessoa", Tipo::Pessoa},
+         {{"id_pessoa", Tipo::IdOuNC},
           {"id_disp", Tipo::Texto},
           {"id_equip", Tipo::IdOuVazio},
           {"id_equip_tp", Tipo::IdOuVazio},
@@ -153,9 +153,9 @@ const QHash<QString, QList<Regra>> &regras()
         {QStringLiteral("0022"),
          {{"exibe_monitor", Tipo::Letra},
           {"evento", Tipo::Critica},
-          {"id_pessoa", Tipo::Pessoa},
+          {"id_pessoa", Tipo::IdOuNC},
           {"id_equip", Tipo::IdOuVazio},
-          {"id_dispositivo", Tipo::IdOuVazio},
+          {"id_dispositivo", Tipo::IdOuNC},
           {"serial", Tipo::Texto},
           {"data", Tipo::Data},
           {"hora", Tipo::Hora},
