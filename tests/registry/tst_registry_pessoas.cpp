@@ -1,0 +1,335 @@
+// The person screen: the checks of "Confirma", what a new person is stored with, the unit
+// repair, the consult, and the deletion that withdraws the person's credentials, down to the
+// simulated terminal through the real monitor and ControlIdLoader.
+#include "InstallSettings.h"
+#include "LoaderCenario.h"
+#include "MonitorFixture.h"
+#include "ShellFixture.h"
+#include "LigacaoMonitor.h"
+#include "TCadPessoas.h"
+
+#include <QCheckBox>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace velmor;
+using namespace velmor::test;
+
+class TstRegistryPessoas : public QObject {
+    Q_OBJECT
+    std::unique_ptr<LoaderCenario> c;
+    QTemporaryDir pastaPrograma;
+    std::unique_ptr<TVelmorForm> form;
+    quint16 barramento = 0;
+
+    TCadPessoas *abrir()
+    {
+        form->abrirJanela(3);
+        auto *p = qobject_cast<TCadPessoas *>(form->janela(3));
+        if (p)
+            p->setPassoProgressoMs(1);
+        return p;
+    }
+    void fechar()
+    {
+        form->FechaJanelas(3);
+        deixarRodar();
+    }
+    QLineEdit *campo(TCadPessoas *p, const char *coluna) { return qobject_cast<QLineEdit *>(p->editor(coluna)); }
+    // The consult panel run with its fields as they are.
+    void consultar(TCadPessoas *p)
+    {
+        p->btnConsultar()->click();
+        p->btnExecutar()->click();
+    }
+    bool selecionar(TCadPessoas *p, int id)
+    {
+        for (int i = 0; i < p->linhas(); ++i)
+            if (p->valor(i, "ID_CODIGO_PES") == QString::number(id)) {
+                p->setLinhaAtual(i);
+                return true;
+            }
+        return false;
+    }
+    bool pessoa(int id, const QString &nome, int unidade = 1)
+    {
+        return c->pessoa(id, nome, QString(), 1, unidade)
+            && c->sql(QStringLiteral("UPDATE PESSOA SET CD_TIPO_PES = 'C', ID_CODIGO_PRT_PES = 1 WHERE ID_CODIGO_PES = %1").arg(id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Mensagens::startRecording();
+        c = std::make_unique<LoaderCenario>(QStringLiteral("registry_pessoas"));
+        QVERIFY2(c->ok(), qPrintable(c->erro()));
+        barramento = freePort();
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1, CD_PORTA_REGRAS_PAR = %2, "
+                                      "CD_IP_SERVIDOR_PAR = '127.0.0.1', IC_IP_FIXO_PAR = 'S', IC_CTRL_VISITANTE_PAR = 'N'")
+                           .arg(barramento)
+                           .arg(freePort())));
+        QVERIFY(c->sql("INSERT INTO PARENTESCO (ID_CODIGO_PRT, DS_PARENTESCO_PRT, CD_STATUS_PRT) VALUES (1, 'TITULAR', 'ATIVO')"));
+        // Station 2 of the management program on the scenario's database.
+        setProgramDirOverride(pastaPrograma.path());
+        QFile cfg(pastaPrograma.filePath(QStringLiteral("VelmorConfig.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
+                                 "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
+                      .arg(c->banco().dataSource())
+                      .toUtf8());
+        cfg.close();
+        form = std::make_unique<TVelmorForm>(ShellStation::temposCurtos());
+        QVERIFY(form->iniciar());
+        form->show();
+        VelmorMain::auxUsuario = 4;
+        VelmorMain::auxGrupoUsu = 1;
+        TCadPessoas::temposPadrao() = {10, 20000, 10, 200};
+    }
+
+    void init()
+    {
+        QVERIFY(c->limpar());
+        Mensagens::clear();
+    }
+
+    // "Confirma" checks unit, kinship, route and schedule group in that order ("0" counts as
+    // missing) and keeps the row in insert; a complete person is stored with the defaults of a
+    // new person and the name without accents.
+    void conferencias_data()
+    {
+        QTest::addColumn<QString>("unidade");
+        QTest::addColumn<int>("parentesco");
+        QTest::addColumn<QString>("rota");
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("sem unidade") << "" << 1 << "1" << "1" << "Falta informar a unidade!";
+        QTest::newRow("unidade 0") << "0" << 1 << "1" << "1" << "Falta informar a unidade!";
+        QTest::newRow("sem parentesco") << "1" << -1 << "1" << "1" << "Falta informar o parentesco!";
+        QTest::newRow("rota 0") << "1" << 1 << "0" << "1" << "Falta informar a Rota!";
+        QTest::newRow("sem horário") << "1" << 1 << "1" << "" << "Falta informar o Horário!";
+        QTest::newRow("completa") << "1" << 1 << "1" << "1" << "";
+    }
+    void conferencias()
+    {
+        QFETCH(QString, unidade);
+        QFETCH(int, parentesco);
+        QFETCH(QString, rota);
+        QFETCH(QString, grupo);
+        QFETCH(QString, mensagem);
+        TCadPessoas *p = abrir();
+        QVERIFY(p);
+        p->btnIncluir()->click();
+        QVERIFY(p->inserindo());
+        campo(p, "NM_PESSOA_PES")->setText(QStringLiteral("João Ávila"));
+        p->escolherUnidade(unidade, "101", "A", "");
+        p->escolherParentesco(parentesco);
+        p->escolherRota(rota, "GERAL");
+        p->escolherGrupo(grupo, "Livre");
+        Mensagens::clear();
+        p->btnConfirma()->click();
+        if (!mensagem.isEmpty()) {
+            QCOMPARE(Mensagens::recorded(), QStringList{mensagem});
+            QVERIFY(p->inserindo());
+            QCOMPARE(c->valor("SELECT COUNT(*) FROM PESSOA"), QStringLiteral("0"));
+            p->btnCancelar()->click();
+        } else {
+            QCOMPARE(Mensagens::recorded(), QStringList{});
+            QTRY_VERIFY(!p->editando());
+            QCOMPARE(c->valor("SELECT CONCAT_WS('|', NM_PESSOA_PES, ID_CODIGO_UNI_PES, ID_CODIGO_PRT_PES, ID_CODIGO_ROT_PES, "
+                              "ID_CODIGO_GRH_PES, CD_TIPO_PES, CD_STATUS_PES, CD_SENHA_PES, IC_NIVEL_ACES1_PES, "
+                              "IC_NIVEL_ACES2_PES, IC_NIVEL_ACES3_PES, DATE(DT_VALIDADE_DE_PES), DATE(DT_VALIDADE_ATE_PES), "
+                              "CD_USU_CAD_PES, CD_USU_ULT_ATU_PES) FROM PESSOA"),
+                     QStringLiteral("Joao Avila|1|1|1|1|C|ATIVO|TRIVEX|A|A|A|2000-01-01|2035-12-31|4|4"));
+            // The list shows the new person with the unit's codes.
+            QCOMPARE(p->valor(p->linhaAtual(), "NM_PESSOA_PES"), QStringLiteral("Joao Avila"));
+            QCOMPARE(p->unidade(1)->text(), QStringLiteral("101"));
+        }
+        fechar();
+    }
+
+    // Only active people of kind "C" are listed; "BLOQUEADO" finds nothing, since the
+    // statement always asks for "ATIVO".
+    void consulta()
+    {
+        QVERIFY(pessoa(10, "ANA"));
+        QVERIFY(pessoa(11, "BETO"));
+        QVERIFY(pessoa(12, "CAIO"));
+        QVERIFY(c->sql("UPDATE PESSOA SET CD_TIPO_PES = 'V' WHERE ID_CODIGO_PES = 12"));
+        TCadPessoas *p = abrir();
+        QCOMPARE(p->linhas(), 0);   // nothing until a consult
+        consultar(p);
+        QCOMPARE(p->linhas(), 2);
+        QCOMPARE(p->valor(0, "AUXCD_UNIDADE1_UNI"), QStringLiteral("101"));
+        QCOMPARE(p->valor(0, "AUXDS_ROTA_ROT"), QStringLiteral("GERAL"));
+        p->btnConsultar()->click();
+        p->edtConsultaNome()->setText("BE'");
+        Mensagens::clear();
+        p->btnExecutar()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"A pesquisa não retornou nenhum registro!"});
+        p->btnConsultar()->click();
+        p->btnLimpar()->click();
+        p->cbConsultaStatus()->setCurrentText("BLOQUEADO");
+        QVERIFY(c->sql("UPDATE PESSOA SET CD_STATUS_PES = 'BLOQUEADO' WHERE ID_CODIGO_PES = 10"));
+        p->btnExecutar()->click();
+        QCOMPARE(p->linhas(), 0);
+        fechar();
+    }
+
+    // A person whose unit was deactivated: with exactly one active unit of the same codes the
+    // person moves to it; with two, the old unit is made active again.
+    void acertoUnidade_data()
+    {
+        QTest::addColumn<int>("gemeas");
+        QTest::addColumn<QString>("unidadeDaPessoa");
+        QTest::addColumn<QString>("statusDaAntiga");
+        QTest::newRow("uma nova") << 1 << "10" << "INATIVO";
+        QTest::newRow("duas novas") << 2 << "2" << "ATIVO";
+    }
+    void acertoUnidade()
+    {
+        QFETCH(int, gemeas);
+        QFETCH(QString, unidadeDaPessoa);
+        QFETCH(QString, statusDaAntiga);
+        // Unit 2 ("102" B) is inactive after limpar().
+        for (int i = 0; i < gemeas; ++i)
+            QVERIFY(c->sql(QStringLiteral("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, "
+                                          "CD_STATUS_UNI, QT_VAGAS_UNI) VALUES (%1, '102', 'B', 'ATIVO', 1)")
+                               .arg(10 + i)));
+        QVERIFY(pessoa(20, "DORA", 2));
+        TCadPessoas *p = abrir();
+        p->chkAcertoUnidade()->setChecked(true);
+        consultar(p);
+        QVERIFY(selecionar(p, 20));
+        QCOMPARE(c->valor("SELECT ID_CODIGO_UNI_PES FROM PESSOA WHERE ID_CODIGO_PES = 20"), unidadeDaPessoa);
+        QCOMPARE(c->valor("SELECT CD_STATUS_UNI FROM UNIDADES WHERE ID_CODIGO_UNI = 2"), statusDaAntiga);
+        fechar();
+    }
+
+    // With the bus down the deletion still withdraws the credentials and the person, in one
+    // unit of work, and says that the monitor was not told.
+    void exclusaoSemBarramento()
+    {
+        QVERIFY(c->equipamento(5, 8, QStringLiteral("127.0.0.11"), 80));
+        QVERIFY(pessoa(30, "ELIAS"));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(c->credencial(300 + i, 30, 3, QStringLiteral("0010003%1").arg(i)));
+            QVERIFY(c->distribuicao(300 + i, 300 + i, 5, QStringLiteral("N"), QStringLiteral("S")));
+        }
+        QVERIFY(c->sql("UPDATE DISTRIBUICAO_DISP_EQUIP SET CD_STATUS_DDE = 'ATIVO'"));
+        QVERIFY(c->credencial(310, 30, 3, QStringLiteral("00100039"), QStringLiteral("INATIVO")));
+        TCadPessoas *p = abrir();
+        consultar(p);
+        QVERIFY(selecionar(p, 30));
+        QVERIFY(!p->monitor()->verde());
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        p->btnExcluir()->click();
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Você tem certeza que deseja excluir o registro?",
+                                                      "Servidor para atualização automática desativado",
+                                                      "A pesquisa não retornou nenhum registro!"}));
+        QCOMPARE(c->valor("SELECT CONCAT(CD_STATUS_PES, '/', CD_USU_ULT_ATU_PES) FROM PESSOA WHERE ID_CODIGO_PES = 30"),
+                 QStringLiteral("INATIVO/4"));
+        QCOMPARE(c->valor("SELECT GROUP_CONCAT(DISTINCT CONCAT(CD_STATUS_DSP, IC_ATUAL_DIST_DSP)) FROM DISPOSITIVOS "
+                          "WHERE ID_CODIGO_DSP < 310"),
+                 QStringLiteral("INATIVON"));
+        QCOMPARE(c->valor("SELECT GROUP_CONCAT(DISTINCT CONCAT(CD_STATUS_DDE, IC_EXCLUSAO_DDE, IC_INCLUSAO_DDE)) "
+                          "FROM DISTRIBUICAO_DISP_EQUIP"),
+                 QStringLiteral("INATIVOCC"));
+        QVERIFY(!p->aguardando());
+        fechar();
+    }
+
+    // A cascade that fails half-way leaves everything as it was.
+    void exclusaoFalhaDesfazTudo()
+    {
+        QVERIFY(pessoa(40, "FABIO"));
+        QVERIFY(c->credencial(400, 40, 3, QStringLiteral("00100040")));
+        QVERIFY(c->credencial(401, 40, 3, QStringLiteral("00100041")));
+        QVERIFY(c->distribuicao(400, 400, 5, QStringLiteral("N"), QStringLiteral("S")));
+        QVERIFY(c->sql("UPDATE DISTRIBUICAO_DISP_EQUIP SET CD_STATUS_DDE = 'ATIVO'"));
+        TCadPessoas *p = abrir();
+        consultar(p);
+        QVERIFY(selecionar(p, 40));
+        // The second credential cannot be written.
+        QVERIFY(c->sql("CREATE TRIGGER tst_recusa BEFORE UPDATE ON DISPOSITIVOS FOR EACH ROW "
+                       "BEGIN IF OLD.ID_CODIGO_DSP = 401 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'recusado'; END IF; END"));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        p->btnExcluir()->click();
+        c->sql("DROP TRIGGER tst_recusa");
+        QCOMPARE(Mensagens::recorded().value(2), QStringLiteral("Erro ao desvincular todos os Tipos de Acesso da Pessoa!"));
+        QVERIFY(Mensagens::recorded().value(1).startsWith("Erro Sql\rUPDATE DISPOSITIVOS"));
+        QCOMPARE(c->valor("SELECT CD_STATUS_PES FROM PESSOA WHERE ID_CODIGO_PES = 40"), QStringLiteral("ATIVO"));
+        QCOMPARE(c->valor("SELECT GROUP_CONCAT(CD_STATUS_DSP) FROM DISPOSITIVOS"), QStringLiteral("ATIVO,ATIVO"));
+        QCOMPARE(c->valor("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP"), QStringLiteral("ATIVO"));
+        fechar();
+    }
+
+    // The whole road: the person's card is on the terminal; deleting the person tells the
+    // real monitor, which answers at once and has the loader take the card off the terminal.
+    void exclusaoPeloMonitor()
+    {
+        sim::ControlIdSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.12")), 0));
+        QVERIFY(c->equipamento(5, 8, QStringLiteral("127.0.0.12"), t.http().port()));
+        QVERIFY(c->rotaAte(5));
+        QVERIFY(pessoa(50, "GABRIEL"));
+        QVERIFY(c->credencial(500, 50, 3, QStringLiteral("00100050")));
+        QVERIFY(c->distribuicao(500, 500, 5, QStringLiteral("N"), QStringLiteral("S")));
+
+        MonitorProcess m;
+        QVERIFY(m.ok());
+        const QString loader = m.home() + QStringLiteral("/ControlIdLoader");
+        QFile::remove(loader);
+        QVERIFY(QFile::copy(c->programa(), loader));
+        QVERIFY(QFile::copy(velmorHome() + QStringLiteral("/VelmorConfig.ini"), m.home() + QStringLiteral("/VelmorConfig.ini")));
+        m.setInstallSetting(Instalacao::ChaveEmail, installSetting(Instalacao::ChaveEmail));
+        QVERIFY(m.start(c->banco().dataSource(), barramento));
+
+        // The card reaches the terminal first.
+        BusPeer bus;
+        QVERIFY(bus.connectTo(barramento));
+        QTRY_VERIFY_WITH_TIMEOUT(m.process().state() == QProcess::Running, 5000);
+        bus.sendRaw(R"({"json":"0004","client":"1"})" "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 1, 30000);
+
+        // The rules engine is on the bus once it answers a request of another station.
+        bus.clear();
+        bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(bus.lines().contains(R"({"json":"0099","client":"7","dados":"teste","timeout":"3","jsonretorno":"0003"})"),
+                                 20000);
+        TCadPessoas *p = abrir();
+        QTRY_VERIFY_WITH_TIMEOUT(p->monitor()->verde(), 5000);
+        QCOMPARE(p->monitor()->rotulo()->text(), QStringLiteral("Monitor : %1").arg(barramento));
+        consultar(p);
+        QVERIFY(selecionar(p, 50));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        bus.clear();
+        p->btnExcluir()->click();
+        QVERIFY(p->aguardando());
+        // An answer meant for another station leaves the wait on.
+        bus.sendRaw(R"({"json":"0099","client":"9","dados":"cadpes","timeout":"3","jsonretorno":"0003"})" "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(Mensagens::recorded().contains(QStringLiteral("Atualização  Iniciada!")), 10000);
+        QVERIFY(!p->aguardando());
+        int pedidos = 0;
+        for (const QByteArray &l : bus.lines())
+            pedidos += l == R"({"json":"0003","client":"2","progsol":"cadpes"})";
+        QCOMPARE(pedidos, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 0, 60000);
+        fechar();
+        m.stop();
+    }
+
+    void cleanupTestCase()
+    {
+        form.reset();
+        setProgramDirOverride(QString());
+    }
+};
+
+QTEST_MAIN(TstRegistryPessoas)
+#include "tst_registry_pessoas.moc"
