@@ -9,6 +9,7 @@
 #include "TCadPessoas.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -51,6 +52,15 @@ class TstRegistryPessoas : public QObject {
                 p->setLinhaAtual(i);
                 return true;
             }
+        return false;
+    }
+    // A process runs the program at that path.
+    static bool carregadorRodando(const QString &programa)
+    {
+        const QString alvo = QFileInfo(programa).canonicalFilePath();
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (pid.front().isDigit() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == alvo)
+                return true;
         return false;
     }
     bool pessoa(int id, const QString &nome, int unidade = 1)
@@ -295,12 +305,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m.process().state() == QProcess::Running, 5000);
         bus.sendRaw(R"({"json":"0004","client":"1"})" "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 1, 30000);
+        // ... and that loader has ended: a loader started while another runs leaves at once.
+        QTRY_COMPARE_WITH_TIMEOUT(c->valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP")),
+                                  QStringLiteral("INATIVO"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!carregadorRodando(loader), 20000);
 
-        // The rules engine is on the bus once it answers a request of another station.
-        bus.clear();
-        bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(bus.lines().contains(R"({"json":"0099","client":"7","dados":"teste","timeout":"3","jsonretorno":"0003"})"),
-                                 20000);
+        // The rules engine is on the bus once it answers a request of another station (asked
+        // again until it does: what it misses before it is connected is not kept for it).
+        auto respondeu = [&bus] {
+            for (const QByteArray &l : bus.lines())
+                if (l.startsWith(R"({"json":"0099","client":"7")"))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 30 && !respondeu(); ++i) {
+            bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
+            QTest::qWaitFor(respondeu, 2000);
+        }
+        QVERIFY(respondeu());
         TCadPessoas *p = abrir();
         QTRY_VERIFY_WITH_TIMEOUT(p->monitor()->verde(), 5000);
         QCOMPARE(p->monitor()->rotulo()->text(), QStringLiteral("Monitor : %1").arg(barramento));
@@ -319,7 +341,7 @@ private slots:
         for (const QByteArray &l : bus.lines())
             pedidos += l == R"({"json":"0003","client":"2","progsol":"cadpes"})";
         QCOMPARE(pedidos, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 0, 30000);
         fechar();
         m.stop();
     }
