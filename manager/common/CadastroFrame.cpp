@@ -690,7 +690,7 @@ void CadastroFrame::Cancelar()
 void CadastroFrame::Excluir()
 {
     if (m_visiveis.isEmpty() || m_atual < 0) {
-        ShowMessage(QStringLiteral("Não existe Registros para serem Excluídos"));
+        ShowMessage(m_desc.msgSemExclusao);
         return;
     }
     const int idx = m_visiveis.at(m_atual);

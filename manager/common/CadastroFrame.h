@@ -90,6 +90,7 @@ struct DescricaoCadastro {
     QString msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
     QString msgFalhaExclusao = QStringLiteral("Erro ao Excluir Registro.");
+    QString msgSemExclusao = QStringLiteral("Não existe Registros para serem Excluídos");
     bool progressoNaExclusao = true;
     Exclusao exclusao = Exclusao::Inativar;
 
