@@ -4,9 +4,11 @@
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
 #include "Json.h"
+#include "InstallSettings.h"
 #include "LigacaoMonitor.h"
 #include "ListVal.h"
 #include "Mensagem.h"
+#include "Validacao.h"
 #include "VelmorMain.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -209,6 +212,7 @@ void TCadPessoas::montarTela()
     af->addRow(QStringLiteral("Validade DE :"), m_validadeDe);
     af->addRow(QStringLiteral("ATE :"), m_validadeAte);
     m_paginas->addTab(adicionais, QStringLiteral("Adicionais"));
+    montarDadosPessoais(m_paginas);
     conteudo()->insertWidget(conteudo()->indexOf(pnCadastro()) + 1, m_paginas, 1);
 
     // Tasks of the screen.
@@ -274,6 +278,161 @@ void TCadPessoas::montarTela()
                 m_timerUnidade->start();
         });
     connect(this, &CadastroFrame::linhaMudou, this, &TCadPessoas::aoMudarLinha);
+}
+
+namespace {
+const char *const kColunasCryp[] = {"DS_EMAIL_PSC", "NR_TELEFONE_PSC", "NR_TELEFONE_CEL_PSC",
+                                    "NR_CPF_PSC", "NR_RG_PSC", "DT_NASCIMENTO_PSC"};
+const char *const kAviso =
+    "<h3>-ESTRUTURA DE INSTALAÇÃO E MELHORES PRATICAS</h3>"
+    "<p>O banco de dados fica em uma máquina local do condomínio, que deve ser mantida em local seguro e com "
+    "antivírus, e só é acessado com o login de um operador. Os campos pessoais não são necessários ao controle de "
+    "acesso: podem ficar vazios ou ser apagados a qualquer momento.</p>"
+    "<h3>-SIGILO E CONFIDENCIALIDADE</h3>"
+    "<p>O fornecedor acessa o servidor apenas para suporte remoto acompanhado e mantém em sigilo o que vê.</p>"
+    "<h3>-ORIENTAÇÕES E CUIDADOS</h3>"
+    "<p>O condomínio deve fazer sua equipe cumprir a lei de proteção de dados, respeitar os direitos dos titulares, "
+    "não compartilhar dados pessoais sem autorização ou ordem legal, comunicar vazamentos e apagar os discos de "
+    "computadores substituídos.</p>";
+} // namespace
+
+void TCadPessoas::montarDadosPessoais(QTabWidget *paginas)
+{
+    auto *aba = new QWidget(paginas);
+    auto *l = new QVBoxLayout(aba);
+    m_aviso = new QWidget(aba);
+    auto *al = new QVBoxLayout(m_aviso);
+    auto *texto = new QTextBrowser(m_aviso);
+    texto->setObjectName(QStringLiteral("rctLGPD"));
+    texto->setHtml(QString::fromUtf8(kAviso));
+    al->addWidget(texto);
+    m_btnLgpd = new QPushButton(QStringLiteral("Li e Concordo"), m_aviso);
+    m_btnLgpd->setObjectName(QStringLiteral("btnLGPD"));
+    al->addWidget(m_btnLgpd);
+    l->addWidget(m_aviso);
+    m_pnLgpd = new QWidget(aba);
+    m_pnLgpd->setObjectName(QStringLiteral("pnLGPD"));
+    auto *f = new QFormLayout(m_pnLgpd);
+    const char *rotulos[] = {"Email : ", "Telefone : ", "Celular : ", "CPF : ", "RG : ", "Nascimento : "};
+    for (int i = 0; i < 6; ++i) {
+        const QString coluna = QString::fromLatin1(kColunasCryp[i]);
+        auto *e = new QLineEdit(m_pnLgpd);
+        e->setObjectName(QStringLiteral("edt") + coluna);
+        m_cryp.insert(coluna, e);
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            m_alterouCryp = m_alterouCryp2 = true;
+            // What is typed is this person's data from now on.
+            m_dadosDe = inserindo() ? QStringLiteral("novo") : valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+        });
+        if (i == 1 || i == 2) {
+            auto *w = new QWidget(m_pnLgpd);
+            auto *h = new QHBoxLayout(w);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(e, 1);
+            auto *limpar = new QToolButton(w);
+            limpar->setText(QStringLiteral("X"));
+            connect(limpar, &QToolButton::clicked, e, &QLineEdit::clear);
+            h->addWidget(limpar);
+            f->addRow(QString::fromUtf8(rotulos[i]), w);
+        } else {
+            f->addRow(QString::fromUtf8(rotulos[i]), e);
+        }
+    }
+    m_btnConfirmaCryp = new QPushButton(QStringLiteral("Confirma"), m_pnLgpd);
+    m_btnConfirmaCryp->setObjectName(QStringLiteral("btnConfirmaCRYP"));
+    f->addRow(m_btnConfirmaCryp);
+    m_pnLgpd->setEnabled(false);
+    l->addWidget(m_pnLgpd);
+    paginas->addTab(aba, QStringLiteral("Dados LGPD"));
+
+    connect(m_btnLgpd, &QPushButton::clicked, this, [this] {
+        m_aviso->hide();
+        m_pnLgpd->setEnabled(true);
+        m_concordo = true;
+        Carrega_Cryp(valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES")));
+    });
+    connect(m_btnConfirmaCryp, &QPushButton::clicked, this, [this] {
+        const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+        // Only what the fields hold for this very person is written.
+        if (!id.isEmpty() && m_dadosDe == id)
+            Atualiza_Cryp(id);
+    });
+}
+
+void TCadPessoas::Carrega_Cryp(const QString &id)
+{
+    TdmValidacoes v(conexao());
+    const Rec_Cryp_Pessoa r = v.Validacao_Pegar_Pessoa_Crypt(id);
+    const QString textos[] = {r.auxDS_EMAIL_PSC, r.auxNR_TELEFONE_PSC, r.auxNR_TELEFONE_CEL_PSC,
+                              r.auxNR_CPF_PSC,   r.auxNR_RG_PSC,       r.auxDT_NASCIMENTO_PSC};
+    for (int i = 0; i < 6; ++i)
+        m_cryp.value(QString::fromLatin1(kColunasCryp[i]))->setText(r.Find ? textos[i] : QString());
+    m_dadosDe = r.Find ? id : QString();
+    m_alterouCryp = false;
+}
+
+void TCadPessoas::Limpa_Cryp()
+{
+    for (QLineEdit *e : std::as_const(m_cryp))
+        e->clear();
+    m_dadosDe = QStringLiteral("novo");
+}
+
+bool TCadPessoas::Grava_Cryp(const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    QSqlDatabase db = conexao();
+    const QString apagar = QStringLiteral("DELETE FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = ?");
+    SqlQuery d(db);
+    if (!d.exec(apagar, {id.toInt()}))
+        ShowMessage(QStringLiteral("Erro Sql\r") + apagar);
+    const QString inserir = QStringLiteral(
+        "INSERT INTO PESSOA_CRYP (ID_CODIGO_PSC, CD_USU_CAD_PSC, TS_CADASTRO_PSC, CD_USU_ULT_ATU_PSC, TS_ULT_ATU_PSC) "
+        "VALUES (?, ?, NOW(), ?, NOW())");
+    SqlQuery i(db);
+    if (!i.exec(inserir, {id.toInt(), VelmorMain::auxUsuario, VelmorMain::auxUsuario})) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + inserir);
+        return false;
+    }
+    return true;
+}
+
+bool TCadPessoas::Atualiza_Cryp(const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    // Key and data are bound: neither is ever in the statement, a message or the log.
+    const QString chave = installSetting(Instalacao::ChaveDadosPessoais);
+    QStringList sets;
+    QVariantList valores;
+    for (const char *c : kColunasCryp) {
+        sets << QString::fromLatin1(c) + QStringLiteral(" = AES_ENCRYPT(?, ?)");
+        valores << m_cryp.value(QString::fromLatin1(c))->text() << chave;
+    }
+    valores << id.toInt();
+    const QString sql = QStringLiteral("UPDATE PESSOA_CRYP SET ") + sets.join(QStringLiteral(", "))
+                        + QStringLiteral(" WHERE ID_CODIGO_PSC = ?");
+    SqlQuery q(conexao());
+    if (!q.exec(sql, valores)) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+        return false;
+    }
+    m_alterouCryp = false;
+    return true;
+}
+
+void TCadPessoas::aposGravar(qlonglong id, bool nova)
+{
+    const QString pessoa = QString::number(id);
+    if (nova) {
+        Grava_Cryp(pessoa);
+        Atualiza_Cryp(pessoa);
+        m_dadosDe = pessoa;
+    } else if (m_concordo && m_dadosDe == pessoa) {
+        // Written only when the fields hold this person's data.
+        Atualiza_Cryp(pessoa);
+    }
 }
 
 void TCadPessoas::montarConsultaPessoa()
@@ -496,6 +655,7 @@ void TCadPessoas::Incluir()
     CadastroFrame::Incluir();
     if (!pendente())
         return;
+    Limpa_Cryp();
     m_modeloUnidade->setRowCount(0);
     m_parentesco->setFocus();
 }
@@ -506,7 +666,17 @@ void TCadPessoas::Confirma()
         ShowMessage(QStringLiteral("Processamento em curso! Aguarde...."));
         return;
     }
+    if (!pendente()) {
+        if (!m_alterouCryp2)
+            ShowMessage(QStringLiteral("Não existe Registros em modo Edição"));
+        m_alterouCryp2 = false;
+        return;
+    }
+    // The list moves to the written row before its personal data are written: the fields
+    // must not be read again meanwhile.
+    m_gravando = true;
     CadastroFrame::Confirma();
+    m_gravando = false;
 }
 
 bool TCadPessoas::conferir(const QVariantMap &l)
@@ -696,9 +866,11 @@ void TCadPessoas::aoMudarLinha()
 {
     if (!m_timerUnidade->isActive())
         m_timerUnidade->start();
-    if (pendente())
+    if (pendente() || m_gravando)
         return;
     const QVariantMap l = linhaCorrente();
+    if (m_concordo)
+        Carrega_Cryp(texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
     if (!l.isEmpty() && m_acerto->isChecked() && texto(l.value(kAuxUni[0])).isEmpty())
         acertarUnidade(l);
 }

@@ -2,6 +2,7 @@
 #include "CadastroFrame.h"
 
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -66,6 +67,16 @@ public:
     void Consultar() override;
     void Limpar() override;
 
+    // Personal data ("Dados LGPD").
+    QPushButton *btnLGPD() const { return m_btnLgpd; }
+    QPushButton *btnConfirmaCRYP() const { return m_btnConfirmaCryp; }
+    QLineEdit *campoCryp(const QString &coluna) const { return m_cryp.value(coluna); }
+    bool concordou() const { return m_concordo; }
+    void Carrega_Cryp(const QString &id);
+    void Limpa_Cryp();
+    bool Grava_Cryp(const QString &id);
+    bool Atualiza_Cryp(const QString &id);
+
     // Unit repair of a person whose unit is no longer active (Acerta_Dupla_Unidade).
     void acertarUnidade(const QVariantMap &linha);
     // "Exibir endereço da Unidade."
@@ -94,6 +105,8 @@ private:
     void lookupUnidade(bool consulta);
     void lookupRota(bool consulta);
     void lookupGrupo(bool consulta);
+    void montarDadosPessoais(QTabWidget *paginas);
+    void aposGravar(qlonglong id, bool nova) override;
 
     Tempos m_tempos;
     LigacaoMonitor *m_monitor = nullptr;
@@ -113,6 +126,15 @@ private:
     QTableView *m_gradeUnidade = nullptr;
     QStandardItemModel *m_modeloUnidade = nullptr;
     QList<QWidget *> m_proprios;   // own fields of the record area
+    // Personal data: the notice accepted, typing seen, and whose data the fields hold ("" for
+    // nobody's, "novo" for the person being included).
+    bool m_gravando = false;
+    bool m_concordo = false, m_alterouCryp = false, m_alterouCryp2 = false;
+    QString m_dadosDe;
+    QMap<QString, QLineEdit *> m_cryp;
+    QWidget *m_pnLgpd = nullptr;
+    QWidget *m_aviso = nullptr;
+    QPushButton *m_btnLgpd = nullptr, *m_btnConfirmaCryp = nullptr;
     // Consult panel.
     QLineEdit *m_cId = nullptr, *m_cNome = nullptr, *m_cUni[3] = {}, *m_cRota = nullptr, *m_cGrupo = nullptr;
     QComboBox *m_cParentesco = nullptr, *m_cStatus = nullptr;

@@ -217,6 +217,71 @@ private slots:
         fechar();
     }
 
+    // Personal data: nothing is read before the notice is accepted; a new person's data are
+    // stored encrypted under the installation key (a quote included); moving to a person
+    // without data empties the fields; data are written only when the fields hold that
+    // person's own data.
+    void dadosPessoais()
+    {
+        QVERIFY(pessoa(60, "HELENA"));
+        QVERIFY(pessoa(61, "IGOR"));
+        const QString chave = installSetting(Instalacao::ChaveDadosPessoais);
+        QVERIFY(c->sql("DELETE FROM PESSOA_CRYP"));
+        QVERIFY(c->sql(QStringLiteral("INSERT INTO PESSOA_CRYP (ID_CODIGO_PSC, DS_EMAIL_PSC) VALUES (60, AES_ENCRYPT('h@x.br', '%1'))")
+                           .arg(chave)));
+        TCadPessoas *p = abrir();
+        consultar(p);
+        QVERIFY(selecionar(p, 60));
+        QCOMPARE(p->campoCryp("DS_EMAIL_PSC")->text(), QString());
+        // Altering a person before the notice is accepted leaves the stored data alone.
+        p->btnAlterar()->click();
+        campo(p, "NM_PESSOA_PES")->setText("HELENA S");
+        p->btnConfirma()->click();
+        QTRY_VERIFY(!p->editando());
+        QCOMPARE(c->valor(QStringLiteral("SELECT CAST(AES_DECRYPT(DS_EMAIL_PSC, '%1') AS CHAR) FROM PESSOA_CRYP "
+                                         "WHERE ID_CODIGO_PSC = 60").arg(chave)),
+                 QStringLiteral("h@x.br"));
+
+        p->btnLGPD()->click();
+        QVERIFY(p->concordou());
+        QCOMPARE(p->campoCryp("DS_EMAIL_PSC")->text(), QStringLiteral("h@x.br"));
+        QVERIFY(selecionar(p, 61));
+        QCOMPARE(p->campoCryp("DS_EMAIL_PSC")->text(), QString());
+        // The tab's Confirma for a person without a row creates none.
+        QTest::keyClicks(p->campoCryp("NR_CPF_PSC"), "123");
+        p->btnConfirmaCRYP()->click();
+        QCOMPARE(c->valor("SELECT COUNT(*) FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = 61"), QStringLiteral("0"));
+        // Confirma of the person in browsing after typing personal data says nothing.
+        Mensagens::clear();
+        p->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{});
+
+        p->btnIncluir()->click();
+        QCOMPARE(p->campoCryp("NR_CPF_PSC")->text(), QString());
+        campo(p, "NM_PESSOA_PES")->setText("JOANA");
+        p->escolherUnidade("1", "101", "A", "");
+        p->escolherParentesco(1);
+        p->escolherRota("1", "GERAL");
+        p->escolherGrupo("1", "Livre");
+        p->campoCryp("DS_EMAIL_PSC")->setText(QStringLiteral("d'ávila@x.br"));
+        emit p->campoCryp("DS_EMAIL_PSC")->textEdited(p->campoCryp("DS_EMAIL_PSC")->text());
+        QTest::keyClicks(p->campoCryp("DT_NASCIMENTO_PSC"), "01/02/1990");
+        p->btnConfirma()->click();
+        QTRY_VERIFY(!p->editando());
+        const QString id = c->valor("SELECT ID_CODIGO_PES FROM PESSOA WHERE NM_PESSOA_PES = 'JOANA'");
+        const QString ler = QStringLiteral("SELECT CONCAT_WS('|', CAST(AES_DECRYPT(DS_EMAIL_PSC, '%1') AS CHAR CHARACTER SET utf8mb4), "
+                                           "CAST(AES_DECRYPT(NR_CPF_PSC, '%1') AS CHAR), CAST(AES_DECRYPT(DT_NASCIMENTO_PSC, '%1') AS CHAR), "
+                                           "CD_USU_CAD_PSC) FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = %2")
+                                .arg(chave, id);
+        QCOMPARE(c->valor(ler), QStringLiteral("d'ávila@x.br||01/02/1990|4"));
+        // Not stored in the clear, and unreadable under another key.
+        QCOMPARE(c->valor(QStringLiteral("SELECT LOCATE('x.br', DS_EMAIL_PSC) FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = %1").arg(id)),
+                 QStringLiteral("0"));
+        QCOMPARE(c->valor(QStringLiteral("SELECT AES_DECRYPT(DS_EMAIL_PSC, 'outra') IS NULL FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = %1").arg(id)),
+                 QStringLiteral("1"));
+        fechar();
+    }
+
     // With the bus down the deletion still withdraws the credentials and the person, in one
     // unit of work, and says that the monitor was not told.
     void exclusaoSemBarramento()
