@@ -1,6 +1,7 @@
 #include "TCadPessoas.h"
 
 #include "Db.h"
+#include "FotoRegistro.h"
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
 #include "Json.h"
@@ -179,6 +180,16 @@ void TCadPessoas::montarTela()
     QToolButton *bUnidade = botaoLookup("btnConsultaUnidade");
     ul->addWidget(bUnidade);
     linha(QStringLiteral("Unidade :"), unidades);
+    // The photo beside the record area, outside it: a disabled area would grey the picture.
+    m_foto = new QLabel(this);
+    m_foto->setObjectName(QStringLiteral("imgFoto"));
+    m_foto->setFixedSize(150, 200);
+    const int posicao = conteudo()->indexOf(area);
+    conteudo()->removeWidget(area);
+    auto *cadastroEFoto = new QHBoxLayout;
+    cadastroEFoto->addWidget(area, 1);
+    cadastroEFoto->addWidget(m_foto, 0, Qt::AlignTop);
+    conteudo()->insertLayout(posicao, cadastroEFoto);
 
     connect(bRota, &QToolButton::clicked, this, [this] { lookupRota(false); });
     connect(bGrupo, &QToolButton::clicked, this, [this] { lookupGrupo(false); });
@@ -213,7 +224,7 @@ void TCadPessoas::montarTela()
     af->addRow(QStringLiteral("ATE :"), m_validadeAte);
     m_paginas->addTab(adicionais, QStringLiteral("Adicionais"));
     montarDadosPessoais(m_paginas);
-    conteudo()->insertWidget(conteudo()->indexOf(pnCadastro()) + 1, m_paginas, 1);
+    conteudo()->insertWidget(conteudo()->indexOf(cadastroEFoto) + 1, m_paginas, 1);
 
     // Tasks of the screen.
     auto *tarefas = new QHBoxLayout;
@@ -869,6 +880,7 @@ void TCadPessoas::aoMudarLinha()
     if (pendente() || m_gravando)
         return;
     const QVariantMap l = linhaCorrente();
+    mostrarFoto(m_foto, QStringLiteral("DS_DIR_FOTOS_PES_PAR"), texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
     if (m_concordo)
         Carrega_Cryp(texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
     if (!l.isEmpty() && m_acerto->isChecked() && texto(l.value(kAuxUni[0])).isEmpty())

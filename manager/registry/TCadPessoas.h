@@ -53,6 +53,7 @@ public:
     QLabel *unidade(int n) const { return m_unidade[n - 1]; }
     QLabel *rota() const { return m_rota; }
     QLabel *grupo() const { return m_grupo; }
+    QLabel *foto() const { return m_foto; }
 
     // Consult panel fields.
     QLineEdit *edtConsultaId() const { return m_cId; }
@@ -118,7 +119,7 @@ private:
     QComboBox *m_parentesco = nullptr;
     QComboBox *m_status = nullptr;
     QLabel *m_unidade[3] = {};
-    QLabel *m_rota = nullptr, *m_grupo = nullptr;
+    QLabel *m_rota = nullptr, *m_grupo = nullptr, *m_foto = nullptr;
     QLineEdit *m_validadeDe = nullptr, *m_validadeAte = nullptr;
     QCheckBox *m_acerto = nullptr;
     QToolButton *m_endereco = nullptr;
