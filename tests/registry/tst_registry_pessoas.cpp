@@ -355,6 +355,9 @@ private slots:
         QVERIFY(c->credencial(500, 50, 3, QStringLiteral("00100050")));
         QVERIFY(c->distribuicao(500, 500, 5, QStringLiteral("N"), QStringLiteral("S")));
 
+        // A port chosen now, so that nothing took it since the start of the test.
+        barramento = freePort();
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1").arg(barramento)));
         MonitorProcess m;
         QVERIFY(m.ok());
         const QString loader = m.home() + QStringLiteral("/ControlIdLoader");
