@@ -1,6 +1,9 @@
 #include "TCadPessoas.h"
 
+#include "CanalFotos.h"
 #include "Db.h"
+#include "JanelaPorTitulo.h"
+#include "Paths.h"
 #include "FotoRegistro.h"
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
@@ -17,6 +20,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -126,6 +132,8 @@ TCadPessoas::TCadPessoas(const Tempos &tempos, QWidget *parent) : CadastroFrame(
     montarTela();
     montarConsultaPessoa();
     iniciar();
+    // The photo buttons are for those who may include or alter people.
+    m_painelFotos->setVisible(!btnIncluir()->isHidden() || !btnAlterar()->isHidden());
     if (!lerParentescos())
         ShowMessage(QStringLiteral("Erro Abertura Tabela Parentesco!"));
     m_monitor->iniciar();
@@ -190,6 +198,7 @@ void TCadPessoas::montarTela()
     cadastroEFoto->addWidget(area, 1);
     cadastroEFoto->addWidget(m_foto, 0, Qt::AlignTop);
     conteudo()->insertLayout(posicao, cadastroEFoto);
+    montarFotos(cadastroEFoto);
 
     connect(bRota, &QToolButton::clicked, this, [this] { lookupRota(false); });
     connect(bGrupo, &QToolButton::clicked, this, [this] { lookupGrupo(false); });
@@ -444,6 +453,92 @@ void TCadPessoas::aposGravar(qlonglong id, bool nova)
         // Written only when the fields hold this person's data.
         Atualiza_Cryp(pessoa);
     }
+}
+
+void TCadPessoas::montarFotos(QHBoxLayout *ao)
+{
+    m_painelFotos = new QWidget(this);
+    m_painelFotos->setObjectName(QStringLiteral("pnFotos"));
+    auto *l = new QVBoxLayout(m_painelFotos);
+    auto botao = [&](const char *nome, const QString &texto, const QString &dica) {
+        auto *b = new QPushButton(texto, m_painelFotos);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setToolTip(dica);
+        l->addWidget(b);
+        return b;
+    };
+    m_btnWebCam = botao("btnWebCam", QStringLiteral("WebCam"), QStringLiteral("Fotos pela WebCam."));
+    m_btnRtsp = botao("btnRtsp", QStringLiteral("RTSP"), QStringLiteral("Fotos Camera IP via RTSP"));
+    m_btnImportar = botao("btnImportar", QStringLiteral("Importar"), QStringLiteral("Importar Fotos de diretórios."));
+    m_canal = new CanalFotos(this, QStringLiteral("btnPessoa"), m_tempos.religar);
+    auto *lampada = new QHBoxLayout;
+    lampada->addWidget(m_canal->lampada());
+    lampada->addWidget(m_canal->rotulo());
+    l->addLayout(lampada);
+    l->addStretch(1);
+    ao->addWidget(m_painelFotos, 0, Qt::AlignTop);
+    connect(m_btnWebCam, &QPushButton::clicked, this, [this] { fotoPelaEstacao(EstacaoFoto::kWebcam); });
+    connect(m_btnRtsp, &QPushButton::clicked, this, [this] { fotoPelaEstacao(EstacaoFoto::kRtsp); });
+    connect(m_btnImportar, &QPushButton::clicked, this, &TCadPessoas::importarFoto);
+    connect(m_canal, &CanalFotos::fotoPronta, this, [this](const QString &id) {
+        if (MainWindowServices *f = VelmorForm())
+            f->Parametros();
+        mostrarFoto(m_foto, QStringLiteral("DS_DIR_FOTOS_PES_PAR"), id);
+    });
+}
+
+void TCadPessoas::mostrarFotoAtual()
+{
+    mostrarFoto(m_foto, QStringLiteral("DS_DIR_FOTOS_PES_PAR"), valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES")));
+}
+
+void TCadPessoas::fotoPelaEstacao(const QString &caption)
+{
+    // One kind of station at a time: the other is asked to close first.
+    const QString outra = caption == EstacaoFoto::kWebcam ? EstacaoFoto::kRtsp : EstacaoFoto::kWebcam;
+    const bool fechou = fecharJanela(outra);
+    QTimer::singleShot(fechou ? m_tempos.fecharEstacao : 0, this, [this, caption] {
+        if (!EstacaoFoto::rodando(caption)) {
+            if (MainWindowServices *f = VelmorForm())
+                f->Parametros();
+            if (EstacaoFoto::iniciar(caption))
+                QTimer::singleShot(m_tempos.iniciarEstacao, this, [this] {
+                    if (!m_canal->conectado())
+                        m_canal->conectar();
+                });
+            return;
+        }
+        if (!m_canal->conectado()) {
+            m_canal->conectar();
+            return;
+        }
+        const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+        if (id.isEmpty()) {
+            ShowMessage(caption == EstacaoFoto::kWebcam ? QStringLiteral("Nenhuma pessoa foi selecionada!")
+                                                        : QStringLiteral("Nenhuma PESSOA foi selecionada!"));
+            return;
+        }
+        QFile::remove(installPath(id + QStringLiteral(".jpg")));
+        QFile::remove(installPath(QStringLiteral("Base64/") + id + QStringLiteral(".b64")));
+        if (!m_canal->pedirFoto(id, QStringLiteral("PESSOA")))
+            ShowMessage(QStringLiteral("Erro ao enviar Informações da Foto"));
+    });
+}
+
+void TCadPessoas::importarFoto()
+{
+    const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+    if (id.isEmpty()) {
+        ShowMessage(QStringLiteral("Escolha uma pessoa antes para associar a foto!"));
+        return;
+    }
+    if (!QFileInfo::exists(installPath(QStringLiteral("ImageConverter")))) {
+        EstacaoFoto::converterImagem(QString(), QString(), id);   // says that it is missing
+        return;
+    }
+    const QString arquivo = m_escolherArquivo ? m_escolherArquivo() : QFileDialog::getOpenFileName(this);
+    EstacaoFoto::converterImagem(arquivo, dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))), id);
+    QTimer::singleShot(m_tempos.mostrarImportada, this, &TCadPessoas::mostrarFotoAtual);
 }
 
 void TCadPessoas::montarConsultaPessoa()
@@ -880,7 +975,7 @@ void TCadPessoas::aoMudarLinha()
     if (pendente() || m_gravando)
         return;
     const QVariantMap l = linhaCorrente();
-    mostrarFoto(m_foto, QStringLiteral("DS_DIR_FOTOS_PES_PAR"), texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
+    mostrarFotoAtual();
     if (m_concordo)
         Carrega_Cryp(texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
     if (!l.isEmpty() && m_acerto->isChecked() && texto(l.value(kAuxUni[0])).isEmpty())

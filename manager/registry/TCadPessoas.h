@@ -1,7 +1,10 @@
 #pragma once
 #include "CadastroFrame.h"
 
+#include <functional>
+
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
 class QComboBox;
 class QLabel;
@@ -12,6 +15,7 @@ class QToolButton;
 
 namespace velmor {
 
+class CanalFotos;
 class LigacaoMonitor;
 
 // "Cadastro de Pessoas": the residents and staff with their unit, route, schedule group,
@@ -26,6 +30,9 @@ public:
         int semResposta = 15000;      // answer time-out
         int pessoasUnidade = 500;     // refresh of "Pessoas da Unidade"
         int religar = 5000;           // bus re-dial
+        int fecharEstacao = 1000;     // after asking the other station to close
+        int iniciarEstacao = 2000;    // after starting a station, before dialling it
+        int mostrarImportada = 1000;  // after starting the converter
     };
     // The waits of screens opened from the menu.
     static Tempos &temposPadrao();
@@ -54,6 +61,18 @@ public:
     QLabel *rota() const { return m_rota; }
     QLabel *grupo() const { return m_grupo; }
     QLabel *foto() const { return m_foto; }
+
+    // Photos: the two stations, the import of a file and the photo channel.
+    CanalFotos *canalFotos() const { return m_canal; }
+    QWidget *painelFotos() const { return m_painelFotos; }
+    QPushButton *btnWebCam() const { return m_btnWebCam; }
+    QPushButton *btnRtsp() const { return m_btnRtsp; }
+    QPushButton *btnImportar() const { return m_btnImportar; }
+    // The file the import converts (a file dialog unless a test sets its own chooser).
+    void setEscolherArquivo(std::function<QString()> f) { m_escolherArquivo = std::move(f); }
+    void fotoPelaEstacao(const QString &caption);
+    void importarFoto();
+    void mostrarFotoAtual();
 
     // Consult panel fields.
     QLineEdit *edtConsultaId() const { return m_cId; }
@@ -107,6 +126,7 @@ private:
     void lookupRota(bool consulta);
     void lookupGrupo(bool consulta);
     void montarDadosPessoais(QTabWidget *paginas);
+    void montarFotos(QHBoxLayout *ao);
     void aposGravar(qlonglong id, bool nova) override;
 
     Tempos m_tempos;
@@ -127,6 +147,10 @@ private:
     QTableView *m_gradeUnidade = nullptr;
     QStandardItemModel *m_modeloUnidade = nullptr;
     QList<QWidget *> m_proprios;   // own fields of the record area
+    CanalFotos *m_canal = nullptr;
+    QWidget *m_painelFotos = nullptr;
+    QPushButton *m_btnWebCam = nullptr, *m_btnRtsp = nullptr, *m_btnImportar = nullptr;
+    std::function<QString()> m_escolherArquivo;
     // Personal data: the notice accepted, typing seen, and whose data the fields hold ("" for
     // nobody's, "novo" for the person being included).
     bool m_gravando = false;

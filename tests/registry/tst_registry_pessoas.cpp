@@ -6,6 +6,8 @@
 #include "MonitorFixture.h"
 #include "ShellFixture.h"
 #include "LigacaoMonitor.h"
+#include "CanalFotos.h"
+#include "JanelaPorTitulo.h"
 #include "TCadPessoas.h"
 
 #include <QCheckBox>
@@ -95,13 +97,20 @@ private slots:
         form->show();
         VelmorMain::auxUsuario = 4;
         VelmorMain::auxGrupoUsu = 1;
-        TCadPessoas::temposPadrao() = {10, 20000, 10, 200};
+        TCadPessoas::temposPadrao() = {10, 20000, 10, 200, 100, 100, 300};
     }
 
     void init()
     {
         QVERIFY(c->limpar());
         Mensagens::clear();
+    }
+    // No station outlives a test.
+    void cleanup()
+    {
+        for (const QString &caption : {EstacaoFoto::kWebcam, EstacaoFoto::kRtsp})
+            if (fecharJanela(caption))
+                QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(caption), 10000);
     }
 
     // "Confirma" checks unit, kinship, route and schedule group in that order ("0" counts as
@@ -279,6 +288,74 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(c->valor(QStringLiteral("SELECT AES_DECRYPT(DS_EMAIL_PSC, 'outra') IS NULL FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = %1").arg(id)),
                  QStringLiteral("1"));
+        fechar();
+    }
+
+    // The photo stations: the first press starts the station, the channel comes up, the next
+    // press asks for the photo, and the screen shows the very picture the station stored;
+    // pressing the other station's button closes this one first.
+    void fotoPelaEstacao()
+    {
+        QVERIFY(pessoa(70, "KARINA"));
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_FOTOS_PAR = %1").arg(freePort())));
+        for (const char *nome : {"WebcamPhotoStation", "RtspPhotoStation"}) {
+            QFile::remove(installPath(QString::fromLatin1(nome)));
+            QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/EstacaoFotoSim"), installPath(QString::fromLatin1(nome))));
+        }
+        TCadPessoas *p = abrir();
+        QVERIFY(p->painelFotos()->isVisibleTo(p));
+        consultar(p);
+        QVERIFY(selecionar(p, 70));
+        QVERIFY(p->foto()->pixmap().isNull());
+        p->btnWebCam()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(EstacaoFoto::rodando(EstacaoFoto::kWebcam), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->canalFotos()->conectado(), 10000);
+        const QString inicio = QString::fromUtf8([] {
+            QFile f(installPath(QStringLiteral("WebcamPhotoStation.args")));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }());
+        QVERIFY2(inicio.startsWith(R"({"json":"0019","client":"2",)"), qPrintable(inicio));
+        p->btnWebCam()->click();
+        const QString arquivo = c->pastaFotos() + QStringLiteral("70.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(!p->foto()->pixmap().isNull(), 10000);
+        QVERIFY(QFile::exists(arquivo));
+        QCOMPARE(p->foto()->pixmap().toImage(), QImage(arquivo).convertToFormat(p->foto()->pixmap().toImage().format()));
+        // The RTSP station replaces the webcam one.
+        p->btnRtsp()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(EstacaoFoto::kWebcam), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(EstacaoFoto::rodando(EstacaoFoto::kRtsp), 10000);
+        fecharJanela(EstacaoFoto::kRtsp);
+        QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(EstacaoFoto::kRtsp), 10000);
+        fechar();
+    }
+
+    // Importing a file: the converter gets the file, the people's folder and the id, and the
+    // screen then shows the converted picture; without the converter it says so.
+    void importarFoto()
+    {
+        QVERIFY(pessoa(71, "LAURA"));
+        const QString conversor = installPath(QStringLiteral("ImageConverter"));
+        QFile::remove(conversor);
+        TCadPessoas *p = abrir();
+        consultar(p);
+        QVERIFY(selecionar(p, 71));
+        p->btnImportar()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Conversor de Imagens não localizado em ") + velmorHome()
+                                                    + QStringLiteral("/ImageConverter")});
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/ConversorImagemSim"), conversor));
+        QTemporaryDir origem;
+        QImage img(120, 160, QImage::Format_RGB32);
+        img.fill(QColor(200, 30, 60));
+        QVERIFY(img.save(origem.filePath("retrato.jpg"), "JPG"));
+        p->setEscolherArquivo([&origem] { return origem.filePath("retrato.jpg"); });
+        p->btnImportar()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->foto()->pixmap().isNull(), 10000);
+        QFile args(conversor + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).split('\n'),
+                 (QStringList{origem.filePath("retrato.jpg"), c->pastaFotos(), QStringLiteral("71")}));
+        QCOMPARE(p->foto()->pixmap().toImage(), QImage(c->pastaFotos() + "71.jpg").convertToFormat(p->foto()->pixmap().toImage().format()));
         fechar();
     }
 
