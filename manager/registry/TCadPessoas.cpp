@@ -1,6 +1,8 @@
 #include "TCadPessoas.h"
 
 #include "CanalFotos.h"
+#include "CapturaFacial.h"
+#include "SenhasParametros.h"
 #include "Db.h"
 #include "JanelaPorTitulo.h"
 #include "Paths.h"
@@ -136,6 +138,7 @@ TCadPessoas::TCadPessoas(const Tempos &tempos, QWidget *parent) : CadastroFrame(
     m_painelFotos->setVisible(!btnIncluir()->isHidden() || !btnAlterar()->isHidden());
     if (!lerParentescos())
         ShowMessage(QStringLiteral("Erro Abertura Tabela Parentesco!"));
+    lerFaciais();
     m_monitor->iniciar();
 }
 
@@ -470,6 +473,25 @@ void TCadPessoas::montarFotos(QHBoxLayout *ao)
     m_btnWebCam = botao("btnWebCam", QStringLiteral("WebCam"), QStringLiteral("Fotos pela WebCam."));
     m_btnRtsp = botao("btnRtsp", QStringLiteral("RTSP"), QStringLiteral("Fotos Camera IP via RTSP"));
     m_btnImportar = botao("btnImportar", QStringLiteral("Importar"), QStringLiteral("Importar Fotos de diretórios."));
+    m_faciais = new QComboBox(m_painelFotos);
+    m_faciais->setObjectName(QStringLiteral("cbListaFaciais"));
+    l->addWidget(m_faciais);
+    m_btnFacial = botao("btnCapturaFotoFacial", QStringLiteral("Foto Facial"), QStringLiteral("Foto pela facial."));
+    m_captura = new CapturaFacial(this, m_tempos.terminal);
+    connect(m_btnFacial, &QPushButton::clicked, this, &TCadPessoas::fotoFacial);
+    connect(m_captura, &CapturaFacial::falhou, this, [this](const QString &m) {
+        m_aguardando = false;
+        ShowMessage(m);
+    });
+    connect(m_captura, &CapturaFacial::fotoGravada, this, [this] {
+        m_aguardando = false;
+        mostrarFotoAtual();
+    });
+    connect(m_captura, &CapturaFacial::aguardandoFoto, this, [this] {
+        // The picture comes with "0040" from the monitor.
+        m_aguardando = true;
+        m_timeOut->start(m_tempos.semResposta);
+    });
     m_canal = new CanalFotos(this, QStringLiteral("btnPessoa"), m_tempos.religar);
     auto *lampada = new QHBoxLayout;
     lampada->addWidget(m_canal->lampada());
@@ -485,6 +507,51 @@ void TCadPessoas::montarFotos(QHBoxLayout *ao)
             f->Parametros();
         mostrarFoto(m_foto, QStringLiteral("DS_DIR_FOTOS_PES_PAR"), id);
     });
+}
+
+void TCadPessoas::lerFaciais()
+{
+    m_faciais->clear();
+    const QString sql = QStringLiteral(
+        "SELECT E.DS_EQUIPAMENTO_EQP, E.CD_IP_EQP, E.CD_PORTA_EQP, E.ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS E "
+        "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.CD_STATUS_EQP = \"ATIVO\" "
+        "AND E.IC_HABILITADO_EQP = \"True\" AND E.ID_CODIGO_EQT_EQP IN (14, 8, 18) AND T.CD_STATUS_EQT = \"ATIVO\" "
+        "AND T.IC_FACIAL_EQT = \"S\"");
+    SqlQuery q(conexao());
+    if (!q.exec(sql)) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+        return;
+    }
+    while (q.next())
+        m_faciais->addItem(q.text(0), QStringList{q.text(1), q.text(2), q.text(3)});
+    m_faciais->setCurrentIndex(-1);
+}
+
+void TCadPessoas::fotoFacial()
+{
+    if (m_faciais->currentIndex() < 0) {
+        ShowMessage(QStringLiteral("Escolha uma facial Antes!"));
+        return;
+    }
+    const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+    if (id.isEmpty()) {
+        ShowMessage(QStringLiteral("Não existe nenhuma pessoa selecionada!"));
+        return;
+    }
+    if (m_captura->ocupada())
+        return;
+    QFile::remove(installPath(id + QStringLiteral(".jpg")));
+    QFile::remove(installPath(QStringLiteral("Base64/") + id + QStringLiteral(".b64")));
+    if (MainWindowServices *f = VelmorForm())
+        f->Parametros();
+    const QStringList t = m_faciais->currentData().toStringList();
+    m_facialIp = t.value(0);
+    m_facialPessoa = id;
+    m_captura->setCredenciais(parametro(QStringLiteral("CD_USUARIO_WEB_EQUIP_PAR")),
+                              lerSenhaParametro(conexao(), SenhaPar::WebEquip));
+    m_aguardando = true;
+    m_captura->capturar({t.value(0), t.value(1), t.value(2).toInt()},
+                        dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + id + QStringLiteral(".jpg"));
 }
 
 void TCadPessoas::mostrarFotoAtual()
@@ -914,6 +981,16 @@ void TCadPessoas::mensagemBus(const QString &codigo, const QString &texto)
         }
     } else if (codigo == QLatin1String("0040")) {
         pararEspera();
+        // Only the picture of the terminal chosen for this person's capture.
+        const QStringList t = m_faciais->currentData().toStringList();
+        if (m_facialPessoa.isEmpty() || t.value(0) != CamposJson(texto).valor(QStringLiteral("ipfacial")))
+            return;
+        QFile temp(dbFolder(parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR"))) + QStringLiteral("ImageTemp.jpg"));
+        if (temp.open(QIODevice::ReadOnly)
+            && CapturaFacial::gravarFoto(temp.readAll(), dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR")))
+                                                          + m_facialPessoa + QStringLiteral(".jpg")))
+            mostrarFotoAtual();
+        m_facialPessoa.clear();
     }
 }
 

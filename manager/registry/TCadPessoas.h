@@ -16,6 +16,7 @@ class QToolButton;
 namespace velmor {
 
 class CanalFotos;
+class CapturaFacial;
 class LigacaoMonitor;
 
 // "Cadastro de Pessoas": the residents and staff with their unit, route, schedule group,
@@ -33,6 +34,7 @@ public:
         int fecharEstacao = 1000;     // after asking the other station to close
         int iniciarEstacao = 2000;    // after starting a station, before dialling it
         int mostrarImportada = 1000;  // after starting the converter
+        int terminal = 30000;         // one request to a face terminal
     };
     // The waits of screens opened from the menu.
     static Tempos &temposPadrao();
@@ -73,6 +75,11 @@ public:
     void fotoPelaEstacao(const QString &caption);
     void importarFoto();
     void mostrarFotoAtual();
+    // Face capture on a terminal of the list.
+    QComboBox *cbListaFaciais() const { return m_faciais; }
+    QPushButton *btnFotoFacial() const { return m_btnFacial; }
+    CapturaFacial *captura() const { return m_captura; }
+    void fotoFacial();
 
     // Consult panel fields.
     QLineEdit *edtConsultaId() const { return m_cId; }
@@ -127,6 +134,7 @@ private:
     void lookupGrupo(bool consulta);
     void montarDadosPessoais(QTabWidget *paginas);
     void montarFotos(QHBoxLayout *ao);
+    void lerFaciais();
     void aposGravar(qlonglong id, bool nova) override;
 
     Tempos m_tempos;
@@ -151,6 +159,10 @@ private:
     QWidget *m_painelFotos = nullptr;
     QPushButton *m_btnWebCam = nullptr, *m_btnRtsp = nullptr, *m_btnImportar = nullptr;
     std::function<QString()> m_escolherArquivo;
+    QComboBox *m_faciais = nullptr;
+    QPushButton *m_btnFacial = nullptr;
+    CapturaFacial *m_captura = nullptr;
+    QString m_facialIp, m_facialPessoa;   // the Control iD capture waiting for "0040"
     // Personal data: the notice accepted, typing seen, and whose data the fields hold ("" for
     // nobody's, "novo" for the person being included).
     bool m_gravando = false;

@@ -8,7 +8,11 @@
 #include "LigacaoMonitor.h"
 #include "CanalFotos.h"
 #include "JanelaPorTitulo.h"
+#include "CapturaFacial.h"
+#include "IntelbrasSnapshotSim.h"
 #include "TCadPessoas.h"
+
+#include <QBuffer>
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -65,6 +69,16 @@ class TstRegistryPessoas : public QObject {
                 return true;
         return false;
     }
+    static QByteArray jpeg(const QColor &cor)
+    {
+        QImage img(160, 200, QImage::Format_RGB32);
+        img.fill(cor);
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPG");
+        return b;
+    }
     bool pessoa(int id, const QString &nome, int unidade = 1)
     {
         return c->pessoa(id, nome, QString(), 1, unidade)
@@ -97,7 +111,7 @@ private slots:
         form->show();
         VelmorMain::auxUsuario = 4;
         VelmorMain::auxGrupoUsu = 1;
-        TCadPessoas::temposPadrao() = {10, 20000, 10, 200, 100, 100, 300};
+        TCadPessoas::temposPadrao() = {10, 20000, 10, 200, 100, 100, 300, 2000};
     }
 
     void init()
@@ -105,9 +119,11 @@ private slots:
         QVERIFY(c->limpar());
         Mensagens::clear();
     }
-    // No station outlives a test.
+    // No station nor screen outlives a test.
     void cleanup()
     {
+        if (form->janela(3))
+            fechar();
         for (const QString &caption : {EstacaoFoto::kWebcam, EstacaoFoto::kRtsp})
             if (fecharJanela(caption))
                 QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(caption), 10000);
@@ -357,6 +373,126 @@ private slots:
                  (QStringList{origem.filePath("retrato.jpg"), c->pastaFotos(), QStringLiteral("71")}));
         QCOMPARE(p->foto()->pixmap().toImage(), QImage(c->pastaFotos() + "71.jpg").convertToFormat(p->foto()->pixmap().toImage().format()));
         fechar();
+    }
+
+    // Face capture on an Intelbras terminal: a whole JPEG replaces the photo and is shown;
+    // a refusal, a server error, a hang or a body that is no JPEG keeps the old photo.
+    void capturaIntelbras_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("foto") << "foto" << "";
+        QTest::newRow("senha recusada") << "401" << "Solicitação Falhou código : 401";
+        QTest::newRow("erro do terminal") << "500" << "Solicitação Falhou código : 500";
+        QTest::newRow("sem resposta") << "hang" << "Sem comunicação com a facial!";
+        QTest::newRow("não é jpeg") << "html" << "Foto não capturada mude sua posição em frente a facial, tente novamente!";
+    }
+    void capturaIntelbras()
+    {
+        QFETCH(QString, caso);
+        QFETCH(QString, mensagem);
+        sim::IntelbrasSnapshotSim t;
+        t.setCredentials(QStringLiteral("webadm"), caso == "401" ? QStringLiteral("outra") : QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.14"))));
+        const QByteArray novo = jpeg(QColor(20, 160, 60));
+        t.setJpeg(novo);
+        if (caso == "500")
+            t.http().script("snapshot", sim::SimAnswer::status_(500, "erro", "text/plain"));
+        if (caso == "hang")
+            t.http().script("snapshot", sim::SimAnswer::hang());
+        if (caso == "html")
+            t.http().script("snapshot", sim::SimAnswer::status_(200, "<html>erro</html>", "text/html"));
+        QVERIFY(c->equipamento(9, 18, QStringLiteral("127.0.0.14"), t.http().port()));
+        QVERIFY(c->sql("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT IN (8, 14, 18)"));
+        QVERIFY(pessoa(80, "MARIA"));
+        const QString arquivo = c->pastaFotos() + QStringLiteral("80.jpg");
+        const QByteArray antigo = jpeg(QColor(30, 30, 200));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(antigo);
+        f.close();
+        TCadPessoas *p = abrir();
+        QCOMPARE(p->cbListaFaciais()->count(), 1);
+        consultar(p);
+        QVERIFY(selecionar(p, 80));
+        Mensagens::clear();
+        p->btnFotoFacial()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Escolha uma facial Antes!"});
+        Mensagens::clear();
+        p->cbListaFaciais()->setCurrentIndex(0);
+        p->btnFotoFacial()->click();
+        QVERIFY(p->captura()->ocupada());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->captura()->ocupada(), 15000);
+        QCOMPARE(Mensagens::recorded(), mensagem.isEmpty() ? QStringList{} : QStringList{mensagem});
+        QFile lido(arquivo);
+        QVERIFY(lido.open(QIODevice::ReadOnly));
+        QCOMPARE(lido.readAll(), mensagem.isEmpty() ? novo : antigo);
+        QCOMPARE(p->foto()->pixmap().toImage(), QImage(arquivo).convertToFormat(p->foto()->pixmap().toImage().format()));
+        const auto pedidos = t.http().requestsTo("snapshot");
+        if (caso == "401") {
+            QVERIFY(t.http().challenged() > 0 && pedidos.isEmpty());
+            return fechar();
+        }
+        QVERIFY(!pedidos.isEmpty());
+        QCOMPARE(pedidos.last().method, QStringLiteral("POST"));
+        QCOMPARE(pedidos.last().header("user-agent"), QByteArray("Mozilla/4.0 (compatible; ICS)"));
+        fechar();
+    }
+
+    // Control iD: a session (the login body written by the JSON writer, a quote in the
+    // password included), then the remote enrolment; the picture comes with "0040" on the bus.
+    // A "0040" of another terminal only stops the wait.
+    void capturaControlId()
+    {
+        sim::ControlIdSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.15")), 0));
+        QVERIFY(c->equipamento(9, 8, QStringLiteral("127.0.0.15"), t.http().port()));
+        QVERIFY(c->sql("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT IN (8, 14, 18)"));
+        QVERIFY(pessoa(81, "NAIR"));
+        const QString remoto = velmorHome() + QStringLiteral("/Remoto/");
+        QDir().mkpath(remoto);
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET DS_DIR_TEMPORARIO_REM_PAR = '%1'").arg(remoto)));
+        barramento = freePort();
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1").arg(barramento)));
+        MonitorProcess m;
+        QVERIFY(m.ok());
+        QVERIFY(m.start(c->banco().dataSource(), barramento));
+        BusPeer bus;
+        QVERIFY(bus.connectTo(barramento));
+
+        TCadPessoas *p = abrir();
+        QTRY_VERIFY_WITH_TIMEOUT(p->monitor()->verde(), 5000);
+        consultar(p);
+        QVERIFY(selecionar(p, 81));
+        p->cbListaFaciais()->setCurrentIndex(0);
+        const QByteArray foto = jpeg(QColor(200, 120, 20));
+        QFile temp(remoto + QStringLiteral("ImageTemp.jpg"));
+        QVERIFY(temp.open(QIODevice::WriteOnly));
+        temp.write(foto);
+        temp.close();
+        for (const char *ip : {"127.0.0.99", "127.0.0.15"}) {
+            p->btnFotoFacial()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!p->captura()->ocupada(), 15000);
+            QVERIFY(p->aguardando());
+            bus.sendRaw(QStringLiteral(R"({"json":"0040","client":"A","ipfacial":"%1"})" "\r\n").arg(QLatin1String(ip)).toUtf8());
+            QTRY_VERIFY_WITH_TIMEOUT(!p->aguardando(), 5000);
+            if (QLatin1String(ip) == QLatin1String("127.0.0.99"))
+                QVERIFY(!QFile::exists(c->pastaFotos() + QStringLiteral("81.jpg")));
+        }
+        QFile lido(c->pastaFotos() + QStringLiteral("81.jpg"));
+        QVERIFY(lido.open(QIODevice::ReadOnly));
+        QCOMPARE(lido.readAll(), foto);
+        QCOMPARE(p->foto()->pixmap().toImage(), QImage(lido.fileName()).convertToFormat(p->foto()->pixmap().toImage().format()));
+        const auto logins = t.bodies(QStringLiteral("login.fcgi"));
+        QCOMPARE(logins.size(), 2);
+        QCOMPARE(QString::fromStdString(logins.last().value("password", std::string())), QStringLiteral("web\"senha"));
+        const auto enrolls = t.bodies(QStringLiteral("remote_enroll.fcgi"));
+        QCOMPARE(enrolls.size(), 2);
+        QCOMPARE(enrolls.last().value("user_id", 0), 999998);
+        QCOMPARE(enrolls.last().value("type", std::string()), std::string("face"));
+        fechar();
+        m.stop();
     }
 
     // With the bus down the deletion still withdraws the credentials and the person, in one
