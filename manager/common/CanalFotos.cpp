@@ -5,6 +5,7 @@
 #include "Mensagem.h"
 #include "Paths.h"
 #include "JanelaPorTitulo.h"
+#include "LigacaoMonitor.h"
 #include "VelmorMain.h"
 
 #include <QDateTime>
@@ -79,12 +80,9 @@ bool converterImagem(const QString &arquivo, const QString &pastaDestino, const 
 
 CanalFotos::CanalFotos(QWidget *janela, const QString &programa, int intervaloMs) : QObject(janela)
 {
-    m_lampada = new QFrame(janela);
-    m_lampada->setObjectName(QStringLiteral("shpConexaoFoto"));
-    m_lampada->setFixedSize(14, 14);
     m_rotulo = new QLabel(QStringLiteral("Conexão Foto"), janela);
-    pintar("skyblue");
     m_bus = new BusClient(programa, this, intervaloMs);
+    m_lampada = new LampadaBus(janela, m_bus, QStringLiteral("shpConexaoFoto"), LampadaBus::Cor::Inicial);
     m_bus->setKeepAlive(5000, 2000);
     m_bus->setAddressProvider([this](QString &host, quint16 &port) {
         if (MainWindowServices *f = VelmorForm())
@@ -95,14 +93,6 @@ CanalFotos::CanalFotos(QWidget *janela, const QString &programa, int intervaloMs
         m_rotulo->setText(QStringLiteral("Conexão Foto : %1").arg(port));
         return port != 0;
     });
-    connect(m_bus, &BusClient::tick, this, [this] {
-        if (m_bus->isConnected())
-            return pintar("lime");
-        pintar(m_cor == QLatin1String("yellow") ? "red" : "yellow");
-    });
-    connect(m_bus, &BusClient::connected, this, [this] { pintar("lime"); });
-    connect(m_bus, &BusClient::disconnected, this, [this] { pintar("red"); });
-    connect(m_bus, &BusClient::connectFailed, this, [this] { pintar("red"); });
     connect(m_bus, &BusClient::messageReceived, this, [this](const QString &texto) {
         const CamposJson c(texto);
         if (c.valor(QStringLiteral("json")) != QLatin1String("0021"))
@@ -116,11 +106,7 @@ CanalFotos::CanalFotos(QWidget *janela, const QString &programa, int intervaloMs
     });
 }
 
-void CanalFotos::pintar(const char *cor)
-{
-    m_cor = QString::fromLatin1(cor);
-    m_lampada->setStyleSheet(QStringLiteral("background:%1;border:1px solid gray;border-radius:7px;").arg(m_cor));
-}
+QFrame *CanalFotos::lampada() const { return m_lampada->frame(); }
 
 void CanalFotos::conectar() { m_bus->start(true); }
 bool CanalFotos::conectado() const { return m_bus->isConnected(); }

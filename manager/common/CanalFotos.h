@@ -9,6 +9,7 @@ class QWidget;
 namespace velmor {
 
 class BusClient;
+class LampadaBus;
 
 // The photo stations a screen starts and asks for photos: the webcam station and the RTSP
 // station, found by their captions, started from the installation folder with the start
@@ -42,7 +43,7 @@ public:
     // "0020" for a record; false when it could not be sent.
     bool pedirFoto(const QString &id, const QString &tpFoto);
 
-    QFrame *lampada() const { return m_lampada; }
+    QFrame *lampada() const;
     QLabel *rotulo() const { return m_rotulo; }
 
 signals:
@@ -50,12 +51,9 @@ signals:
     void fotoPronta(const QString &id, const QString &tpFoto);
 
 private:
-    void pintar(const char *cor);
-
     BusClient *m_bus;
-    QFrame *m_lampada;
+    LampadaBus *m_lampada;
     QLabel *m_rotulo;
-    QString m_cor;
 };
 
 } // namespace velmor

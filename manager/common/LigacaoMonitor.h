@@ -12,6 +12,22 @@ namespace velmor {
 class BusClient;
 class CamposJson;
 
+// The lamp of a connection kept by a BusClient: green while connected, red when it drops or
+// a dial fails, yellow and red in turn at each retry.
+class LampadaBus : public QObject {
+    Q_OBJECT
+public:
+    enum class Cor { Vermelho, Amarelo, Verde, Inicial };
+    LampadaBus(QWidget *janela, BusClient *bus, const QString &nome, Cor inicial = Cor::Vermelho);
+    QFrame *frame() const { return m_frame; }
+    Cor cor() const { return m_cor; }
+
+private:
+    void pintar(Cor cor);
+    QFrame *m_frame;
+    Cor m_cor = Cor::Vermelho;
+};
+
 // A screen's connection to the device monitor's bus: the shared bus client with keep-alive
 // (first probe after 5 s, then every 2 s) and a retry every 5 s, the address re-read from the
 // parameters before every dial, the "Monitor" lamp (green while connected, red when down,
@@ -21,7 +37,7 @@ class CamposJson;
 class LigacaoMonitor : public QObject {
     Q_OBJECT
 public:
-    enum class Cor { Vermelho, Amarelo, Verde };
+    using Cor = LampadaBus::Cor;
 
     // The lamp and the label are made as children of `janela`; the screen lays them out.
     explicit LigacaoMonitor(QWidget *janela, const QString &programa, int intervaloMs = 5000);
@@ -33,10 +49,10 @@ public:
     void iniciar();
     void parar();
 
-    QFrame *lampada() const { return m_lampada; }
+    QFrame *lampada() const { return m_lampada->frame(); }
     QLabel *rotulo() const { return m_rotulo; }
-    Cor cor() const { return m_cor; }
-    bool verde() const { return m_cor == Cor::Verde; }
+    Cor cor() const { return m_lampada->cor(); }
+    bool verde() const { return cor() == Cor::Verde; }
     bool conectado() const;
     BusClient *cliente() const { return m_bus; }
 
@@ -48,13 +64,11 @@ signals:
     void mensagem(const QString &codigo, const QString &texto);
 
 private:
-    void pintar(Cor cor);
     void recebido(const QString &texto);
 
     BusClient *m_bus;
-    QFrame *m_lampada;
+    LampadaBus *m_lampada;
     QLabel *m_rotulo;
-    Cor m_cor = Cor::Vermelho;
     QString m_programa;
     QSet<QString> m_deTodos;
 };

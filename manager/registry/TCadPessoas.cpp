@@ -13,6 +13,7 @@
 #include "InstallSettings.h"
 #include "LigacaoMonitor.h"
 #include "ListVal.h"
+#include "LookupUnidade.h"
 #include "Mensagem.h"
 #include "Validacao.h"
 #include "VelmorMain.h"
@@ -706,27 +707,15 @@ void TCadPessoas::escolherUnidadeConsulta(const QString &id) { m_cIdUni = id; }
 
 void TCadPessoas::lookupUnidade(bool consulta)
 {
-    QString cab[3];
-    for (int i = 0; i < 3; ++i) {
-        cab[i] = SoLetra(parametro(QStringLiteral("DS_UNIDADE%1_PAR").arg(i + 1)));
-        if (cab[i].isEmpty())
-            cab[i] = QStringLiteral("Unidade%1").arg(i + 1);
-    }
-    VelmorMain::auxDeBotao = QStringLiteral("S");
-    if (!LV(30, QStringLiteral("CD_UNIDADE1_UNI"),
-            QStringLiteral("Select CD_UNIDADE1_UNI AS %1,CD_UNIDADE2_UNI AS %2,CD_UNIDADE3_UNI AS %3,ID_CODIGO_UNI   AS Codigo "
-                           "FROM UNIDADES WHERE CD_STATUS_UNI = \"ATIVO\"")
-                .arg(cab[0], cab[1], cab[2]),
-            QString(), VelmorMain::auxDeBotao,
-            QStringLiteral("ORDER BY CD_UNIDADE2_UNI, CAST(CD_UNIDADE1_UNI AS UNSIGNED), CD_UNIDADE3_UNI"),
-            QStringLiteral("S"), QStringLiteral("S"), 0))
+    UnidadeEscolhida u;
+    if (!escolherUnidadeAtiva(&u))
         return;
     if (consulta) {
         for (int i = 0; i < 3; ++i)
-            m_cUni[i]->setText(RET(i + 1));
-        m_cIdUni = RET(4);
+            m_cUni[i]->setText(u.codigo[i]);
+        m_cIdUni = u.id;
     } else {
-        escolherUnidade(RET(4), RET(1), RET(2), RET(3));
+        escolherUnidade(u.id, u.codigo[0], u.codigo[1], u.codigo[2]);
     }
 }
 

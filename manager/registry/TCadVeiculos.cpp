@@ -4,6 +4,7 @@
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
 #include "ListVal.h"
+#include "LookupUnidade.h"
 #include "Mensagem.h"
 #include "VelmorMain.h"
 
@@ -125,21 +126,9 @@ TCadVeiculos::TCadVeiculos(QWidget *parent) : CadastroFrame(descricaoTela(), par
 
     connect(btnModelo, &QToolButton::clicked, this, &TCadVeiculos::lookupModelo);
     connect(btnUnidade, &QToolButton::clicked, this, [this] {
-        QString cab[3];
-        for (int i = 0; i < 3; ++i) {
-            cab[i] = SoLetra(parametro(QStringLiteral("DS_UNIDADE%1_PAR").arg(i + 1)));
-            if (cab[i].isEmpty())
-                cab[i] = QStringLiteral("U%1").arg(i + 1);
-        }
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("CD_UNIDADE1_UNI"),
-               QStringLiteral("Select CD_UNIDADE1_UNI AS %1,CD_UNIDADE2_UNI AS %2,CD_UNIDADE3_UNI AS %3,ID_CODIGO_UNI   AS "
-                              "Codigo FROM UNIDADES WHERE CD_STATUS_UNI = \"ATIVO\"")
-                   .arg(cab[0], cab[1], cab[2]),
-               QString(), VelmorMain::auxDeBotao,
-               QStringLiteral("ORDER BY CD_UNIDADE2_UNI, CAST(CD_UNIDADE1_UNI AS UNSIGNED), CD_UNIDADE3_UNI"),
-               QStringLiteral("S"), QStringLiteral("S"), 0))
-            lerUnidade(RET(4).toInt());
+        UnidadeEscolhida u;
+        if (escolherUnidadeAtiva(&u))
+            lerUnidade(u.id.toInt());
     });
     connect(modelos, &QPushButton::clicked, this, [this] {
         if (MainWindowServices *f = VelmorForm()) {

@@ -4,7 +4,7 @@
 #include "FotoRegistro.h"
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
-#include "ListVal.h"
+#include "LookupUnidade.h"
 #include "Mensagem.h"
 #include "Validacao.h"
 #include "VelmorMain.h"
@@ -55,7 +55,7 @@ TCons_F_PessoaRapida::TCons_F_PessoaRapida(QWidget *parent) : JanelaVelmor(50, p
     QStringList cab;
     for (int i = 0; i < 3; ++i) {
         const QString rotulo = parametro(QStringLiteral("DS_UNIDADE%1_PAR").arg(i + 1));
-        cab << SoLetra(rotulo);
+        cab << cabecalhoUnidade(i + 1);
         ul->addWidget(new QLabel(rotulo, uw));
         m_unidade[i] = new QLineEdit(uw);
         m_unidade[i]->setReadOnly(true);
@@ -96,17 +96,10 @@ TCons_F_PessoaRapida::TCons_F_PessoaRapida(QWidget *parent) : JanelaVelmor(50, p
     connect(m_limpar, &QPushButton::clicked, this, &TCons_F_PessoaRapida::Limpar);
     connect(m_grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TCons_F_PessoaRapida::mostrarFotoAtual);
-    connect(lookup, &QToolButton::clicked, this, [this, cab] {
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("CD_UNIDADE1_UNI"),
-               QStringLiteral("Select CD_UNIDADE1_UNI AS %1,CD_UNIDADE2_UNI AS %2,CD_UNIDADE3_UNI AS %3,ID_CODIGO_UNI   AS "
-                              "Codigo FROM UNIDADES WHERE CD_STATUS_UNI = \"ATIVO\"")
-                   .arg(cab[0].isEmpty() ? QStringLiteral("U1") : cab[0], cab[1].isEmpty() ? QStringLiteral("U2") : cab[1],
-                        cab[2].isEmpty() ? QStringLiteral("U3") : cab[2]),
-               QString(), VelmorMain::auxDeBotao,
-               QStringLiteral("ORDER BY CD_UNIDADE2_UNI, CAST(CD_UNIDADE1_UNI AS UNSIGNED), CD_UNIDADE3_UNI"),
-               QStringLiteral("S"), QStringLiteral("S"), 0))
-            escolherUnidade(RET(4), RET(1), RET(2), RET(3));
+    connect(lookup, &QToolButton::clicked, this, [this] {
+        UnidadeEscolhida u;
+        if (escolherUnidadeAtiva(&u))
+            escolherUnidade(u.id, u.codigo[0], u.codigo[1], u.codigo[2]);
     });
 
     QSqlDatabase db = VelmorForm() ? VelmorForm()->dbConexao() : QSqlDatabase::database();

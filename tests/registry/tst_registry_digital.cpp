@@ -1,0 +1,146 @@
+// Control iD fingerprint enrolment against a scripted reader, called off the test's thread
+// as the window calls it: the three readings and their matching, the reader's codes, and
+// what is stored (the finger and one type-5 credential waiting for the distribution).
+#include "LeitorDigitalSim.h"
+#include "ShellFixture.h"
+
+#include <QtConcurrent>
+
+using namespace velmor;
+using namespace velmor::test;
+
+class TstRegistryDigital : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ShellStation> st;
+    LeitorDigitalSim *leitor = nullptr;
+
+    // A step on a worker thread, waited for by events.
+    EnrolamentoDigital::Resultado passo(EnrolamentoDigital &e, int n)
+    {
+        QFuture<EnrolamentoDigital::Resultado> f = QtConcurrent::run([&e, n] { return e.passo(n); });
+        QTest::qWaitFor([&f] { return f.isFinished(); }, 5000);
+        return f.result();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Mensagens::startRecording();
+        st = std::make_unique<ShellStation>(QStringLiteral("registry_digital"));
+        QVERIFY2(st->ok(), qPrintable(st->error()));
+        QVERIFY(st->database().exec("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+    }
+    void init()
+    {
+        auto l = std::make_unique<LeitorDigitalSim>();
+        leitor = l.get();
+        setLeitorDigital(std::move(l));
+        QVERIFY(st->database().exec("DELETE FROM BIO_CONTROL_ID"));
+        QVERIFY(st->database().exec("DELETE FROM DISPOSITIVOS"));
+    }
+
+    // The second and third readings must score above 10000 against the first.
+    void leituras_data()
+    {
+        QTest::addColumn<QList<int>>("pontos");
+        QTest::addColumn<QList<int>>("comparacoes");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("10001") << QList<int>{10001, 10001} << QList<int>{} << true;
+        QTest::newRow("10000") << QList<int>{10001, 10000} << QList<int>{} << false;
+        QTest::newRow("não casam (-11)") << QList<int>{10001, 20000} << QList<int>{0, -11} << false;
+    }
+    void leituras()
+    {
+        QFETCH(QList<int>, pontos);
+        QFETCH(QList<int>, comparacoes);
+        QFETCH(bool, aceita);
+        leitor->pontos = pontos;
+        leitor->comparacoes = comparacoes;
+        EnrolamentoDigital e;
+        const auto r1 = passo(e, 1);
+        QVERIFY(r1.ok);
+        QCOMPARE(r1.imagem.size(), QSize(10, 10));
+        QCOMPARE(r1.imagem.pixelColor(3, 3), QColor(40, 40, 40));
+        QCOMPARE(r1.qualidade, 80);
+        QVERIFY(passo(e, 2).ok);
+        const auto r3 = passo(e, 3);
+        QCOMPARE(r3.ok, aceita);
+        if (!aceita) {
+            QCOMPARE(r3.status, QStringLiteral("Digitais não compatíveis. Tente novamente!"));
+            QVERIFY(!r3.vermelho);
+        }
+        QCOMPARE(leitor->abertos, 0);   // released after every step
+    }
+
+    // The reader's own codes: no reader, no finger in time, any other code.
+    void codigos_data()
+    {
+        QTest::addColumn<int>("inicio");
+        QTest::addColumn<int>("captura");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("sem leitor") << -2 << 0 << "ID Bio não localizado!\rVerifique se esta conectado ou tente novamente!";
+        QTest::newRow("outro código no início") << -9 << 0 << "erro do leitor -9";
+        QTest::newRow("tempo excedido") << 0 << -6 << "Tempo de captura excedido. Tente novamente!";
+        QTest::newRow("outro código na captura") << 0 << -3 << "erro do leitor -3";
+    }
+    void codigos()
+    {
+        QFETCH(int, inicio);
+        QFETCH(int, captura);
+        QFETCH(QString, status);
+        leitor->inicios = {inicio};
+        leitor->capturas = {captura};
+        EnrolamentoDigital e;
+        const auto r = passo(e, 1);
+        QVERIFY(!r.ok);
+        QVERIFY(r.vermelho);
+        QCOMPARE(r.status, status);
+        QCOMPARE(leitor->abertos, 0);
+    }
+
+    void semLeitorPorPadrao()
+    {
+        setLeitorDigital(std::make_unique<SemLeitorDigital>());
+        EnrolamentoDigital e;
+        QCOMPARE(passo(e, 1).status, QStringLiteral("ID Bio não localizado!\rVerifique se esta conectado ou tente novamente!"));
+    }
+
+    // Storing: the merged template for the finger, "N" for the distribution, and one type-5
+    // credential with vehicle 0 and code "0" also waiting ("N"); a second finger adds none.
+    void gravar()
+    {
+        EnrolamentoDigital e;
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(passo(e, n).ok);
+        QString erro;
+        QVERIFY(e.gravar(st->database().db(), 42, 3, true, 9, &erro));
+        QCOMPARE(st->value("SELECT CONCAT_WS('|', NR_FINGER_BCI, IC_PANICO_BCI, CD_TEMPLATE_BCI, CD_STATUS_BCI, IC_ATUAL_DIST_BCI, "
+                           "CD_USU_CAD_BCI) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 42"),
+                 QStringLiteral("3|S|T1+T2+T3|ATIVO|N|9"));
+        QCOMPARE(st->value("SELECT CONCAT_WS('|', COUNT(*), MAX(ID_CODIGO_DPT_DSP), MAX(ID_CODIGO_VEI_DSP), MAX(CD_DISPOSITIVO_DSP), "
+                           "MAX(CD_STATUS_DSP), MAX(IC_ATUAL_DIST_DSP)) FROM DISPOSITIVOS WHERE ID_CODIGO_PES_DSP = 42"),
+                 QStringLiteral("1|5|0|0|ATIVO|N"));
+        EnrolamentoDigital e2;
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(passo(e2, n).ok);
+        QVERIFY(e2.gravar(st->database().db(), 42, 4, false, 9, &erro));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM DISPOSITIVOS WHERE ID_CODIGO_PES_DSP = 42"), QStringLiteral("1"));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 42"), QStringLiteral("2"));
+        // A failed merge stores nothing.
+        EnrolamentoDigital e3;
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(passo(e3, n).ok);
+        leitor->mesclas = {-4};
+        QVERIFY(!e3.gravar(st->database().db(), 43, 1, false, 9, &erro));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 43"), QStringLiteral("0"));
+    }
+
+    void cleanupTestCase()
+    {
+        setLeitorDigital(std::make_unique<SemLeitorDigital>());
+        st.reset();
+    }
+};
+
+QTEST_MAIN(TstRegistryDigital)
+#include "tst_registry_digital.moc"
