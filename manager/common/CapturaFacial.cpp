@@ -92,6 +92,7 @@ bool CapturaFacial::capturar(const Terminal &t, const QString &destino)
     if (m_ocupada)
         return false;
     m_ocupada = true;
+    m_digital = false;
     m_terminal = t;
     m_destino = destino;
     m_passo = 0;
@@ -120,6 +121,30 @@ bool CapturaFacial::capturar(const Terminal &t, const QString &destino)
     }
     m_ping->start();
     return true;
+}
+
+bool CapturaFacial::capturarDigital(const Terminal &t)
+{
+    if (m_ocupada)
+        return false;
+    m_ocupada = true;
+    m_digital = true;
+    m_terminal = t;
+    enviar(QStringLiteral("/ISAPI/AccessControl/CaptureFingerPrint"),
+           "<CaptureFingerPrintCond version=\"2.0\" xmlns=\"http://www.isapi.org/ver20/XMLSchema\">"
+           "<fingerNo>1</fingerNo></CaptureFingerPrintCond>",
+           "application/xml");
+    return true;
+}
+
+QString CapturaFacial::modeloDigital(const QByteArray &corpo)
+{
+    const qsizetype inicio = corpo.indexOf("<fingerData>");
+    if (inicio < 0)
+        return {};
+    const qsizetype de = inicio + qsizetype(qstrlen("<fingerData>"));
+    const qsizetype fim = corpo.indexOf("</fingerData>", de);
+    return fim < 0 ? QString() : QString::fromUtf8(corpo.mid(de, fim - de)).trimmed();
 }
 
 void CapturaFacial::aposPing(bool respondeu)
@@ -175,11 +200,20 @@ void CapturaFacial::resposta(QNetworkReply *r)
         return fim();
     }
     if (status != 200) {
-        emit falhou(QStringLiteral("Solicitação Falhou código : %1").arg(status));
+        emit falhou(QStringLiteral("Solicitação Falhou código : %1").arg(status)
+                    + (m_digital ? QStringLiteral(" tente novamente!") : QString()));
         return fim();
     }
     if (corpo.isEmpty())
         return fim();
+    if (m_digital) {
+        const QString modelo = modeloDigital(corpo);
+        if (modelo.isEmpty())
+            emit falhou(QStringLiteral("Digital não capturada tente novamente!"));
+        else
+            emit digitalCapturada(modelo);
+        return fim();
+    }
     if (m_terminal.tipo == ControlId && m_passo == 1) {
         const auto j = nlohmann::json::parse(corpo.toStdString(), nullptr, false);
         const std::string sessao = j.is_object() && j.contains("session") && j["session"].is_string()

@@ -33,6 +33,11 @@ public:
     bool ocupada() const { return m_ocupada; }
     // Starts a capture that ends in `destino`; false when one is under way.
     bool capturar(const Terminal &t, const QString &destino);
+    // A fingerprint read by a Hikvision terminal (finger 1 of its sensor); false when a
+    // request is under way.
+    bool capturarDigital(const Terminal &t);
+    // The template of a CaptureFingerPrint answer: the text of the first fingerData.
+    static QString modeloDigital(const QByteArray &corpo);
 
     // The JPEG inside a Hikvision multipart answer, found by the last part's Content-Length;
     // empty (with the reason) when it cannot be located.
@@ -47,6 +52,7 @@ signals:
     // Control iD: the terminal is counting down; the picture comes through the monitor.
     void aguardandoFoto();
     void falhou(const QString &mensagem);
+    void digitalCapturada(const QString &modelo);
 
 private:
     void aposPing(bool respondeu);
@@ -63,6 +69,7 @@ private:
     QString m_destino;
     int m_passo = 0;   // Control iD: 1 session, 2 enrolment
     bool m_ocupada = false;
+    bool m_digital = false;
 };
 
 } // namespace velmor

@@ -7,6 +7,8 @@
 
 namespace velmor {
 
+bool garantirCredencialDigital(const QSqlDatabase &db, int pessoa, int tipo, int usuario, QString *erro);
+
 namespace {
 std::unique_ptr<LeitorDigital> &leitorAtual()
 {
@@ -93,10 +95,39 @@ bool EnrolamentoDigital::gravar(const QSqlDatabase &db, int pessoa, int dedo, bo
         *erro = sql;
         return false;
     }
-    const QString sqlDsp = QStringLiteral(
-        "SELECT COUNT(*) FROM DISPOSITIVOS WHERE ID_CODIGO_PES_DSP = ? AND ID_CODIGO_DPT_DSP = 5 AND ID_CODIGO_VEI_DSP = 0");
+    return garantirCredencialDigital(db, pessoa, 5, usuario, erro);
+}
+
+bool gravarDigitalHikvision(const QSqlDatabase &db, int pessoa, int dedo, bool panico, const QString &modelo, int usuario,
+                            QString *erro)
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString apagar = QStringLiteral("DELETE FROM BIO_HIKVISION WHERE ID_CODIGO_BHK = ? AND NR_FINGER_BHK = ?");
+    const QString inserir = QStringLiteral(
+        "INSERT INTO BIO_HIKVISION (ID_CODIGO_BHK, NR_FINGER_BHK, IC_PANICO_BHK, CD_TEMPLATE_BHK, CD_STATUS_BHK, "
+        "IC_ATUAL_DIST_BHK, CD_USU_CAD_BHK, TS_CADASTRO_BHK, CD_USU_ULT_ATU_BHK, TS_ULT_ATU_BHK) "
+        "VALUES (?, ?, ?, ?, \"ATIVO\", \"N\", ?, ?, ?, ?)");
+    // The old template goes only together with the new one's arrival.
+    Db::begin(db);
     SqlQuery d(db);
-    if (!d.exec(sqlDsp, {pessoa}) || !d.next()) {
+    SqlQuery i(db);
+    if (!d.exec(apagar, {pessoa, dedo}))
+        *erro = apagar;
+    else if (!i.exec(inserir, {pessoa, dedo, panico ? QStringLiteral("S") : QStringLiteral("N"), modelo.toUtf8(), usuario,
+                               agora, usuario, agora}))
+        *erro = inserir;
+    else if (garantirCredencialDigital(db, pessoa, 14, usuario, erro) && Db::commit(db))
+        return true;
+    Db::rollback(db);
+    return false;
+}
+
+bool garantirCredencialDigital(const QSqlDatabase &db, int pessoa, int tipo, int usuario, QString *erro)
+{
+    const QString sqlDsp = QStringLiteral(
+        "SELECT COUNT(*) FROM DISPOSITIVOS WHERE ID_CODIGO_PES_DSP = ? AND ID_CODIGO_DPT_DSP = ? AND ID_CODIGO_VEI_DSP = 0");
+    SqlQuery d(db);
+    if (!d.exec(sqlDsp, {pessoa, tipo}) || !d.next()) {
         *erro = sqlDsp;
         return false;
     }
@@ -104,9 +135,12 @@ bool EnrolamentoDigital::gravar(const QSqlDatabase &db, int pessoa, int dedo, bo
         return true;
     TdmValidacoes v(db);
     const QString u = QString::number(usuario);
-    return v.Validacao_Cadastrar_DISPOSITIVOS(QString::number(pessoa), QStringLiteral("5"), QStringLiteral("0"),
-                                              QStringLiteral("0"), QStringLiteral("ATIVO"), QStringLiteral("N"), QString(), u,
-                                              QStringLiteral("NOW()"), u, QStringLiteral("NOW()"));
+    if (v.Validacao_Cadastrar_DISPOSITIVOS(QString::number(pessoa), QString::number(tipo), QStringLiteral("0"),
+                                           QStringLiteral("0"), QStringLiteral("ATIVO"), QStringLiteral("N"), QString(), u,
+                                           QStringLiteral("NOW()"), u, QStringLiteral("NOW()")))
+        return true;
+    *erro = QStringLiteral("INSERT INTO DISPOSITIVOS");
+    return false;
 }
 
 } // namespace velmor

@@ -67,4 +67,10 @@ private:
     QByteArray m_modelos[4];
 };
 
+// Gravar_Digital_Hikvision: the finger's template replaces any earlier one of that finger and
+// the person gets a type-14 credential with vehicle 0 when none exists, all in one
+// transaction. False with the failing statement in *erro (nothing changed then).
+bool gravarDigitalHikvision(const QSqlDatabase &db, int pessoa, int dedo, bool panico, const QString &modelo, int usuario,
+                            QString *erro);
+
 } // namespace velmor

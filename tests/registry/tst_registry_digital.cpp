@@ -2,7 +2,9 @@
 // as the window calls it: the three readings and their matching, the reader's codes, and
 // what is stored (the finger and one type-5 credential waiting for the distribution).
 #include "LeitorDigitalSim.h"
+#include "CapturaFacial.h"
 #include "ShellFixture.h"
+#include "SimHttpServer.h"
 
 #include <QtConcurrent>
 
@@ -133,6 +135,66 @@ private slots:
         leitor->mesclas = {-4};
         QVERIFY(!e3.gravar(st->database().db(), 43, 1, false, 9, &erro));
         QCOMPARE(st->value("SELECT COUNT(*) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 43"), QStringLiteral("0"));
+    }
+
+    // Hikvision: the terminal's template (the first fingerData) is stored, and a second
+    // enrolment of the finger replaces it; a refusal or an answer without a template stores
+    // nothing; a store that fails leaves the old template.
+    void hikvision_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("modelo");
+        const QByteArray dois = "<CaptureFingerPrint><fingerData>QUJD</fingerData><fingerData>XYZ</fingerData></CaptureFingerPrint>";
+        QTest::newRow("modelo") << 200 << dois << "" << "QUJD";
+        QTest::newRow("sem modelo") << 200 << QByteArray("<CaptureFingerPrint><fingerData></fingerData></CaptureFingerPrint>")
+                                    << "Digital não capturada tente novamente!" << "";
+        QTest::newRow("recusa") << 500 << QByteArray("erro") << "Solicitação Falhou código : 500 tente novamente!" << "";
+    }
+    void hikvision()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, corpo);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, modelo);
+        QVERIFY(st->database().exec("DELETE FROM BIO_HIKVISION"));
+        QVERIFY(st->database().exec("INSERT INTO BIO_HIKVISION (ID_CODIGO_BHK, NR_FINGER_BHK, CD_TEMPLATE_BHK, CD_STATUS_BHK) "
+                                    "VALUES (50, 2, 'ANTIGO', 'ATIVO')"));
+        sim::SimHttpServer t;
+        t.setAuth(sim::SimHttpServer::Auth::Digest, QStringLiteral("webadm"), QStringLiteral("s\"enha"));
+        t.setHandler([status, corpo](const sim::SimRequest &r) {
+            if (r.path != QLatin1String("/ISAPI/AccessControl/CaptureFingerPrint") || !r.body.contains("<fingerNo>1</fingerNo>"))
+                return sim::SimAnswer::status_(404);
+            return sim::SimAnswer::status_(status, corpo, "application/xml");
+        });
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.16"))));
+        CapturaFacial c;
+        c.setCredenciais(QStringLiteral("webadm"), QStringLiteral("s\"enha"));
+        QString obtido, falha;
+        connect(&c, &CapturaFacial::digitalCapturada, this, [&obtido](const QString &m) { obtido = m; });
+        connect(&c, &CapturaFacial::falhou, this, [&falha](const QString &m) { falha = m; });
+        QVERIFY(c.capturarDigital({QStringLiteral("127.0.0.16"), QString::number(t.port()), CapturaFacial::Hikvision}));
+        QTRY_VERIFY(!c.ocupada());
+        QCOMPARE(falha, mensagem);
+        QCOMPARE(obtido, modelo);
+        if (modelo.isEmpty())
+            return;
+        QString erro;
+        QVERIFY(gravarDigitalHikvision(st->database().db(), 50, 2, false, obtido, 9, &erro));
+        QCOMPARE(st->value("SELECT GROUP_CONCAT(CD_TEMPLATE_BHK) FROM BIO_HIKVISION WHERE ID_CODIGO_BHK = 50"), QStringLiteral("QUJD"));
+        QCOMPARE(st->value("SELECT CONCAT_WS('|', COUNT(*), MAX(ID_CODIGO_DPT_DSP), MAX(IC_ATUAL_DIST_DSP)) FROM DISPOSITIVOS "
+                           "WHERE ID_CODIGO_PES_DSP = 50"),
+                 QStringLiteral("1|14|N"));
+        // A store that fails half-way keeps the template it would have replaced.
+        QVERIFY(st->database().exec("ALTER TABLE BIO_HIKVISION ADD COLUMN TST_OBRIGATORIA INT NOT NULL"));
+        QVERIFY(st->database().exec("SET SESSION sql_mode = 'STRICT_ALL_TABLES'"));
+        const bool gravou = gravarDigitalHikvision(st->database().db(), 50, 2, false, QStringLiteral("NOVO"), 9, &erro);
+        QVERIFY(st->database().exec("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        QVERIFY(st->database().exec("ALTER TABLE BIO_HIKVISION DROP COLUMN TST_OBRIGATORIA"));
+        QVERIFY(!gravou);
+        QVERIFY(erro.startsWith("INSERT INTO BIO_HIKVISION"));
+        QCOMPARE(st->value("SELECT GROUP_CONCAT(CD_TEMPLATE_BHK) FROM BIO_HIKVISION WHERE ID_CODIGO_BHK = 50"), QStringLiteral("QUJD"));
     }
 
     void cleanupTestCase()
