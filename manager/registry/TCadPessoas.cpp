@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -237,6 +238,7 @@ void TCadPessoas::montarTela()
     af->addRow(QStringLiteral("ATE :"), m_validadeAte);
     m_paginas->addTab(adicionais, QStringLiteral("Adicionais"));
     montarDadosPessoais(m_paginas);
+    montarEventos(m_paginas);
     conteudo()->insertWidget(conteudo()->indexOf(cadastroEFoto) + 1, m_paginas, 1);
 
     // Tasks of the screen.
@@ -381,6 +383,119 @@ void TCadPessoas::montarDadosPessoais(QTabWidget *paginas)
         if (!id.isEmpty() && m_dadosDe == id)
             Atualiza_Cryp(id);
     });
+}
+
+void TCadPessoas::montarEventos(QTabWidget *paginas)
+{
+    auto *aba = new QWidget(paginas);
+    auto *l = new QVBoxLayout(aba);
+    auto *filtros = new QHBoxLayout;
+    m_evDe = new QLineEdit(aba);
+    m_evDe->setObjectName(QStringLiteral("edtDataDe"));
+    m_evAte = new QLineEdit(aba);
+    m_evAte->setObjectName(QStringLiteral("edtDataAte"));
+    auto *pickDe = new QDateEdit(QDate::currentDate(), aba);
+    auto *pickAte = new QDateEdit(QDate::currentDate(), aba);
+    for (QDateEdit *d : {pickDe, pickAte})
+        d->setCalendarPopup(true);
+    auto *hoje = new QPushButton(QStringLiteral("<-- Hoje"), aba);
+    auto *limpa = new QPushButton(QStringLiteral("Limpa"), aba);
+    m_btnEventos = new QPushButton(QStringLiteral("Consulta"), aba);
+    filtros->addWidget(new QLabel(QStringLiteral("DE :"), aba));
+    filtros->addWidget(m_evDe);
+    filtros->addWidget(pickDe);
+    filtros->addWidget(new QLabel(QStringLiteral("ATE :"), aba));
+    filtros->addWidget(m_evAte);
+    filtros->addWidget(pickAte);
+    filtros->addWidget(hoje);
+    filtros->addWidget(limpa);
+    filtros->addWidget(m_btnEventos);
+    l->addLayout(filtros);
+    m_modeloEventos = new QStandardItemModel(0, 6, this);
+    m_modeloEventos->setHorizontalHeaderLabels({QStringLiteral("Nome da Pessoa"), QStringLiteral("Sentido"),
+                                                QStringLiteral("Dispositivo"), QStringLiteral("Nr Leitor"),
+                                                QStringLiteral("Crítica"), QStringLiteral("Data e Hora")});
+    auto *grade = new QTableView(aba);
+    grade->setModel(m_modeloEventos);
+    grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    l->addWidget(grade, 1);
+    m_abaEventos = paginas->addTab(aba, QStringLiteral("Eventos"));
+
+    const auto data = [](const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    connect(pickDe, &QDateEdit::dateChanged, m_evDe, [this, data](const QDate &d) { m_evDe->setText(data(d)); });
+    connect(pickAte, &QDateEdit::dateChanged, m_evAte, [this, data](const QDate &d) { m_evAte->setText(data(d)); });
+    connect(hoje, &QPushButton::clicked, this, [this, data] {
+        m_evDe->setText(data(QDate::currentDate()));
+        m_evAte->setText(data(QDate::currentDate()));
+    });
+    connect(limpa, &QPushButton::clicked, this, [this] {
+        m_evDe->clear();
+        m_evAte->clear();
+    });
+    connect(m_btnEventos, &QPushButton::clicked, this, &TCadPessoas::Consulta_Eventos);
+    for (QLineEdit *e : {m_evDe, m_evAte})
+        connect(e, &QLineEdit::editingFinished, this, [this, e] {
+            if (!conferirData(e))
+                QTimer::singleShot(0, e, [e] { e->setFocus(); });
+        });
+    // Changing tabs closes the passage list.
+    connect(paginas, &QTabWidget::currentChanged, this, [this] { m_modeloEventos->setRowCount(0); });
+}
+
+bool TCadPessoas::conferirData(QLineEdit *campo)
+{
+    const QString t = campo->text();
+    if (t.isEmpty())
+        return true;
+    if ((t.size() > 3 && t.at(3) == QLatin1Char('/')) || (t.size() > 4 && t.at(4) == QLatin1Char('/'))) {
+        ShowMessage(QStringLiteral("Data invalida Ex.: 27/10/2022"));
+        return false;
+    }
+    const QString d = CalcData(t);
+    if (d.isEmpty())
+        return false;
+    campo->setText(d);
+    return true;
+}
+
+int TCadPessoas::eventos() const { return m_modeloEventos->rowCount(); }
+QString TCadPessoas::evento(int linha, int coluna) const { return m_modeloEventos->index(linha, coluna).data().toString(); }
+
+void TCadPessoas::Consulta_Eventos()
+{
+    const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
+    if (id.isEmpty()) {
+        ShowMessage(QStringLiteral("Escolha uma pessoa antes"));
+        return;
+    }
+    // Inner joins: a passage whose credential, equipment or critique is missing is not listed.
+    QString sql = QStringLiteral(
+        "SELECT P.NM_PESSOA_PES, P.CD_STATUS_PES, A.IC_SENTIDO_PAS, T.DS_TIPO_CODIGO_DPT, A.NR_LEITOR_PAS, C.DS_CRITICA_CRT, "
+        "A.TS_EVENTO_PAS FROM PASSAGEM A JOIN PESSOA P ON P.ID_CODIGO_PES = A.ID_CODIGO_PES_PAS "
+        "JOIN DISPOSITIVOS D ON D.ID_CODIGO_DSP = A.ID_CODIGO_DSP_PAS JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = A.ID_CODIGO_EQP_PAS "
+        "JOIN DISPOSITIVO_TIPOS T ON T.ID_CODIGO_DPT = D.ID_CODIGO_DPT_DSP JOIN CRITICAS C ON C.SG_CRITICA_CRT = A.CD_CRITICA_PAS "
+        "WHERE A.ID_CODIGO_PES_PAS = ?");
+    QVariantList valores{id.toInt()};
+    const QDate de = QDate::fromString(m_evDe->text(), QStringLiteral("dd/MM/yyyy"));
+    const QDate ate = QDate::fromString(m_evAte->text(), QStringLiteral("dd/MM/yyyy"));
+    if (de.isValid()) {
+        sql += QStringLiteral(" AND A.TS_EVENTO_PAS >= ?");
+        valores << QDateTime(de, QTime(0, 0, 0));
+    }
+    if (ate.isValid()) {
+        sql += QStringLiteral(" AND A.TS_EVENTO_PAS <= ?");
+        valores << QDateTime(ate, QTime(23, 59, 59));
+    }
+    SqlQuery q(conexao());
+    if (!q.exec(sql, valores)) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+        return;
+    }
+    m_modeloEventos->setRowCount(0);
+    while (q.next())
+        m_modeloEventos->appendRow({new QStandardItem(q.text(0)), new QStandardItem(q.text(2)), new QStandardItem(q.text(3)),
+                                    new QStandardItem(q.text(4)), new QStandardItem(q.text(5)),
+                                    new QStandardItem(q.value(6).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))});
 }
 
 void TCadPessoas::Carrega_Cryp(const QString &id)
@@ -1042,6 +1157,10 @@ void TCadPessoas::aoMudarLinha()
         return;
     const QVariantMap l = linhaCorrente();
     mostrarFotoAtual();
+    // The passage list follows the row while its tab is shown and a date is filled.
+    m_modeloEventos->setRowCount(0);
+    if (m_paginas->currentIndex() == m_abaEventos && (!m_evDe->text().isEmpty() || !m_evAte->text().isEmpty()))
+        Consulta_Eventos();
     if (m_concordo)
         Carrega_Cryp(texto(l.value(QStringLiteral("ID_CODIGO_PES"))));
     if (!l.isEmpty() && m_acerto->isChecked() && texto(l.value(kAuxUni[0])).isEmpty())

@@ -104,6 +104,17 @@ public:
     bool Grava_Cryp(const QString &id);
     bool Atualiza_Cryp(const QString &id);
 
+    // The person's passages (tab "Eventos").
+    QLineEdit *edtEventoDe() const { return m_evDe; }
+    QLineEdit *edtEventoAte() const { return m_evAte; }
+    QPushButton *btnConsultaEventos() const { return m_btnEventos; }
+    int eventos() const;
+    QString evento(int linha, int coluna) const;
+    void Consulta_Eventos();
+    // The check made when a date field of the events or of the consult is left; false (with
+    // its message) when the text is refused.
+    bool conferirData(QLineEdit *campo);
+
     // Unit repair of a person whose unit is no longer active (Acerta_Dupla_Unidade).
     void acertarUnidade(const QVariantMap &linha);
     // "Exibir endereço da Unidade."
@@ -134,6 +145,7 @@ private:
     void lookupGrupo(bool consulta);
     void montarDadosPessoais(QTabWidget *paginas);
     void montarFotos(QHBoxLayout *ao);
+    void montarEventos(QTabWidget *paginas);
     void lerFaciais();
     void aposGravar(qlonglong id, bool nova) override;
 
@@ -159,6 +171,10 @@ private:
     QWidget *m_painelFotos = nullptr;
     QPushButton *m_btnWebCam = nullptr, *m_btnRtsp = nullptr, *m_btnImportar = nullptr;
     std::function<QString()> m_escolherArquivo;
+    QLineEdit *m_evDe = nullptr, *m_evAte = nullptr;
+    QPushButton *m_btnEventos = nullptr;
+    QStandardItemModel *m_modeloEventos = nullptr;
+    int m_abaEventos = -1;
     QComboBox *m_faciais = nullptr;
     QPushButton *m_btnFacial = nullptr;
     CapturaFacial *m_captura = nullptr;

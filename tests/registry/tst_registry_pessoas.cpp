@@ -495,6 +495,45 @@ private slots:
         m.stop();
     }
 
+    // The person's passages: inner joins (a passage with an unknown critique is left out),
+    // the day range from 00:00:00 to 23:59:59, and the typed-date checks.
+    void eventos()
+    {
+        QVERIFY(c->equipamento(5, 8, QStringLiteral("127.0.0.17"), 80));
+        QVERIFY(pessoa(90, "OTAVIO"));
+        QVERIFY(c->credencial(900, 90, 3, QStringLiteral("00100900")));
+        QVERIFY(c->sql("DELETE FROM PASSAGEM"));
+        QVERIFY(c->sql("DELETE FROM CRITICAS WHERE SG_CRITICA_CRT IN ('ZZ', 'QQ')"));
+        QVERIFY(c->sql("INSERT INTO CRITICAS (SG_CRITICA_CRT, DS_CRITICA_CRT) VALUES ('ZZ', 'TESTE')"));
+        QVERIFY(c->sql("INSERT INTO PASSAGEM (ID_CODIGO_PES_PAS, ID_CODIGO_DSP_PAS, ID_CODIGO_EQP_PAS, CD_CRITICA_PAS, "
+                       "NR_LEITOR_PAS, IC_SENTIDO_PAS, TS_EVENTO_PAS) VALUES "
+                       "(90, 900, 5, 'ZZ', 1, 'E', '2026-01-10 10:00:00'), (90, 900, 5, 'ZZ', 2, 'S', '2026-01-12 23:59:59'), "
+                       "(90, 900, 5, 'QQ', 1, 'E', '2026-01-12 09:00:00'), (90, 900, 5, 'ZZ', 1, 'E', '2026-01-13 00:00:00')"));
+        TCadPessoas *p = abrir();
+        p->btnConsultaEventos()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Escolha uma pessoa antes"});
+        consultar(p);
+        QVERIFY(selecionar(p, 90));
+        p->edtEventoDe()->clear();
+        p->edtEventoAte()->clear();
+        p->btnConsultaEventos()->click();
+        QCOMPARE(p->eventos(), 3);
+        QCOMPARE(p->evento(0, 4), QStringLiteral("TESTE"));
+        p->edtEventoDe()->setText("12012026");
+        QVERIFY(p->conferirData(p->edtEventoDe()));
+        QCOMPARE(p->edtEventoDe()->text(), QStringLiteral("12/01/2026"));
+        p->edtEventoAte()->setText("12/01/2026");
+        p->btnConsultaEventos()->click();
+        QCOMPARE(p->eventos(), 1);
+        QCOMPARE(p->evento(0, 5), QStringLiteral("12/01/2026 23:59:59"));
+        QCOMPARE(p->evento(0, 1), QStringLiteral("S"));
+        Mensagens::clear();
+        p->edtEventoAte()->setText("12/1/2026");
+        QVERIFY(!p->conferirData(p->edtEventoAte()));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Data invalida Ex.: 27/10/2022"});
+        fechar();
+    }
+
     // With the bus down the deletion still withdraws the credentials and the person, in one
     // unit of work, and says that the monitor was not told.
     void exclusaoSemBarramento()
