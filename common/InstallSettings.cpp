@@ -30,6 +30,7 @@ static QString shippedDefault(const QString &key)
         {Instalacao::UsuarioLocalEquip, QStringLiteral("999999")},
         {Instalacao::SenhaLocalEquip, QStringLiteral("730268")},
         {Instalacao::UsuarioPrivilegiado, QStringLiteral("root")},
+        {Instalacao::IdentificacaoNice, QStringLiteral("736158")},
     };
     return defaults.value(key);
 }

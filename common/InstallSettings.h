@@ -28,6 +28,7 @@ inline const QString SenhaConfiguracao = QStringLiteral("SenhaConfiguracao");   
 inline const QString SenhaPadraoPessoa = QStringLiteral("SenhaPadraoPessoa");     // marker: person without a keypad password
 inline const QString FusoHorario = QStringLiteral("FusoHorario");                 // minutes from UTC
 inline const QString EstacoesPermitidas = QStringLiteral("EstacoesPermitidas");   // bus clients beyond loopback
+inline const QString IdentificacaoNice = QStringLiteral("IdentificacaoNice");     // identification 99 of every Nice face person
 } // namespace Instalacao
 
 } // namespace velmor

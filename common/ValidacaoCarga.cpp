@@ -110,7 +110,12 @@ bool TdmValidacoes::Validacao_Limpar_DISTRIBUICAO_DISP_EQUIP(const QString &auxP
     Q_UNUSED(auxProg);
     const Resultado r = executar(QStringLiteral("UPDATE DISTRIBUICAO_DISP_EQUIP SET IC_EXCLUSAO_DDE = 'C', "
                                                 "TS_EXCLUSAO_DDE = NOW(), IC_INCLUSAO_DDE = 'C', TS_INCLUSAO_DDE = NOW(), "
-                                                "CD_STATUS_DDE = 'INATIVO' WHERE ID_CODIGO_EQP_DDE = ?"),
+                                                "CD_STATUS_DDE = 'INATIVO' WHERE ID_CODIGO_EQP_DDE = ? "
+                                                // Rows already closed stay as they are: a full load calls this
+                                                // before every person, and rewriting the whole terminal each time
+                                                // costs the square of its people.
+                                                "AND NOT (IC_EXCLUSAO_DDE <=> 'C' AND IC_INCLUSAO_DDE <=> 'C' "
+                                                "AND CD_STATUS_DDE <=> 'INATIVO')"),
                                  {numero(auxEquipamento)});
     if (!r.ok)
         logSql(r, QStringLiteral("JhyrtA"));

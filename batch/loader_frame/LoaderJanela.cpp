@@ -80,6 +80,12 @@ void LoaderJanela::adicionarExpandido(QWidget *w)
     m_extras.append(w);
 }
 
+void LoaderJanela::adicionarFaixa(QWidget *w)
+{
+    auto *v = static_cast<QVBoxLayout *>(layout());
+    v->insertWidget(v->indexOf(lbCurso), w);
+}
+
 void LoaderJanela::vermelho()
 {
     setStyleSheet(QStringLiteral("background-color: #ff6060;"));

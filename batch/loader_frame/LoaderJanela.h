@@ -30,6 +30,8 @@ public:
     bool expandida() const { return m_expandida_; }
     // A make's own part of the expanded window, shown and hidden with the log memo.
     void adicionarExpandido(QWidget *w);
+    // A make's own part of the collapsed strip, always shown (above the status line).
+    void adicionarFaixa(QWidget *w);
 
     QLabel *lbCurso;
     QLabel *lbTerminal;

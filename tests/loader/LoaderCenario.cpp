@@ -219,4 +219,166 @@ LoaderCenario::Execucao LoaderCenario::executar(const QString &tpAtualiza, const
     return e;
 }
 
+bool LoaderCenario::instalar(const QString &nome)
+{
+    QFile::remove(programa(nome));
+    return QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/") + nome, programa(nome));
+}
+
+QString LoaderCenario::programa(const QString &nome) const
+{
+    return velmorHome() + QLatin1Char('/') + nome;
+}
+
+QString LoaderCenario::mensagem(const QString &tpAtualiza, const QString &idEquipo, const QString &ipNotin)
+{
+    const QString caption = tpAtualiza == QLatin1String("PESSOA") ? QStringLiteral("Carga_Pessoa")
+                                                                 : QStringLiteral("Carga_Pessoa_Eqpto") + idEquipo;
+    return ParaLinhaComando(Json_0023(QStringLiteral("A"), tpAtualiza, caption, idEquipo, QStringLiteral("1"), ipNotin));
+}
+
+std::unique_ptr<QProcess> LoaderCenario::iniciar(const QString &nome, const QString &tpAtualiza, const QString &idEquipo,
+                                                 const QString &ipNotin)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(programa(nome), {mensagem(tpAtualiza, idEquipo, ipNotin)});
+    p->waitForStarted(5000);
+    return p;
+}
+
+bool LoaderCenario::esperar(const QList<QProcess *> &processos, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    auto todos = [&] {
+        for (QProcess *p : processos)
+            if (p->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    while (!todos() && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, &loop, &QEventLoop::quit);
+        for (QProcess *p : processos)
+            QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+        limite.start(int(qMax<qint64>(1, timeoutMs - t.elapsed())));
+        if (!todos())
+            loop.exec();
+    }
+    return todos();
+}
+
+LoaderCenario::Execucao LoaderCenario::executarPrograma(const QString &nome, const QString &tpAtualiza,
+                                                        const QString &idEquipo, const QString &ipNotin, int timeoutMs)
+{
+    Execucao e;
+    QElapsedTimer t;
+    t.start();
+    auto p = iniciar(nome, tpAtualiza, idEquipo, ipNotin);
+    e.terminou = esperar({p.get()}, timeoutMs);
+    if (!e.terminou) {
+        p->kill();
+        p->waitForFinished(3000);
+    }
+    e.codigo = p->exitCode();
+    e.ms = t.elapsed();
+    e.saida = QString::fromUtf8(p->readAll());
+    return e;
+}
+
+bool LoaderCenario::grupoHorario(int id, const QString &nome)
+{
+    return sql(QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, "
+                              "IC_VISITANTE_GRH) VALUES (%1, '%2', 'ATIVO', 'N')")
+                   .arg(id)
+                   .arg(nome));
+}
+
+bool LoaderCenario::horario(int id, const QString &nome, const QString &inicio, const QString &fim, const QString &dias)
+{
+    QStringList f;
+    for (int i = 0; i < 7; ++i)
+        f << (dias.mid(i, 1) == QLatin1String("S") ? QStringLiteral("'True'") : QStringLiteral("'False'"));
+    return sql(QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
+                              "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR, CD_STATUS_HOR) "
+                              "VALUES (%1, '%2', '1899-12-30 %3', '1899-12-30 %4', %5, 'ATIVO')")
+                   .arg(id)
+                   .arg(nome, inicio, fim, f.join(QLatin1Char(','))));
+}
+
+bool LoaderCenario::horariosNoEquipamento(int grupo, int equipamento, const QList<int> &horarios)
+{
+    const int ghe = grupo * 1000 + equipamento;
+    if (!sql(QStringLiteral("INSERT INTO GRUPO_HORARIO_EQUIPAMENTOS (ID_CODIGO_GHE, ID_CODIGO_GRH_GHE, ID_CODIGO_EQP_GHE, "
+                            "CD_STATUS_GHE) VALUES (%1, %2, %3, 'ATIVO')")
+                 .arg(ghe)
+                 .arg(grupo)
+                 .arg(equipamento)))
+        return false;
+    for (int h : horarios)
+        if (!sql(QStringLiteral("INSERT INTO GRUPO_HORARIO_EQUIPAMENTO_HORARIOS (ID_CODIGO_GHE_GEH, ID_CODIGO_HOR_GEH, "
+                                "CD_STATUS_GEH) VALUES (%1, %2, 'ATIVO')")
+                     .arg(ghe)
+                     .arg(h)))
+            return false;
+    return true;
+}
+
+bool LoaderCenario::digitalHikvision(int pessoa, int dedo, const QString &modelo, bool panico)
+{
+    return sql(QStringLiteral("INSERT INTO BIO_HIKVISION (ID_CODIGO_BHK, NR_FINGER_BHK, IC_PANICO_BHK, CD_TEMPLATE_BHK, "
+                              "CD_STATUS_BHK, IC_ATUAL_DIST_BHK) VALUES (%1, %2, '%3', '%4', 'ATIVO', 'N')")
+                   .arg(pessoa)
+                   .arg(dedo)
+                   .arg(panico ? QStringLiteral("S") : QStringLiteral("N"), modelo));
+}
+
+QString LoaderCenario::dde(int id, const char *coluna)
+{
+    return valor(QStringLiteral("SELECT %1 FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = %2").arg(QLatin1String(coluna)).arg(id));
+}
+
+QString LoaderCenario::atg(int equipamento)
+{
+    return valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL "
+                                "WHERE ID_CODIGO_EQP_ATG = %1 ORDER BY ID_CODIGO_ATG DESC")
+                     .arg(equipamento));
+}
+
+QString LoaderCenario::recusado(int credencial)
+{
+    return valor(QStringLiteral("SELECT IC_RECUSADO_DSP FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = %1").arg(credencial));
+}
+
+QByteArray LoaderCenario::arquivoFoto(int pessoa) const
+{
+    QFile f(pastaFotos() + QString::number(pessoa) + QStringLiteral(".jpg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool LoaderCenario::terminalComUmaPessoa(int eq, int tipo, const QString &ip, quint16 porta)
+{
+    const int id = 100 + eq;
+    return equipamento(eq, tipo, ip, porta, QStringLiteral("S")) && recarga(eq) && rotaAte(eq)
+        && pessoa(id, QStringLiteral("P%1").arg(id)) && credencial(id * 10, id, 9, QString::number(id));
+}
+
+QList<int> LoaderCenario::cargasTotaisSimultaneas(const QString &programa, const QList<int> &equipamentos, int timeoutMs)
+{
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QList<QProcess *> lista;
+    for (int eq : equipamentos) {
+        procs.push_back(iniciar(programa, QStringLiteral("TOTAL"), QString::number(eq)));
+        lista << procs.back().get();
+    }
+    esperar(lista, timeoutMs);
+    QList<int> codigos;
+    for (const auto &p : procs)
+        codigos << (p->state() == QProcess::NotRunning ? p->exitCode() : -1);
+    return codigos;
+}
+
 } // namespace velmor::test

@@ -806,6 +806,19 @@ private slots:
         QCOMPARE(ler("SELECT CONCAT(IC_INCLUSAO_DDE, CD_STATUS_DDE) FROM DISTRIBUICAO_DISP_EQUIP "
                      "WHERE ID_CODIGO_EQP_DDE = 9"),
                  QString("SATIVO"));
+        // Rows already closed are left as they are: a full load calls this before every person.
+        exec("UPDATE DISTRIBUICAO_DISP_EQUIP SET TS_EXCLUSAO_DDE = '2020-01-01 00:00:00' WHERE ID_CODIGO_EQP_DDE = 7");
+        exec("INSERT INTO DISTRIBUICAO_DISP_EQUIP (ID_CODIGO_DSP_DDE, ID_CODIGO_EQP_DDE, IC_EXCLUSAO_DDE, "
+             "IC_INCLUSAO_DDE, IC_EM_ROTA_DDE, IC_SEGUNDA_ATUAL_ZK_DDE, CD_STATUS_DDE, CD_SEQ_CARGA_DDE, "
+             "TS_RECADASTRO_DDE, CD_USU_CAD_DDE, TS_CADASTRO_DDE) VALUES "
+             "(12, 7, 'N', 'S', 'S', 'N', 'ATIVO', 1, NOW(), 0, NOW())");
+        QVERIFY(m_dm->Validacao_Limpar_DISTRIBUICAO_DISP_EQUIP("btnCarga", "7"));
+        QCOMPARE(contar("SELECT COUNT(*) FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_EQP_DDE = 7 AND "
+                        "TS_EXCLUSAO_DDE = '2020-01-01 00:00:00'"),
+                 2);
+        QCOMPARE(contar("SELECT COUNT(*) FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_EQP_DDE = 7 AND "
+                        "IC_EXCLUSAO_DDE = 'C' AND IC_INCLUSAO_DDE = 'C' AND CD_STATUS_DDE = 'INATIVO'"),
+                 3);
     }
 
     void baixaDeVisitante()

@@ -1,0 +1,131 @@
+#include "TerminalHttp.h"
+
+#include "InstallSettings.h"
+
+#include <QAuthenticator>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace velmor {
+
+static const char *kTentativas = "velmorAuthTentativas";
+
+NucleoHttp::NucleoHttp(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+{
+    qRegisterMetaType<RespostaHttp>();
+    m_nam->setProxy(QNetworkProxy::NoProxy);
+    connect(m_nam, &QNetworkAccessManager::authenticationRequired, this, &NucleoHttp::autenticar);
+}
+
+NucleoHttp::~NucleoHttp()
+{
+    abortar();
+}
+
+void NucleoHttp::setCredenciais(const QString &usuario, const QString &senha)
+{
+    if (usuario != m_usuario || senha != m_senha) {
+        // Credentials the manager keeps from an earlier exchange must not outlive a change.
+        m_nam->clearAccessCache();
+        m_usuario = usuario;
+        m_senha = senha;
+    }
+}
+
+void NucleoHttp::autenticar(QNetworkReply *reply, QAuthenticator *auth)
+{
+    const int tentativas = reply->property(kTentativas).toInt();
+    if (tentativas > 0)
+        return;   // already answered once: the terminal refuses these credentials
+    reply->setProperty(kTentativas, tentativas + 1);
+    auth->setUser(m_usuario);
+    auth->setPassword(m_senha);
+}
+
+bool NucleoHttp::enviar(int passo, const QByteArray &metodo, const QUrl &url, const QByteArray &contentType,
+                        const QByteArray &corpo)
+{
+    if (m_emVoo)
+        return false;
+    QNetworkRequest req(url);
+    if (!contentType.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgenteTerminal));
+    req.setRawHeader("Accept", kAceitaTerminal);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setMaximumRedirectsAllowed(5);
+    req.setTransferTimeout(m_timeoutMs);
+    QNetworkReply *reply = nullptr;
+    if (metodo == "GET")
+        reply = m_nam->get(req);
+    else if (metodo == "PUT")
+        reply = m_nam->put(req, corpo);
+    else if (metodo == "POST")
+        reply = m_nam->post(req, corpo);
+    else if (metodo == "DELETE")
+        reply = m_nam->deleteResource(req);
+    if (!reply)
+        return false;
+    m_emVoo = true;
+    const quint64 geracao = ++m_geracao;
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, geracao, passo] { concluir(reply, geracao, passo); });
+    return true;
+}
+
+void NucleoHttp::concluir(QNetworkReply *reply, quint64 geracao, int passo)
+{
+    reply->deleteLater();
+    if (geracao != m_geracao)
+        return;   // aborted: its answer belongs to nobody
+    m_emVoo = false;
+    m_reply = nullptr;
+    RespostaHttp r;
+    r.passo = passo;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.razao = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    r.corpo = reply->readAll();
+    if (r.status == 0) {
+        r.erroTransporte = true;
+        r.codigoErro = int(reply->error());
+        r.textoErro = reply->errorString();
+    }
+    emit requestDone(r);
+}
+
+void NucleoHttp::abortar()
+{
+    ++m_geracao;
+    m_emVoo = false;
+    if (m_reply) {
+        QNetworkReply *r = m_reply;
+        m_reply = nullptr;
+        r->abort();
+    }
+}
+
+int fusoHorarioMinutos()
+{
+    bool ok = false;
+    const int m = installSetting(Instalacao::FusoHorario).trimmed().toInt(&ok);
+    return ok ? m : -180;
+}
+
+QString corpoParaLog(const QByteArray &corpo, int limite)
+{
+    QString s = QString::fromUtf8(corpo.left(limite * 4));
+    if (s.size() > limite)
+        s = s.left(limite) + QStringLiteral("...");
+    return s;
+}
+
+QByteArray corpoJson(const nlohmann::ordered_json &j)
+{
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+} // namespace velmor

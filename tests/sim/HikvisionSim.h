@@ -1,0 +1,91 @@
+#pragma once
+#include "SimHttpServer.h"
+
+#include <QMap>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace velmor::sim {
+
+// A Hikvision face terminal (ISAPI) on port 80 of its own 127.0.0.N, digest on every path.
+// It keeps what a load leaves on a real terminal: users with validity and plan, one card per
+// user, fingerprints, face photos (the bytes as received), week plans and plan templates, the
+// event target, the clock and the access-control settings. Removing a user removes its card,
+// fingerprints and face.
+//
+// As strict as the terminal: a body that is not what the path takes is refused with 400 and
+// the terminal's status object; a card, fingerprint or face for a user that does not exist,
+// a second face for one user, a face over the size limit, a template naming a week plan
+// that was never set, all 400. JSON paths answer the JSON status object, XML paths the XML
+// ResponseStatus. Unknown paths answer 404.
+//
+// Other tests add the paths they need (capture, door) with route(); a route added for a path
+// the terminal already serves replaces it.
+class HikvisionSim : public QObject {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+    using Rota = std::function<SimAnswer(const SimRequest &)>;
+
+    struct Usuario {
+        QString employeeNo, name, userType, beginTime, endTime, doorRight, planTemplateNo;
+        bool validEnable = false;
+    };
+    struct Digital {
+        int id = 0;
+        QString type, data;
+    };
+
+    explicit HikvisionSim(QObject *parent = nullptr);
+
+    // Port 80 unless a test must choose another.
+    bool listen(const QHostAddress &address, quint16 port = 80);
+    SimHttpServer &http() { return m_http; }
+    void setCredentials(const QString &user, const QString &password);
+    void route(const QString &method, const QString &path, Rota rota);
+
+    void setModel(const QString &model) { m_model = model; }
+    void setFaceLimit(qsizetype bytes) { m_faceLimit = bytes; }
+
+    // The terminal's state.
+    QMap<QString, Usuario> users;
+    QMap<QString, QString> cards;                  // employeeNo -> cardNo
+    QMap<QString, QMap<int, Digital>> fingers;     // employeeNo -> fingerPrintID -> finger
+    QMap<QString, QByteArray> faces;               // FPID -> photo bytes
+    QMap<int, Json> weekPlans;                     // plan -> WeekPlanCfg entries
+    QMap<int, Json> planTemplates;                 // plan -> UserRightPlanTemplate
+    QString eventUrl, eventIp, eventPort, eventAuth;
+    QString localTime, timeZone;
+    bool uploadVerificationPic = true;
+
+    void addUser(const QString &employeeNo, const QString &name);
+    void removeUser(const QString &employeeNo);
+
+    // Status bodies of the terminal.
+    static QByteArray okJson();
+    static SimAnswer erroJson(const QString &subStatus, int status = 400);
+    static QByteArray okXml();
+    static SimAnswer erroXml(const QString &subStatus, int status = 400);
+
+private:
+    SimAnswer handle(const SimRequest &r);
+    SimAnswer deviceInfo(const SimRequest &r);
+    SimAnswer time(const SimRequest &r);
+    SimAnswer httpHosts(const SimRequest &r);
+    SimAnswer acsCfg(const SimRequest &r);
+    SimAnswer userDelete(const SimRequest &r);
+    SimAnswer userRecord(const SimRequest &r, bool upsert);
+    SimAnswer cardSetUp(const SimRequest &r);
+    SimAnswer fingerSetUp(const SimRequest &r);
+    SimAnswer faceDelete(const SimRequest &r);
+    SimAnswer faceRecord(const SimRequest &r);
+    SimAnswer weekPlan(const SimRequest &r, int plano);
+    SimAnswer planTemplate(const SimRequest &r, int plano);
+
+    SimHttpServer m_http;
+    QMap<QString, Rota> m_rotas;   // "METHOD path"
+    QString m_model = QStringLiteral("DS-K1T671M");
+    qsizetype m_faceLimit = 200 * 1024;
+};
+
+} // namespace velmor::sim
