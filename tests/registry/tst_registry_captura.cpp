@@ -59,6 +59,16 @@ private slots:
         QCOMPARE(e, erro);
     }
 
+    // The template is the text of the first fingerData.
+    void modeloDigital()
+    {
+        QCOMPARE(CapturaFacial::modeloDigital("<CaptureFingerPrint><fingerData>QUJD</fingerData><fingerData>XYZ</fingerData>"
+                                              "</CaptureFingerPrint>"),
+                 QStringLiteral("QUJD"));
+        QCOMPARE(CapturaFacial::modeloDigital("<CaptureFingerPrint><fingerData>sem fim"), QString());
+        QCOMPARE(CapturaFacial::modeloDigital("<CaptureFingerPrint/>"), QString());
+    }
+
     // A body that is no whole JPEG never touches the photo.
     void gravarFoto()
     {

@@ -4,7 +4,7 @@
 #include "LeitorDigitalSim.h"
 #include "CapturaFacial.h"
 #include "ShellFixture.h"
-#include "SimHttpServer.h"
+#include "HikvisionSim.h"
 
 #include <QtConcurrent>
 
@@ -142,39 +142,35 @@ private slots:
     // nothing; a store that fails leaves the old template.
     void hikvision_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("dedo");      // what the terminal's sensor reads
+        QTest::addColumn<int>("status");        // a scripted refusal; 0: none
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("modelo");
-        const QByteArray dois = "<CaptureFingerPrint><fingerData>QUJD</fingerData><fingerData>XYZ</fingerData></CaptureFingerPrint>";
-        QTest::newRow("modelo") << 200 << dois << "" << "QUJD";
-        QTest::newRow("sem modelo") << 200 << QByteArray("<CaptureFingerPrint><fingerData></fingerData></CaptureFingerPrint>")
-                                    << "Digital não capturada tente novamente!" << "";
-        QTest::newRow("recusa") << 500 << QByteArray("erro") << "Solicitação Falhou código : 500 tente novamente!" << "";
+        QTest::newRow("modelo") << "QUJD" << 0 << "" << "QUJD";
+        QTest::newRow("sem modelo") << "" << 0 << "Digital não capturada tente novamente!" << "";
+        QTest::newRow("recusa") << "QUJD" << 500 << "Solicitação Falhou código : 500 tente novamente!" << "";
     }
     void hikvision()
     {
+        QFETCH(QString, dedo);
         QFETCH(int, status);
-        QFETCH(QByteArray, corpo);
         QFETCH(QString, mensagem);
         QFETCH(QString, modelo);
         QVERIFY(st->database().exec("DELETE FROM BIO_HIKVISION"));
         QVERIFY(st->database().exec("INSERT INTO BIO_HIKVISION (ID_CODIGO_BHK, NR_FINGER_BHK, CD_TEMPLATE_BHK, CD_STATUS_BHK) "
                                     "VALUES (50, 2, 'ANTIGO', 'ATIVO')"));
-        sim::SimHttpServer t;
-        t.setAuth(sim::SimHttpServer::Auth::Digest, QStringLiteral("webadm"), QStringLiteral("s\"enha"));
-        t.setHandler([status, corpo](const sim::SimRequest &r) {
-            if (r.path != QLatin1String("/ISAPI/AccessControl/CaptureFingerPrint") || !r.body.contains("<fingerNo>1</fingerNo>"))
-                return sim::SimAnswer::status_(404);
-            return sim::SimAnswer::status_(status, corpo, "application/xml");
-        });
-        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.16"))));
+        sim::HikvisionSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("s\"enha"));
+        t.captureFinger = dedo;
+        if (status)
+            t.http().script("CaptureFingerPrint", sim::SimAnswer::status_(status, "erro", "text/plain"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.16")), 0));
         CapturaFacial c;
         c.setCredenciais(QStringLiteral("webadm"), QStringLiteral("s\"enha"));
         QString obtido, falha;
         connect(&c, &CapturaFacial::digitalCapturada, this, [&obtido](const QString &m) { obtido = m; });
         connect(&c, &CapturaFacial::falhou, this, [&falha](const QString &m) { falha = m; });
-        QVERIFY(c.capturarDigital({QStringLiteral("127.0.0.16"), QString::number(t.port()), CapturaFacial::Hikvision}));
+        QVERIFY(c.capturarDigital({QStringLiteral("127.0.0.16"), QString::number(t.http().port()), CapturaFacial::Hikvision}));
         QTRY_VERIFY(!c.ocupada());
         QCOMPARE(falha, mensagem);
         QCOMPARE(obtido, modelo);

@@ -9,6 +9,7 @@
 #include "CanalFotos.h"
 #include "JanelaPorTitulo.h"
 #include "CapturaFacial.h"
+#include "HikvisionSim.h"
 #include "IntelbrasSnapshotSim.h"
 #include "TCadPessoas.h"
 
@@ -436,6 +437,31 @@ private slots:
         QVERIFY(!pedidos.isEmpty());
         QCOMPARE(pedidos.last().method, QStringLiteral("POST"));
         QCOMPARE(pedidos.last().header("user-agent"), QByteArray("Mozilla/4.0 (compatible; ICS)"));
+        fechar();
+    }
+
+    // Hikvision: the picture of the terminal's multipart answer becomes the photo, byte for
+    // byte, and is shown.
+    void capturaHikvision()
+    {
+        sim::HikvisionSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        t.captureJpeg = jpeg(QColor(150, 20, 150));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.18")), 0));
+        QVERIFY(c->equipamento(9, 14, QStringLiteral("127.0.0.18"), t.http().port()));
+        QVERIFY(c->sql("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT IN (8, 14, 18)"));
+        QVERIFY(pessoa(82, "OLGA"));
+        TCadPessoas *p = abrir();
+        consultar(p);
+        QVERIFY(selecionar(p, 82));
+        p->cbListaFaciais()->setCurrentIndex(0);
+        p->btnFotoFacial()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->captura()->ocupada(), 15000);
+        QCOMPARE(Mensagens::recorded(), QStringList{});
+        QFile lido(c->pastaFotos() + QStringLiteral("82.jpg"));
+        QVERIFY(lido.open(QIODevice::ReadOnly));
+        QCOMPARE(lido.readAll(), t.captureJpeg);
+        QCOMPARE(p->foto()->pixmap().toImage(), QImage(lido.fileName()).convertToFormat(p->foto()->pixmap().toImage().format()));
         fechar();
     }
 
