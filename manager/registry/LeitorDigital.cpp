@@ -84,6 +84,11 @@ bool EnrolamentoDigital::gravar(const QSqlDatabase &db, int pessoa, int dedo, bo
         erro->clear();
         return false;
     }
+    return armazenar(db, pessoa, dedo, panico, usuario, erro);
+}
+
+bool EnrolamentoDigital::armazenar(const QSqlDatabase &db, int pessoa, int dedo, bool panico, int usuario, QString *erro)
+{
     const QDateTime agora = QDateTime::currentDateTime();
     const QString sql = QStringLiteral(
         "INSERT INTO BIO_CONTROL_ID (ID_CODIGO_BCI, NR_FINGER_BCI, IC_PANICO_BCI, CD_TEMPLATE_BCI, CD_STATUS_BCI, "

@@ -62,6 +62,8 @@ public:
     // with vehicle 0 (created waiting for the distribution). True when the terminals must be
     // updated; false with the failing statement in *erro.
     bool gravar(const QSqlDatabase &db, int pessoa, int dedo, bool panico, int usuario, QString *erro);
+    // The storing part of gravar(), once the merge (step 10) has been made.
+    bool armazenar(const QSqlDatabase &db, int pessoa, int dedo, bool panico, int usuario, QString *erro);
 
 private:
     QByteArray m_modelos[4];

@@ -5,7 +5,13 @@
 #include "CapturaFacial.h"
 #include "ShellFixture.h"
 #include "HikvisionSim.h"
+#include "SenhasParametros.h"
+#include "TCadBioDigitais.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QtConcurrent>
 
 using namespace velmor;
@@ -30,6 +36,8 @@ private slots:
         Mensagens::startRecording();
         st = std::make_unique<ShellStation>(QStringLiteral("registry_digital"));
         QVERIFY2(st->ok(), qPrintable(st->error()));
+        QVERIFY(st->start());
+        VelmorMain::auxUsuario = 9;
         QVERIFY(st->database().exec("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
     }
     void init()
@@ -191,6 +199,121 @@ private slots:
         QVERIFY(!gravou);
         QVERIFY(erro.startsWith("INSERT INTO BIO_HIKVISION"));
         QCOMPARE(st->value("SELECT GROUP_CONCAT(CD_TEMPLATE_BHK) FROM BIO_HIKVISION WHERE ID_CODIGO_BHK = 50"), QStringLiteral("QUJD"));
+    }
+
+    // The Control iD window: the finger map, choosing a free finger, three captures, the
+    // question, and the finger stored with the hand-back that the terminals must be updated.
+    void janelaControlId()
+    {
+        QVERIFY(st->database().exec("INSERT INTO BIO_CONTROL_ID (ID_CODIGO_BCI, NR_FINGER_BCI, IC_PANICO_BCI, CD_TEMPLATE_BCI, "
+                                    "CD_STATUS_BCI) VALUES (60, 2, 'N', 'A', 'ATIVO'), (60, 5, 'S', 'B', 'ATIVO')"));
+        TCadBioDigitais j(TCadBioDigitais::Marca::ControlId, 60, QStringLiteral("PAULA"));
+        QSignalSpy volta(&j, &TCadBioDigitais::devolver);
+        QCOMPARE(j.cor(2), TCadBioDigitais::Cor::Verde);
+        QCOMPARE(j.cor(5), TCadBioDigitais::Cor::Vermelho);
+        Mensagens::clear();
+        j.dedo(2)->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Dedo já cadastrado!"});
+        j.dedo(3)->click();
+        j.dedo(4)->click();
+        QCOMPARE(j.cor(3), TCadBioDigitais::Cor::Cinza);
+        QCOMPARE(j.cor(4), TCadBioDigitais::Cor::Amarelo);
+        j.btnCadastrar()->click();
+        QTRY_COMPARE(j.lbStatus()->text(), QStringLiteral("Status: Captura 1 concluída! Faça a Captura 2."));
+        j.btnCaptura(2)->click();
+        QTRY_COMPARE(j.lbStatus()->text(), QStringLiteral("Status: Captura 2 concluída! Faça a Captura 3."));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        j.btnCaptura(3)->click();
+        QTRY_COMPARE(volta.count(), 1);
+        QCOMPARE(Mensagens::recorded(), QStringList{"Confirma a inclusão da biometria?"});
+        QCOMPARE(volta.first().value(0).toBool(), true);
+        QCOMPARE(volta.first().value(1).toString(), QStringLiteral("CAD_BIO_CTRLID"));
+        QCOMPARE(st->value("SELECT CONCAT(IC_PANICO_BCI, CD_TEMPLATE_BCI) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 60 "
+                           "AND NR_FINGER_BCI = 4"),
+                 QStringLiteral("NT1+T2+T3"));
+        QCOMPARE(st->value("SELECT COUNT(*) FROM DISPOSITIVOS WHERE ID_CODIGO_PES_DSP = 60 AND ID_CODIGO_DPT_DSP = 5"),
+                 QStringLiteral("1"));
+    }
+
+    // Deleting a finger and switching a panic finger back.
+    void janelaExcluirEPanico()
+    {
+        QVERIFY(st->database().exec("INSERT INTO BIO_CONTROL_ID (ID_CODIGO_BCI, NR_FINGER_BCI, IC_PANICO_BCI, CD_TEMPLATE_BCI, "
+                                    "CD_STATUS_BCI) VALUES (61, 2, 'N', 'A', 'ATIVO'), (61, 5, 'S', 'B', 'ATIVO')"));
+        TCadBioDigitais j(TCadBioDigitais::Marca::ControlId, 61, QStringLiteral("RUI"));
+        QSignalSpy volta(&j, &TCadBioDigitais::devolver);
+        Mensagens::clear();
+        Mensagens::setAnswers({true, true});
+        j.btnExcluir()->click();
+        j.dedo(7)->click();
+        j.dedo(2)->click();
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Escolha uma biometria para ser excluída!",
+                                                      "Não existe biometria cadastrada para esse dedo!",
+                                                      "Confirma a exclusão da biometria número 2 de RUI?",
+                                                      "Biometria excluída do sistema com sucesso"}));
+        QCOMPARE(j.cor(2), TCadBioDigitais::Cor::Cinza);
+        j.dedo(5)->click();
+        j.btnAlteraPanico()->click();
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Deseja alterar a condição de pânico do Dedo 5 para N ?"));
+        QCOMPARE(st->value("SELECT GROUP_CONCAT(CONCAT(NR_FINGER_BCI, IC_PANICO_BCI)) FROM BIO_CONTROL_ID WHERE ID_CODIGO_BCI = 61"),
+                 QStringLiteral("5N"));
+        QCOMPARE(j.cor(5), TCadBioDigitais::Cor::Verde);
+        j.close();
+        QCOMPARE(volta.count(), 1);
+        QCOMPARE(volta.first().value(0).toBool(), true);
+    }
+
+    // The Hikvision window asks "Digital registrada..." only once the finger is stored.
+    void janelaHikvision_data()
+    {
+        QTest::addColumn<bool>("falha");
+        QTest::newRow("gravada") << false;
+        QTest::newRow("gravação recusada") << true;
+    }
+    void janelaHikvision()
+    {
+        QFETCH(bool, falha);
+        QVERIFY(st->database().exec("DELETE FROM BIO_HIKVISION"));
+        QVERIFY(st->database().exec("DELETE FROM EQUIPAMENTOS"));
+        sim::HikvisionSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("s\"enha"));
+        t.captureFinger = QStringLiteral("SElL");
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.19")), 0));
+        QVERIFY(gravarSenhaParametro(st->database().db(), SenhaPar::WebEquip, QStringLiteral("s\"enha")));
+        QVERIFY(st->database().exec(QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'webadm'")));
+        QVERIFY(st->database().exec(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, "
+                                                   "IC_HABILITADO_EQP, CD_IP_EQP, CD_PORTA_EQP, CD_STATUS_EQP) VALUES "
+                                                   "(3, 14, 'HIK', 'True', '127.0.0.19', %1, 'ATIVO')").arg(t.http().port())));
+        QVERIFY(st->database().exec("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT = 14"));
+        st->form()->Parametros();
+        TCadBioDigitais j(TCadBioDigitais::Marca::Hikvision, 62, QStringLiteral("SARA"));
+        QSignalSpy volta(&j, &TCadBioDigitais::devolver);
+        QCOMPARE(j.cbListaFaciais()->count(), 1);
+        j.dedo(1)->click();
+        Mensagens::clear();
+        j.btnCadastrar()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Escolha uma facial Antes!"});
+        j.cbListaFaciais()->setCurrentIndex(0);
+        if (falha)
+            QVERIFY(st->database().exec("ALTER TABLE BIO_HIKVISION ADD COLUMN TST_OBRIGATORIA INT NOT NULL"));
+        Mensagens::clear();
+        Mensagens::setAnswers({false});
+        j.btnCadastrar()->click();
+        QTRY_VERIFY(!j.ocupada());
+        QTRY_VERIFY(!Mensagens::recorded().isEmpty());
+        if (falha) {
+            QVERIFY(st->database().exec("ALTER TABLE BIO_HIKVISION DROP COLUMN TST_OBRIGATORIA"));
+            QCOMPARE(Mensagens::recorded().size(), 1);
+            QVERIFY(Mensagens::recorded().first().startsWith("Erro Sql\r"));
+            QCOMPARE(volta.count(), 0);
+        } else {
+            QCOMPARE(Mensagens::recorded(), QStringList{"Digital registrada, continua o cadastramento?"});
+            QCOMPARE(volta.count(), 1);
+            QCOMPARE(volta.first().value(1).toString(), QStringLiteral("CAD_BIO_HIKVISION"));
+            QCOMPARE(st->value("SELECT CD_TEMPLATE_BHK FROM BIO_HIKVISION WHERE ID_CODIGO_BHK = 62 AND NR_FINGER_BHK = 1"),
+                     QStringLiteral("SElL"));
+        }
     }
 
     void cleanupTestCase()
