@@ -104,6 +104,36 @@ HikvisionSim::HikvisionSim(QObject *parent) : QObject(parent)
     m_http.setHandler([this](const SimRequest &r) { return handle(r); });
     m_http.setAuth(SimHttpServer::Auth::Digest, QStringLiteral("admin"), QStringLiteral("admin"),
                    QStringLiteral("DS-K1T671M"));
+    route(QStringLiteral("POST"), QStringLiteral("/ISAPI/AccessControl/CaptureFaceData"),
+          [this](const SimRequest &r) { return captureFaceData(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/ISAPI/AccessControl/CaptureFingerPrint"),
+          [this](const SimRequest &r) { return captureFingerPrint(r); });
+}
+
+SimAnswer HikvisionSim::captureFaceData(const SimRequest &r)
+{
+    if (!r.body.contains("<CaptureFaceDataCond") || !r.body.contains("<dataType>binary</dataType>"))
+        return erroXml(QStringLiteral("badXmlContent"));
+    if (captureJpeg.isEmpty())
+        return SimAnswer::status_(200, "<CaptureFaceData><captureProgress>0</captureProgress></CaptureFaceData>",
+                                  "application/xml");
+    const QByteArray xml = "<CaptureFaceData version=\"2.0\"><captureProgress>100</captureProgress></CaptureFaceData>";
+    QByteArray corpo = "--MIME_boundary\r\nContent-Disposition: form-data; name=\"CaptureFaceData\"\r\n"
+                       "Content-Type: application/xml\r\nContent-Length:"
+                       + QByteArray::number(xml.size()) + "\r\n\r\n" + xml
+                       + "\r\n--MIME_boundary\r\nContent-Disposition: form-data; name=\"FaceImage\"; filename=\"face.jpg\"\r\n"
+                         "Content-Type: image/jpeg\r\nContent-Length:"
+                       + QByteArray::number(captureJpeg.size()) + "\r\n\r\n" + captureJpeg + "\r\n--MIME_boundary--\r\n";
+    return SimAnswer::status_(200, corpo, "multipart/form-data; boundary=MIME_boundary");
+}
+
+SimAnswer HikvisionSim::captureFingerPrint(const SimRequest &r)
+{
+    if (!r.body.contains("<CaptureFingerPrintCond") || !r.body.contains("<fingerNo>"))
+        return erroXml(QStringLiteral("badXmlContent"));
+    const QByteArray corpo = "<CaptureFingerPrint version=\"2.0\"><fingerData>" + captureFinger.toUtf8()
+                             + "</fingerData><fingerNo>1</fingerNo><fingerPrintQuality>80</fingerPrintQuality></CaptureFingerPrint>";
+    return SimAnswer::status_(200, corpo, "application/xml");
 }
 
 bool HikvisionSim::listen(const QHostAddress &address, quint16 port)

@@ -58,6 +58,12 @@ public:
     QString localTime, timeZone;
     bool uploadVerificationPic = true;
 
+    // What the terminal's camera and fingerprint sensor give to the capture requests: the
+    // face JPEG (sent as the last part of a multipart answer, "Content-Length:<n>" right
+    // after the colon) and the template of the finger placed (empty: no finger).
+    QByteArray captureJpeg;
+    QString captureFinger;
+
     void addUser(const QString &employeeNo, const QString &name);
     void removeUser(const QString &employeeNo);
 
@@ -81,6 +87,8 @@ private:
     SimAnswer faceRecord(const SimRequest &r);
     SimAnswer weekPlan(const SimRequest &r, int plano);
     SimAnswer planTemplate(const SimRequest &r, int plano);
+    SimAnswer captureFaceData(const SimRequest &r);
+    SimAnswer captureFingerPrint(const SimRequest &r);
 
     SimHttpServer m_http;
     QMap<QString, Rota> m_rotas;   // "METHOD path"
