@@ -510,9 +510,12 @@ private slots:
         QVERIFY(lido.open(QIODevice::ReadOnly));
         QCOMPARE(lido.readAll(), foto);
         QCOMPARE(p->foto()->pixmap().toImage(), QImage(lido.fileName()).convertToFormat(p->foto()->pixmap().toImage().format()));
-        const auto logins = t.bodies(QStringLiteral("login.fcgi"));
-        QCOMPARE(logins.size(), 2);
-        QCOMPARE(QString::fromStdString(logins.last().value("password", std::string())), QStringLiteral("web\"senha"));
+        // The monitor's own Control iD driver keeps a session with the terminal too (here
+        // without the installation key, so with an empty password); each capture logs in once.
+        int daCaptura = 0;
+        for (const auto &l : t.bodies(QStringLiteral("login.fcgi")))
+            daCaptura += l.value("password", std::string()) == "web\"senha";
+        QCOMPARE(daCaptura, 2);
         const auto enrolls = t.bodies(QStringLiteral("remote_enroll.fcgi"));
         QCOMPARE(enrolls.size(), 2);
         QCOMPARE(enrolls.last().value("user_id", 0), 999998);
