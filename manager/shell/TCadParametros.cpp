@@ -136,11 +136,6 @@ TCadParametros::TCadParametros(QWidget *parent)
     : CadastroFrame(11, QStringLiteral("btnParametros"), QStringLiteral("Cadastro de Parâmetros"), parent)
 {
     setObjectName(QStringLiteral("CadParametros"));
-    auto *estilo = new QPushButton(QStringLiteral("Estilo"), this);
-    estilo->setObjectName(QStringLiteral("btnEstilo"));
-    barraBotoes()->addWidget(estilo);
-    connect(estilo, &QPushButton::clicked, this, [this] { alternarEstilo(QSize(927, 625)); });
-    setPainelCentrado(QSize(937, 673));
     m_painel = new QWidget(this);
     auto *pl = new QVBoxLayout(m_painel);
     pl->setContentsMargins(0, 0, 0, 0);
@@ -451,6 +446,8 @@ void TCadParametros::habilitarCampos(bool on)
     if (!on)
         m_senhaEmail->setEnabled(false);
 }
+
+void TCadParametros::aposProgresso() { Cancelar(); }
 
 void TCadParametros::Consultar() { ShowMessage(QStringLiteral("Consulta Inexistente!")); }
 void TCadParametros::Incluir() { ShowMessage(QStringLiteral("Inclusão não permitida")); }

@@ -42,6 +42,7 @@ protected:
     void Cancelar() override;
     void Confirma() override;
     void habilitarCampos(bool on) override;
+    void aposProgresso() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

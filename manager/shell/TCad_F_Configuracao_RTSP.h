@@ -1,11 +1,7 @@
 #pragma once
 #include "CadastroFrame.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QStandardItemModel;
-class QTableView;
 
 namespace velmor {
 
@@ -16,52 +12,16 @@ class TCad_F_Configuracao_RTSP : public CadastroFrame {
 public:
     explicit TCad_F_Configuracao_RTSP(QWidget *parent = nullptr);
 
-    QTableView *grid() const { return m_grid; }
-    QLineEdit *edtLocal() const { return m_local; }
-    QLineEdit *edtEndereco() const { return m_endereco; }
-    QLabel *lblQtde() const { return m_qtde; }
-    QWidget *painelConsulta() const { return m_consulta; }
-    QLineEdit *edtConsultaLocal() const { return m_consultaLocal; }
-    QPushButton *btnExecutar() const { return m_executar; }
-    QPushButton *btnLimpar() const { return m_limpar; }
-    QPushButton *btnCancelarConsulta() const { return m_cancelarConsulta; }
-    int linhas() const;
-    QString local(int row) const;
-    QString endereco(int row) const;   // as stored
+    static DescricaoCadastro descricaoTela();
+
+    QLineEdit *edtLocal() const;
+    QLineEdit *edtEndereco() const;
+    QLineEdit *edtConsultaLocal() const { return filtro(QStringLiteral("DS_LOCAL_RTS")); }
+    QString local(int row) const { return valor(row, QStringLiteral("DS_LOCAL_RTS")); }
+    QString endereco(int row) const { return valor(row, QStringLiteral("DS_RTSP_CONNECT_RTS")); }
 
     // The address as the list shows it: "user:password@" becomes "user:****@".
     static QString enderecoMascarado(const QString &endereco);
-
-    void Executar();
-
-protected:
-    void Consultar() override;
-    void Incluir() override;
-    void Excluir() override;
-    void Alterar() override;
-    void Cancelar() override;
-    void Confirma() override;
-    void habilitarCampos(bool on) override;
-    void aposProgresso() override;
-
-private:
-    bool ler(const QString &sql, const QVariantList &valores, bool avisarVazio);
-    bool lerAtivos();
-    void mostrarAtual();
-    void definirLinha(int row, const QString &id, const QString &local, const QString &endereco);
-
-    QTableView *m_grid;
-    QStandardItemModel *m_model;
-    QLineEdit *m_local;
-    QLineEdit *m_endereco;
-    QLabel *m_qtde;
-    QWidget *m_consulta;
-    QLineEdit *m_consultaLocal;
-    QPushButton *m_executar;
-    QPushButton *m_limpar;
-    QPushButton *m_cancelarConsulta;
-    int m_linhaEditada = -1;
-    bool m_nova = false;
 };
 
 } // namespace velmor

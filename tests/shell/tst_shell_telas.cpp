@@ -316,7 +316,7 @@ private slots:
         QVERIFY(r);
         r->setPassoProgressoMs(1);
         QCOMPARE(r->linhas(), 0);
-        QCOMPARE(r->lblQtde()->text(), QStringLiteral("Qtde : 0"));
+        QCOMPARE(r->lbQtde()->text(), QStringLiteral("0"));
         Mensagens::clear();
         r->btnConfirma()->click();
         r->btnAlterar()->click();
@@ -347,10 +347,10 @@ private slots:
         r->btnCancelar()->click();
         QCOMPARE(r->linhas(), 2);
         QCOMPARE(r->local(0), QStringLiteral("Garagem"));
-        QCOMPARE(r->grid()->model()->index(1, 1).data().toString(), QStringLiteral("rtsp://admin:****@10.0.0.20:554/stream1"));
+        QCOMPARE(r->grade()->model()->index(1, 1).data().toString(), QStringLiteral("rtsp://admin:****@10.0.0.20:554/stream1"));
 
         // Alter the second row.
-        r->grid()->setCurrentIndex(r->grid()->model()->index(1, 0));
+        r->grade()->setCurrentIndex(r->grade()->model()->index(1, 0));
         r->btnAlterar()->click();
         QCOMPARE(r->edtEndereco()->text(), QStringLiteral("rtsp://admin:s3nha@10.0.0.20:554/stream1"));
         r->edtLocal()->setText("Portão Social");
@@ -360,7 +360,7 @@ private slots:
                  QStringLiteral("1"));
 
         // Delete the first: inactive, still in view until the next read.
-        r->grid()->setCurrentIndex(r->grid()->model()->index(0, 0));
+        r->grade()->setCurrentIndex(r->grade()->model()->index(0, 0));
         Mensagens::clear();
         Mensagens::setAnswers({true});
         r->btnExcluir()->click();
@@ -384,11 +384,11 @@ private slots:
         QVERIFY(st->database().exec("INSERT INTO RTSPPHOTOSTATION (DS_LOCAL_RTS, DS_RTSP_CONNECT_RTS, CD_USUARIO_RTS, "
                                     "TS_CADASTRO_RTS, CD_STATUS_RTS) VALUES ('Portão Fundos', 'rtsp://x', 1, NOW(), 'ATIVO')"));
         r->btnConsultar()->click();
-        QVERIFY(!r->painelConsulta()->isHidden());
+        QVERIFY(!r->pnConsulta()->isHidden());
         QVERIFY(!r->btnIncluir()->isEnabled());
         r->edtConsultaLocal()->setText("Port*Fun");
         r->btnExecutar()->click();
-        QVERIFY(r->painelConsulta()->isHidden());
+        QVERIFY(r->pnConsulta()->isHidden());
         QCOMPARE(r->linhas(), 1);
         QCOMPARE(r->local(0), QStringLiteral("Portão Fundos"));
 

@@ -166,7 +166,16 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
         return load(body);
     if (ep == QLatin1String("user_set_image_list.fcgi"))
         return images(body);
+    if (ep == QLatin1String("remote_enroll.fcgi"))
+        return remoteEnroll(body);
     return erro(QStringLiteral("not found"), 404);
+}
+
+SimAnswer ControlIdSim::remoteEnroll(const Json &body)
+{
+    if (body.value("type", std::string()) != "face" || !body.contains("user_id"))
+        return erro(QStringLiteral("invalid enroll"));
+    return SimAnswer::json("{}");
 }
 
 SimAnswer ControlIdSim::create(const Json &body, bool modify)

@@ -122,6 +122,9 @@ private:
     SimAnswer destroy(const Json &body);
     SimAnswer load(const Json &body);
     SimAnswer images(const Json &body);
+    // Remote enrolment (face capture): the terminal takes the picture and pushes it to the
+    // monitor; here it only answers, and the request stays in the record.
+    SimAnswer remoteEnroll(const Json &body);
     static bool matches(const Json &row, const Json &where);
     void cascadeUser(qint64 id);
 
