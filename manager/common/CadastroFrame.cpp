@@ -355,7 +355,7 @@ QVariantMap CadastroFrame::bufferEdicao() const
 
 bool CadastroFrame::linhaVisivel(const QVariantMap &linha) const
 {
-    if (!m_desc.filtroAtivos)
+    if (!m_desc.filtroAtivos || !m_desc.temStatus)
         return true;
     return RegistroTabela::texto(linha.value(m_desc.status())) == QLatin1String("ATIVO");
 }
@@ -432,9 +432,13 @@ QString CadastroFrame::sqlCarga() const
     QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela;
     if (m_desc.cargaSoAtivos)
         sql += QStringLiteral(" WHERE ") + m_desc.status() + QStringLiteral(" = \"ATIVO\"");
-    if (!m_desc.descricao().isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_desc.descricao();
-    return sql;
+    return sql + ordem();
+}
+
+QString CadastroFrame::ordem() const
+{
+    const QString coluna = m_desc.ordemDaTabela ? m_desc.chaveEfetiva() : m_desc.descricao();
+    return coluna.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + coluna;
 }
 
 bool CadastroFrame::carregarDados()
@@ -451,15 +455,14 @@ bool CadastroFrame::carregarDados()
 
 QString CadastroFrame::sqlConsulta() const
 {
-    QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela + QStringLiteral(" WHERE ") + m_desc.status()
-                  + QStringLiteral(" = \"ATIVO\"");
+    QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela;
+    if (m_desc.temStatus)
+        sql += QStringLiteral(" WHERE ") + m_desc.status() + QStringLiteral(" = \"ATIVO\"");
     for (const FiltroCadastro &f : std::as_const(m_desc.filtros)) {
         const QLineEdit *e = m_filtros.value(f.coluna);
         sql += SqlForm(sql, f.coluna, e ? e->text() : QString(), f.tipo, QStringLiteral("="), VelmorMain::auxBanco);
     }
-    if (!m_desc.descricao().isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_desc.descricao();
-    return sql;
+    return sql + ordem();
 }
 
 void CadastroFrame::mostrarLinhaPendente()
@@ -602,10 +605,12 @@ void CadastroFrame::Incluir()
     }
     QVariantMap nova;
     const QString cod = m_desc.codigo;
-    nova.insert(m_desc.status(), QStringLiteral("ATIVO"));
-    nova.insert(m_desc.colunaUsuCad.isEmpty() ? QStringLiteral("CD_USU_CAD_") + cod : m_desc.colunaUsuCad,
-                VelmorMain::auxUsuario);
-    nova.insert(QStringLiteral("TS_CADASTRO_") + cod, QDateTime::currentDateTime());
+    if (m_desc.temStatus) {
+        nova.insert(m_desc.status(), QStringLiteral("ATIVO"));
+        nova.insert(m_desc.colunaUsuCad.isEmpty() ? QStringLiteral("CD_USU_CAD_") + cod : m_desc.colunaUsuCad,
+                    VelmorMain::auxUsuario);
+        nova.insert(QStringLiteral("TS_CADASTRO_") + cod, QDateTime::currentDateTime());
+    }
     for (auto it = m_desc.novosValores.cbegin(); it != m_desc.novosValores.cend(); ++it)
         nova.insert(it.key(), it.value());
     m_linhas.append(nova);
@@ -618,7 +623,7 @@ void CadastroFrame::Incluir()
     const bool defaults = preencherNovo(m_linhas[m_editada]);
     abrirEditoresGrade();
     mostrarLinhaPendente();
-    modoEdicao(true);
+    modoEdicao(m_desc.incluirDesabilita);
     if (!defaults)
         ShowMessage(QStringLiteral("Erro inclusão do Registro!"));
     if (QWidget *w = editor(m_desc.descricao()))
