@@ -36,8 +36,12 @@ QString TCadHorarios::horaExibida(const QString &armazenada)
     const QDateTime dt = QDateTime::fromString(armazenada, Qt::ISODate);
     if (dt.isValid())
         return dt.time().toString(QStringLiteral("HH:mm"));
-    const QDateTime alt = QDateTime::fromString(armazenada, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return alt.isValid() ? alt.time().toString(QStringLiteral("HH:mm")) : armazenada;
+    for (const QString &forma : {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
+        const QDateTime alt = QDateTime::fromString(armazenada, forma);
+        if (alt.isValid())
+            return alt.time().toString(QStringLiteral("HH:mm"));
+    }
+    return armazenada;
 }
 
 DescricaoCadastro TCadHorarios::descricaoTela()
