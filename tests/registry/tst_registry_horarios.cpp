@@ -345,6 +345,49 @@ private slots:
         fechar(21);
     }
 
+    // A write that fails half-way leaves nothing done: the group keeps its links, the link
+    // keeps its schedules.
+    void falhaNoMeioDesfazTudo()
+    {
+        QVERIFY(sql("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, IC_VISITANTE_GRH) "
+                    "VALUES (950, 'TRAVADO', 'ATIVO', 'N')"));
+        QVERIFY(sql("INSERT INTO GRUPO_HORARIO_EQUIPAMENTOS (ID_CODIGO_GHE, ID_CODIGO_GRH_GHE, ID_CODIGO_EQP_GHE, CD_STATUS_GHE) "
+                    "VALUES (950, 950, 905, 'ATIVO')"));
+        QVERIFY(sql("INSERT INTO GRUPO_HORARIO_EQUIPAMENTO_HORARIOS (ID_CODIGO_GHE_GEH, ID_CODIGO_HOR_GEH, CD_STATUS_GEH) "
+                    "VALUES (950, 901, 'ATIVO')"));
+        const QString links = "SELECT CD_STATUS_GHE FROM GRUPO_HORARIO_EQUIPAMENTOS WHERE ID_CODIGO_GHE = 950";
+        const QString horarios = "SELECT CD_STATUS_GEH FROM GRUPO_HORARIO_EQUIPAMENTO_HORARIOS WHERE ID_CODIGO_GHE_GEH = 950";
+
+        // The group's own write fails after its links were set inactive.
+        QVERIFY(sql("CREATE TRIGGER TRAVA_GRH BEFORE UPDATE ON GRUPO_HORARIOS FOR EACH ROW BEGIN IF OLD.ID_CODIGO_GRH = 950 "
+                    "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'travado'; END IF; END"));
+        auto *g = abrir<TCadGrupoHorarios>(14);
+        g->setLinhaAtual(linhaDe(g, "ID_CODIGO_GRH", "950"));
+        Mensagens::clear();
+        g->btnExcluir()->click();
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Você tem certeza que deseja excluir o registro?",
+                                                     "Erro ao Excluir Registro."}));
+        QCOMPARE(valor(links), QStringLiteral("ATIVO"));
+        QCOMPARE(valor("SELECT CD_STATUS_GRH FROM GRUPO_HORARIOS WHERE ID_CODIGO_GRH = 950"), QStringLiteral("ATIVO"));
+        fechar(14);
+        QVERIFY(sql("DROP TRIGGER TRAVA_GRH"));
+
+        // The link's write fails after its schedules were set inactive.
+        QVERIFY(sql("CREATE TRIGGER TRAVA_GHE BEFORE UPDATE ON GRUPO_HORARIO_EQUIPAMENTOS FOR EACH ROW BEGIN IF "
+                    "OLD.ID_CODIGO_GHE = 950 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'travado'; END IF; END"));
+        auto *e = abrir<TCadGrupoHorarioEquipamentos>(21);
+        e->escolherGrupo(950, "TRAVADO");
+        QCOMPARE(e->equipamento(), 905);
+        Mensagens::clear();
+        e->btnExcluir()->click();
+        QCOMPARE(Mensagens::recorded().size(), 2);
+        QVERIFY(Mensagens::recorded().last().startsWith("Erro Sql\r"));
+        QCOMPARE(valor(horarios), QStringLiteral("ATIVO"));
+        QCOMPARE(valor(links), QStringLiteral("ATIVO"));
+        fechar(21);
+        QVERIFY(sql("DROP TRIGGER TRAVA_GHE"));
+    }
+
     void adicionarSemSelecao()
     {
         auto *e = abrir<TCadGrupoHorarioEquipamentos>(21);
