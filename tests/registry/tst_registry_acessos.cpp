@@ -1,6 +1,6 @@
 // Operators, operator groups and their program rights, driven offscreen on the private
 // database and checked through the real login of the management program.
-#include "ShellFixture.h"
+#include "TelaTeste.h"
 #include "ListVal.h"
 #include "SenhaOperador.h"
 #include "TCadGrupoPrivProgramas.h"
@@ -22,27 +22,9 @@ class TstRegistryAcessos : public QObject {
     Q_OBJECT
     std::unique_ptr<ShellStation> st;
 
-    template <class T> T *abrir(int tag)
-    {
-        st->form()->abrirJanela(tag);
-        auto *j = qobject_cast<T *>(st->form()->janela(tag));
-        if (j)
-            j->setPassoProgressoMs(1);
-        return j;
-    }
-    void fechar(int tag)
-    {
-        st->form()->FechaJanelas(tag);
-        deixarRodar();
-    }
-    bool sql(const QString &s)
-    {
-        QString erro;
-        const bool ok = st->database().exec(s, &erro);
-        if (!ok)
-            qWarning() << erro;
-        return ok;
-    }
+    template <class T> T *abrir(int tag) { return abrirTela<T>(*st, tag); }
+    void fechar(int tag) { fecharTela(*st, tag); }
+    bool sql(const QString &s) { return executarSql(*st, s); }
     QString valor(const QString &s) { return st->value(s); }
     // Operators written straight into the table: (group, login, status, name) each.
     bool operadores(const QList<QStringList> &linhas)
@@ -149,9 +131,7 @@ private slots:
         if (!operador.isEmpty())
             QVERIFY(operadores({{"4", "RONDA1", operador, "R"}}));
         auto *g = abrir<TCadGrupoPrivilegios>(1);
-        for (int i = 0; i < g->linhas(); ++i)
-            if (g->valor(i, "ID_CODIGO_GRU") == "4")
-                g->setLinhaAtual(i);
+        g->setLinhaAtual(linhaCom(g, "ID_CODIGO_GRU", "4"));
         QCOMPARE(g->valor(g->linhaAtual(), "ID_CODIGO_GRU"), QStringLiteral("4"));
         Mensagens::clear();
         g->btnExcluir()->click();
@@ -389,9 +369,7 @@ private slots:
 
         // A reset asks for a new one-time password and forces the change again.
         u = abrir<TCadUsuarios>(8);
-        for (int i = 0; i < u->linhas(); ++i)
-            if (u->valor(i, "CD_USUARIO_USU") == "VIGIA")
-                u->setLinhaAtual(i);
+        u->setLinhaAtual(linhaCom(u, "CD_USUARIO_USU", "VIGIA"));
         u->btnAlterar()->click();
         u->cbReset()->setCurrentText("S");
         Mensagens::clear();

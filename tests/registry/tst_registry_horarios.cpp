@@ -1,7 +1,7 @@
 // Schedules, schedule groups and their equipment links, driven offscreen on the private
 // database; the real rules engine then decides accesses by the windows entered here.
 #include "RegrasTeste.h"
-#include "ShellFixture.h"
+#include "TelaTeste.h"
 
 #include "GravaLog.h"
 #include "Json.h"
@@ -31,19 +31,8 @@ class TstRegistryHorarios : public QObject {
     std::unique_ptr<DriverTeste> m_driver;
     quint16 m_portaRegras = 0;
 
-    template <class T> T *abrir(int tag)
-    {
-        st->form()->abrirJanela(tag);
-        auto *j = qobject_cast<T *>(st->form()->janela(tag));
-        if (j)
-            j->setPassoProgressoMs(1);
-        return j;
-    }
-    void fechar(int tag)
-    {
-        st->form()->FechaJanelas(tag);
-        deixarRodar();
-    }
+    template <class T> T *abrir(int tag) { return abrirTela<T>(*st, tag); }
+    void fechar(int tag) { fecharTela(*st, tag); }
     bool sql(const QString &s)
     {
         QString erro;
@@ -67,13 +56,6 @@ class TstRegistryHorarios : public QObject {
             h->setTextoEditor(d, "True");
         h->btnConfirma()->click();
         return Mensagens::recorded();
-    }
-    int linhaDe(CadastroFrame *f, const QString &coluna, const QString &texto)
-    {
-        for (int i = 0; i < f->linhas(); ++i)
-            if (f->valor(i, coluna) == texto)
-                return i;
-        return -1;
     }
     QStringList textos(QTableWidget *t, int coluna)
     {
@@ -152,7 +134,7 @@ private slots:
             // Read back through the driver as typed.
             QTRY_VERIFY(!h->editando());
             h->btnCancelar()->click();
-            const int r = linhaDe(h, "DS_HORARIO_HOR", ds);
+            const int r = linhaCom(h, "DS_HORARIO_HOR", ds);
             QVERIFY(r >= 0);
             QCOMPARE(h->grade()->model()->index(r, 1).data().toString(), ini);
             QCOMPARE(h->grade()->model()->index(r, 2).data().toString(), fim);
@@ -193,7 +175,7 @@ private slots:
         QVERIFY(sql(ligacao.arg(id)));
         QTRY_VERIFY(!h->editando());
         h->btnCancelar()->click();
-        h->setLinhaAtual(linhaDe(h, "ID_CODIGO_HOR", id));
+        h->setLinhaAtual(linhaCom(h, "ID_CODIGO_HOR", id));
         Mensagens::clear();
         h->btnExcluir()->click();
         QCOMPARE(Mensagens::recorded(), mensagens);
@@ -210,7 +192,7 @@ private slots:
         auto *g = abrir<TCadGrupoHorarios>(14);
         QVERIFY(g);
         // Group 1 is refused before the question.
-        g->setLinhaAtual(linhaDe(g, "ID_CODIGO_GRH", "1"));
+        g->setLinhaAtual(linhaCom(g, "ID_CODIGO_GRH", "1"));
         g->btnExcluir()->click();
         QCOMPARE(Mensagens::recorded(), QStringList{"Não é permitida a exclusão do Grupo de Horário 1 Livre!"});
         QCOMPARE(valor("SELECT CD_STATUS_GRH FROM GRUPO_HORARIOS WHERE ID_CODIGO_GRH = 1"), QStringLiteral("ATIVO"));
@@ -227,7 +209,7 @@ private slots:
                     "(" + id + ", 905, 'ATIVO'), (" + id + ", 901, 'ATIVO')"));
         QVERIFY(sql("UPDATE PESSOA SET ID_CODIGO_GRH_PES = " + id + " WHERE ID_CODIGO_PES = 14"));
         QTRY_VERIFY(!g->editando());
-        g->setLinhaAtual(linhaDe(g, "ID_CODIGO_GRH", id));
+        g->setLinhaAtual(linhaCom(g, "ID_CODIGO_GRH", id));
         Mensagens::clear();
         g->btnExcluir()->click();
         QCOMPARE(Mensagens::recorded(), (QStringList{"Você tem certeza que deseja excluir o registro?",
@@ -236,7 +218,7 @@ private slots:
         QCOMPARE(valor("SELECT COUNT(*) FROM GRUPO_HORARIO_EQUIPAMENTOS WHERE CD_STATUS_GHE = 'ATIVO' AND "
                        "ID_CODIGO_GRH_GHE = " + id),
                  QStringLiteral("0"));
-        QCOMPARE(linhaDe(g, "ID_CODIGO_GRH", id), -1);
+        QCOMPARE(linhaCom(g, "ID_CODIGO_GRH", id), -1);
         fechar(14);
     }
 
@@ -362,7 +344,7 @@ private slots:
         QVERIFY(sql("CREATE TRIGGER TRAVA_GRH BEFORE UPDATE ON GRUPO_HORARIOS FOR EACH ROW BEGIN IF OLD.ID_CODIGO_GRH = 950 "
                     "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'travado'; END IF; END"));
         auto *g = abrir<TCadGrupoHorarios>(14);
-        g->setLinhaAtual(linhaDe(g, "ID_CODIGO_GRH", "950"));
+        g->setLinhaAtual(linhaCom(g, "ID_CODIGO_GRH", "950"));
         Mensagens::clear();
         g->btnExcluir()->click();
         QCOMPARE(Mensagens::recorded(), (QStringList{"Você tem certeza que deseja excluir o registro?",

@@ -1,5 +1,5 @@
 // The vehicle models screen: one maker at a time, handed over by the vehicle screen.
-#include "ShellFixture.h"
+#include "TelaTeste.h"
 #include "TCad_F_Modelos.h"
 
 #include <QLineEdit>
@@ -12,27 +12,9 @@ class TstRegistryModelos : public QObject {
     Q_OBJECT
     std::unique_ptr<ShellStation> st;
 
-    TCad_F_Modelos *abrir()
-    {
-        st->form()->abrirJanela(32);
-        auto *m = qobject_cast<TCad_F_Modelos *>(st->form()->janela(32));
-        if (m)
-            m->setPassoProgressoMs(1);
-        return m;
-    }
-    void fechar(int tag)
-    {
-        st->form()->FechaJanelas(tag);
-        deixarRodar();
-    }
-    bool sql(const QString &s)
-    {
-        QString erro;
-        const bool ok = st->database().exec(s, &erro);
-        if (!ok)
-            qWarning() << erro;
-        return ok;
-    }
+    TCad_F_Modelos *abrir() { return abrirTela<TCad_F_Modelos>(*st, 32); }
+    void fechar(int tag) { fecharTela(*st, tag); }
+    bool sql(const QString &s) { return executarSql(*st, s); }
     QStringList modelos(TCad_F_Modelos *m)
     {
         QStringList r;
