@@ -1,5 +1,6 @@
 #include "CadastroFrame.h"
 
+#include "Db.h"
 #include "Funcoes.h"
 #include "Mensagem.h"
 #include "VelmorMain.h"
@@ -730,6 +731,43 @@ void CadastroFrame::Excluir()
         rodarProgresso();
     if (!m_desc.msgExclusaoOk.isEmpty())
         ShowMessage(m_desc.msgExclusaoOk);
+}
+
+int CadastroFrame::contar(const QString &sql, const QVariantList &valores)
+{
+    SqlQuery q(conexao());
+    if (!q.exec(sql, valores)) {
+        ShowMessage(QStringLiteral("Erro Sql \r") + sql);
+        return -1;
+    }
+    return q.countRows();
+}
+
+void CadastroFrame::excluirDaTabela(const QString &sqlGuarda, const QString &msgEmUso)
+{
+    if (m_visiveis.isEmpty() || m_atual < 0) {
+        ShowMessage(m_desc.msgSemExclusao);
+        return;
+    }
+    const QVariant id = linhaCorrente().value(m_desc.chaveEfetiva());
+    const int n = contar(sqlGuarda, {id});
+    if (n < 0)
+        return;
+    if (n > 0) {
+        ShowMessage(msgEmUso.arg(n));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Você tem certeza que deseja excluir o registro?")))
+        return;
+    SqlQuery d(conexao());
+    if (!d.exec(QStringLiteral("DELETE FROM ") + m_desc.tabela + QStringLiteral(" WHERE ") + m_desc.chaveEfetiva()
+                    + QStringLiteral(" = ?"),
+                {id})) {
+        ShowMessage(m_desc.msgFalhaExclusao);
+        return;
+    }
+    carregarDados();
+    rodarProgresso();
 }
 
 void CadastroFrame::mostrarConsulta()

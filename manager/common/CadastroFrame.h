@@ -206,6 +206,11 @@ protected:
     // Atualizacao: the bar runs from 0 to 20 (its range ends at 10), then aposProgresso().
     void rodarProgresso();
 
+    // The rows of a guard statement counted; -1 after the "Erro Sql \r" message of a failure.
+    int contar(const QString &sql, const QVariantList &valores);
+    // "Excluir" that removes the current row from the table: refused with `msgEmUso` (its %1
+    // the count) while the guard statement, given the row's key, finds rows.
+    void excluirDaTabela(const QString &sqlGuarda, const QString &msgEmUso);
     // Loads the rows of a statement into the list; false (nothing changed) when it fails.
     bool carregar(const QString &sql, const QVariantList &valores = {});
     // Carregar_Dados_Tela.

@@ -444,14 +444,12 @@ void TCadGrupoHorarioEquipamentos::Excluir()
         ShowMessage(QStringLiteral("Escolher um Grupo de Horário e um Equipamento para Exclusão!"));
         return;
     }
-    const QString conta = QStringLiteral(
-        "SELECT ID_CODIGO_PES FROM PESSOA WHERE ID_CODIGO_GRH_PES = ? AND CD_STATUS_PES = \"ATIVO\"");
-    SqlQuery c(conexao());
-    if (!c.exec(conta, {m_grh})) {
-        ShowMessage(QStringLiteral("Erro Sql \r") + conta);
+    const int n = contar(QStringLiteral("SELECT ID_CODIGO_PES FROM PESSOA WHERE ID_CODIGO_GRH_PES = ? AND "
+                                        "CD_STATUS_PES = \"ATIVO\""),
+                         {m_grh});
+    if (n < 0)
         return;
-    }
-    if (const int n = c.countRows(); n > 0) {
+    if (n > 0) {
         ShowMessage(QStringLiteral("Exclusão não permitida existem %1 Pessoas cadastradas neste Grupo de Horários!").arg(n));
         return;
     }

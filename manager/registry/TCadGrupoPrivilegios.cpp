@@ -81,31 +81,9 @@ qlonglong TCadGrupoPrivilegios::gravar(QVariantMap &l, bool nova)
 
 void TCadGrupoPrivilegios::Excluir()
 {
-    if (linhas() == 0 || linhaAtual() < 0) {
-        ShowMessage(descricao().msgSemExclusao);
-        return;
-    }
-    const QVariant id = linhaCorrente().value(QStringLiteral("ID_CODIGO_GRU"));
-    const QString conta = QStringLiteral("SELECT ID_CODIGO_USU FROM USUARIO WHERE ID_CODIGO_GRU_USU = ?");
-    SqlQuery q(conexao());
-    if (!q.exec(conta, {id})) {
-        ShowMessage(QStringLiteral("Erro Sql \r") + conta);
-        return;
-    }
-    if (const int n = q.countRows(); n > 0) {
-        ShowMessage(QStringLiteral("Exclusão não permitida existem %1 Usuários cadastrados neste Grupo!").arg(n));
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("Você tem certeza que deseja excluir o registro?")))
-        return;
-    const QString apaga = QStringLiteral("DELETE FROM GRUPO_USUARIO WHERE ID_CODIGO_GRU = ?");
-    SqlQuery d(conexao());
-    if (!d.exec(apaga, {id})) {
-        ShowMessage(QStringLiteral("Erro ao Excluir Registro."));
-        return;
-    }
-    carregarDados();
-    rodarProgresso();
+    // Operators of any status keep their group; its rights rows stay.
+    excluirDaTabela(QStringLiteral("SELECT ID_CODIGO_USU FROM USUARIO WHERE ID_CODIGO_GRU_USU = ?"),
+                    QStringLiteral("Exclusão não permitida existem %1 Usuários cadastrados neste Grupo!"));
 }
 
 VELMOR_REGISTRAR_JANELA(1, TCadGrupoPrivilegios)

@@ -131,31 +131,11 @@ void TCadHorarios::antesDeGravar(QVariantMap &l)
 
 void TCadHorarios::Excluir()
 {
-    if (linhas() == 0 || linhaAtual() < 0) {
-        ShowMessage(QStringLiteral("Não existe Registros para serem Excluídos"));
-        return;
-    }
-    const QVariant id = linhaCorrente().value(QStringLiteral("ID_CODIGO_HOR"));
-    const QString conta = QStringLiteral(
-        "SELECT ID_CODIGO_HOR_GHH FROM GRUPO_HORARIOS_HORARIOS WHERE ID_CODIGO_HOR_GHH = ? AND CD_STATUS_GHH = \"ATIVO\"");
-    SqlQuery q(conexao());
-    if (!q.exec(conta, {id})) {
-        ShowMessage(QStringLiteral("Erro Sql \r") + conta);
-        return;
-    }
-    if (const int n = q.countRows(); n > 0) {
-        ShowMessage(QStringLiteral("Exclusão não permitida existem %1 Grupos de Horários cadastrados com este Horário!").arg(n));
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("Você tem certeza que deseja excluir o registro?")))
-        return;
-    SqlQuery d(conexao());
-    if (!d.exec(QStringLiteral("DELETE FROM HORARIOS WHERE ID_CODIGO_HOR = ?"), {id})) {
-        ShowMessage(QStringLiteral("Erro ao Excluir Registro."));
-        return;
-    }
-    carregarDados();
-    rodarProgresso();
+    // Only the older link table holds a schedule back; links to equipment that name a deleted
+    // schedule are shown as not found and ignored by the rules engine.
+    excluirDaTabela(QStringLiteral("SELECT ID_CODIGO_HOR_GHH FROM GRUPO_HORARIOS_HORARIOS WHERE ID_CODIGO_HOR_GHH = ? "
+                                   "AND CD_STATUS_GHH = \"ATIVO\""),
+                    QStringLiteral("Exclusão não permitida existem %1 Grupos de Horários cadastrados com este Horário!"));
 }
 
 DescricaoCadastro TCadGrupoHorarios::descricaoTela()

@@ -162,17 +162,12 @@ void TCad_F_Modelos::Cancelar()
 
 bool TCad_F_Modelos::podeExcluir(const QVariantMap &l)
 {
-    const QString sql = QStringLiteral("SELECT ID_CODIGO_VEI FROM VEICULOS WHERE ID_CODIGO_MDV_VEI = ?");
-    SqlQuery q(conexao());
-    if (!q.exec(sql, {l.value(QStringLiteral("ID_CODIGO_MDV"))})) {
-        ShowMessage(QStringLiteral("Erro Sql \r") + sql);
-        return false;
-    }
-    if (const int n = q.countRows(); n > 0) {
+    // Vehicles of any status keep their model.
+    const int n = contar(QStringLiteral("SELECT ID_CODIGO_VEI FROM VEICULOS WHERE ID_CODIGO_MDV_VEI = ?"),
+                         {l.value(QStringLiteral("ID_CODIGO_MDV"))});
+    if (n > 0)
         ShowMessage(QStringLiteral("Exclusão não permitida existem %1 Veículos cadastrados com este Modelo!").arg(n));
-        return false;
-    }
-    return true;
+    return n == 0;
 }
 
 void TCad_F_Modelos::habilitarCampos(bool on)
