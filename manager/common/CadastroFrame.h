@@ -88,7 +88,7 @@ struct DescricaoCadastro {
     bool cargaInicial = true;                 // the screen loads the list when it opens
     bool cargaEscreveQtde = true;             // the load writes the count
     bool ordemDaTabela = false;               // loads and consults keep the key's order
-    bool temStatus = true;                    // the table has a status column
+    bool temStatus = true;                    // the table has a status column and a creation audit pair
     bool descartarNaFalha = true;             // a failed write drops the row's changes
     QString msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
