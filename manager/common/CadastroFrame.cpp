@@ -1,5 +1,6 @@
 #include "CadastroFrame.h"
 
+#include "Db.h"
 #include "Funcoes.h"
 #include "Mensagem.h"
 #include "VelmorMain.h"
@@ -355,7 +356,7 @@ QVariantMap CadastroFrame::bufferEdicao() const
 
 bool CadastroFrame::linhaVisivel(const QVariantMap &linha) const
 {
-    if (!m_desc.filtroAtivos)
+    if (!m_desc.filtroAtivos || !m_desc.temStatus)
         return true;
     return RegistroTabela::texto(linha.value(m_desc.status())) == QLatin1String("ATIVO");
 }
@@ -432,9 +433,13 @@ QString CadastroFrame::sqlCarga() const
     QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela;
     if (m_desc.cargaSoAtivos)
         sql += QStringLiteral(" WHERE ") + m_desc.status() + QStringLiteral(" = \"ATIVO\"");
-    if (!m_desc.descricao().isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_desc.descricao();
-    return sql;
+    return sql + ordem();
+}
+
+QString CadastroFrame::ordem() const
+{
+    const QString coluna = m_desc.ordemDaTabela ? m_desc.chaveEfetiva() : m_desc.descricao();
+    return coluna.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + coluna;
 }
 
 bool CadastroFrame::carregarDados()
@@ -451,15 +456,14 @@ bool CadastroFrame::carregarDados()
 
 QString CadastroFrame::sqlConsulta() const
 {
-    QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela + QStringLiteral(" WHERE ") + m_desc.status()
-                  + QStringLiteral(" = \"ATIVO\"");
+    QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela;
+    if (m_desc.temStatus)
+        sql += QStringLiteral(" WHERE ") + m_desc.status() + QStringLiteral(" = \"ATIVO\"");
     for (const FiltroCadastro &f : std::as_const(m_desc.filtros)) {
         const QLineEdit *e = m_filtros.value(f.coluna);
         sql += SqlForm(sql, f.coluna, e ? e->text() : QString(), f.tipo, QStringLiteral("="), VelmorMain::auxBanco);
     }
-    if (!m_desc.descricao().isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + m_desc.descricao();
-    return sql;
+    return sql + ordem();
 }
 
 void CadastroFrame::mostrarLinhaPendente()
@@ -602,10 +606,12 @@ void CadastroFrame::Incluir()
     }
     QVariantMap nova;
     const QString cod = m_desc.codigo;
-    nova.insert(m_desc.status(), QStringLiteral("ATIVO"));
-    nova.insert(m_desc.colunaUsuCad.isEmpty() ? QStringLiteral("CD_USU_CAD_") + cod : m_desc.colunaUsuCad,
-                VelmorMain::auxUsuario);
-    nova.insert(QStringLiteral("TS_CADASTRO_") + cod, QDateTime::currentDateTime());
+    if (m_desc.temStatus) {
+        nova.insert(m_desc.status(), QStringLiteral("ATIVO"));
+        nova.insert(m_desc.colunaUsuCad.isEmpty() ? QStringLiteral("CD_USU_CAD_") + cod : m_desc.colunaUsuCad,
+                    VelmorMain::auxUsuario);
+        nova.insert(QStringLiteral("TS_CADASTRO_") + cod, QDateTime::currentDateTime());
+    }
     for (auto it = m_desc.novosValores.cbegin(); it != m_desc.novosValores.cend(); ++it)
         nova.insert(it.key(), it.value());
     m_linhas.append(nova);
@@ -618,7 +624,7 @@ void CadastroFrame::Incluir()
     const bool defaults = preencherNovo(m_linhas[m_editada]);
     abrirEditoresGrade();
     mostrarLinhaPendente();
-    modoEdicao(true);
+    modoEdicao(m_desc.incluirDesabilita);
     if (!defaults)
         ShowMessage(QStringLiteral("Erro inclusão do Registro!"));
     if (QWidget *w = editor(m_desc.descricao()))
@@ -725,6 +731,43 @@ void CadastroFrame::Excluir()
         rodarProgresso();
     if (!m_desc.msgExclusaoOk.isEmpty())
         ShowMessage(m_desc.msgExclusaoOk);
+}
+
+int CadastroFrame::contar(const QString &sql, const QVariantList &valores)
+{
+    SqlQuery q(conexao());
+    if (!q.exec(sql, valores)) {
+        ShowMessage(QStringLiteral("Erro Sql \r") + sql);
+        return -1;
+    }
+    return q.countRows();
+}
+
+void CadastroFrame::excluirDaTabela(const QString &sqlGuarda, const QString &msgEmUso)
+{
+    if (m_visiveis.isEmpty() || m_atual < 0) {
+        ShowMessage(m_desc.msgSemExclusao);
+        return;
+    }
+    const QVariant id = linhaCorrente().value(m_desc.chaveEfetiva());
+    const int n = contar(sqlGuarda, {id});
+    if (n < 0)
+        return;
+    if (n > 0) {
+        ShowMessage(msgEmUso.arg(n));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Você tem certeza que deseja excluir o registro?")))
+        return;
+    SqlQuery d(conexao());
+    if (!d.exec(QStringLiteral("DELETE FROM ") + m_desc.tabela + QStringLiteral(" WHERE ") + m_desc.chaveEfetiva()
+                    + QStringLiteral(" = ?"),
+                {id})) {
+        ShowMessage(m_desc.msgFalhaExclusao);
+        return;
+    }
+    carregarDados();
+    rodarProgresso();
 }
 
 void CadastroFrame::mostrarConsulta()

@@ -78,6 +78,7 @@ struct DescricaoCadastro {
     bool filtroAtivos = true;                 // rows other than "ATIVO" are never shown
     bool incluirSoNova = false;               // Incluir shows only the new row (key = 0)
     bool incluirOrdenado = false;             // Incluir's reload keeps the description order
+    bool incluirDesabilita = true;            // Incluir disables the four operations
     bool alterarDesabilita = true;            // Alterar disables the four operations
     bool consultarDesabilita = true;          // Consultar disables the four operations
     bool consultarFocaFiltro = false;         // Consultar puts the caret in the first filter
@@ -86,6 +87,8 @@ struct DescricaoCadastro {
     bool executarNavega = true;               // Executar ends with the full back-to-browsing
     bool cargaInicial = true;                 // the screen loads the list when it opens
     bool cargaEscreveQtde = true;             // the load writes the count
+    bool ordemDaTabela = false;               // loads and consults keep the key's order
+    bool temStatus = true;                    // the table has a status column and a creation audit pair
     bool descartarNaFalha = true;             // a failed write drops the row's changes
     QString msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
@@ -203,12 +206,19 @@ protected:
     // Atualizacao: the bar runs from 0 to 20 (its range ends at 10), then aposProgresso().
     void rodarProgresso();
 
+    // The rows of a guard statement counted; -1 after the "Erro Sql \r" message of a failure.
+    int contar(const QString &sql, const QVariantList &valores);
+    // "Excluir" that removes the current row from the table: refused with `msgEmUso` (its %1
+    // the count) while the guard statement, given the row's key, finds rows.
+    void excluirDaTabela(const QString &sqlGuarda, const QString &msgEmUso);
     // Loads the rows of a statement into the list; false (nothing changed) when it fails.
     bool carregar(const QString &sql, const QVariantList &valores = {});
     // Carregar_Dados_Tela.
     virtual bool carregarDados();
     // The statement of the first load and of Cancelar.
     virtual QString sqlCarga() const;
+    // " ORDER BY" of loads and consults (the key or the description).
+    QString ordem() const;
     // The statement of "Executar", conditions included (typed texts escaped by SqlForm).
     virtual QString sqlConsulta() const;
     // Whether a loaded row is shown (the always-on client filter).

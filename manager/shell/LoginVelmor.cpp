@@ -127,4 +127,21 @@ bool LoginVelmor::lerMenu(int grupo, QList<LinhaMenu> *linhas)
     return true;
 }
 
+bool LoginVelmor::lerSemDireito(int grupo, QStringList *botoes)
+{
+    m_sqlErro.clear();
+    const QString sql = QStringLiteral(
+        "SELECT P.CD_BOTAO_MENU_PRO FROM PROGRAMA P WHERE P.NR_ORDEM_MENU_PRO <> 0 AND NOT EXISTS "
+        "(SELECT 1 FROM GRUPO_USUARIO_PROG G WHERE G.ID_CODIGO_PRO_GUP = P.ID_CODIGO_PRO AND G.ID_CODIGO_GRU_GUP = ?)");
+    SqlQuery q(m_db);
+    if (!q.exec(sql, {grupo})) {
+        m_sqlErro = sql;
+        return false;
+    }
+    botoes->clear();
+    while (q.next())
+        botoes->append(q.text(0));
+    return true;
+}
+
 } // namespace velmor

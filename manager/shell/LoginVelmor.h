@@ -49,6 +49,8 @@ public:
     bool trocarSenha(const QString &login, const QString &novaSenha);
     // The group's rows of GRUPO_USUARIO_PROG with their programs in the menu, in menu order.
     bool lerMenu(int grupo, QList<LinhaMenu> *linhas);
+    // The menu buttons of the programs for which the group has no rights row.
+    bool lerSemDireito(int grupo, QStringList *botoes);
 
     // The statement of the last failure, for the "Erro Sql" message.
     QString sqlErro() const { return m_sqlErro; }

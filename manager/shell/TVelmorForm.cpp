@@ -370,6 +370,14 @@ void TVelmorForm::Montar_Menu(int grupo)
         ShowMessage(QStringLiteral("Erro Sql\n") + login.sqlErro());
         linhas.clear();
     }
+    // A program the group has no rights row for stays closed to it (a new program is closed
+    // to every group until an administrator grants it).
+    QStringList semDireito;
+    if (login.lerSemDireito(grupo, &semDireito)) {
+        for (const QString &b : std::as_const(semDireito))
+            if (QPushButton *botao = m_botoes.value(b))
+                botao->setHidden(true);
+    }
     QList<LinhaMenu> conhecidas;
     for (const LinhaMenu &l : linhas) {
         if (Habilitar_Botao_Menu(l.botao, QStringLiteral("False")))

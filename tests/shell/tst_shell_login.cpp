@@ -183,11 +183,13 @@ private slots:
         QVERIFY(st->form()->botaoVisivel("btnRestoreBck"));
         st->form()->LogOff();
         deixarRodar();
-        // Group 3 has no rows: every button is as the window gives it, the hidden ones hidden.
+        // Group 3 has no rows: the programs of the catalogue stay closed to it, the buttons
+        // outside the catalogue are as the window gives them.
         digitar("VIGIA", "vigia123");
         QCOMPARE(VelmorMain::auxGrupoUsu, 3);
         QVERIFY(!st->form()->botaoVisivel("btnRestoreBck"));
-        QVERIFY(st->form()->botaoVisivel("btnParametros"));
+        QVERIFY(!st->form()->botaoVisivel("btnParametros"));
+        QVERIFY(!st->form()->botaoVisivel("btnPessoa"));
         QVERIFY(st->form()->botaoVisivel("btnAtalhoVelmor"));
         // Its section flags are "False" but for the settings.
         QVERIFY(!st->form()->secaoVisivel("CADASTRO"));
