@@ -438,6 +438,7 @@ void TstControlIdConfigurador::falhas_data()
     QTest::addColumn<QString>("mensagem");
     QTest::addColumn<bool>("vermelho");
     QTest::newRow("pendurado") << "system_information" << 0 << "TIMEOUT!" << QString() << false;
+    QTest::newRow("login pendurado") << "login" << 0 << "TIMEOUT!" << QString() << false;
     QTest::newRow("fechado") << "system_information" << 1 << "Post falhou com o erro" << "Erro de Comando!" << false;
     QTest::newRow("desligado") << QString() << 6 << "Post falhou com o erro" << "Erro de Comando!" << false;
     QTest::newRow("500") << "set_configuration" << 2 << R"({"error":"falhou")" << QString() << true;
@@ -576,7 +577,14 @@ void TstControlIdConfigurador::pontaAPonta()
     QVERIFY(monitor.ok());
     monitor.setInstallSetting(Instalacao::ChaveEmail, QStringLiteral("chave-do-teste"));
     QVERIFY2(monitor.start(m_db->dataSource(), m_bus), "the monitor did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(face.sessionCount() > 0, 20000);
+    // Ready once both of its servers answer the terminal.
+    auto pronto = [&] {
+        auto a = face.post(kLocal, m_cenario.portaOn, "/device_is_alive.fcgi", "application/json", "{}", 1000);
+        auto b = face.post(kLocal, m_cenario.portaOff, "/api/notification/door", "application/json", "{\"door\":{}}", 1000);
+        QTest::qWaitFor([&] { return a->terminado && b->terminado; }, 2000);
+        return a->status == 200 && b->status == 200;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pronto(), 30000);
 
     // An access the terminal logs is pushed where it was pointed, and filed.
     const int antes = [&] {
@@ -584,11 +592,11 @@ void TstControlIdConfigurador::pontaAPonta()
         q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 15"));
         return q.next() ? q.value(0).toInt() : -1;
     }();
-    std::shared_ptr<ControlIdSim::Envio> push;
-    QTRY_VERIFY_WITH_TIMEOUT((push = face.logAccess(face.accessLogValues(0, agora(), 7, QStringLiteral("15"),
-                                                                         ControlIdCenario::kCartaoOk)),
-                              QTest::qWaitFor([&] { return push->terminado; }, 3000) && push->status == 200),
-                             20000);
+    std::shared_ptr<ControlIdSim::Envio> push =
+        face.logAccess(face.accessLogValues(0, agora(), 7, QStringLiteral("15"), ControlIdCenario::kCartaoOk));
+    QVERIFY(push);
+    QTRY_VERIFY_WITH_TIMEOUT(push->terminado, 10000);
+    QCOMPARE(push->status, 200);
     auto contar = [&] {
         QSqlQuery q(m_db->db());
         q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 15"));
@@ -598,12 +606,12 @@ void TstControlIdConfigurador::pontaAPonta()
 
     // An identification asked of the on-line server the terminal now holds is answered.
     face.clearActuations();
-    std::shared_ptr<ControlIdSim::Envio> id;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (id = face.identifyOnline(formIdentificacao(face.deviceId(), "15", ControlIdCenario::kCartaoOk, agora()),
-                                  "/new_card.fcgi", 10000),
-         id && QTest::qWaitFor([&] { return id->terminado; }, 11000) && id->status == 200),
-        30000);
+    std::shared_ptr<ControlIdSim::Envio> id =
+        face.identifyOnline(formIdentificacao(face.deviceId(), "15", ControlIdCenario::kCartaoOk, agora() + 60),
+                            "/new_card.fcgi", 15000);
+    QVERIFY(id);
+    QTRY_VERIFY_WITH_TIMEOUT(id->terminado, 16000);
+    QCOMPARE(id->status, 200);
     QTRY_VERIFY(!face.actuations().isEmpty());
     QCOMPARE(face.actuations().first().evento, 7);
     monitor.stop();
