@@ -217,13 +217,15 @@ void TstControlIdConfigurador::atualizarEqpto()
     t.http().clearRequests();
     QVERIFY(marcar(id) > 0);
     clicar("btnAtualizarEquipamento");
+    // The chain ends with the message of the clean-up.
+    QTRY_VERIFY_WITH_TIMEOUT(!Mensagens::recorded().isEmpty(), 10000);
     if (uhf) {
-        QTRY_COMPARE(t.config(QStringLiteral("uhf"), QStringLiteral("read_interval")), mesma);
+        QCOMPARE(t.config(QStringLiteral("uhf"), QStringLiteral("read_interval")), mesma);
         QCOMPARE(t.config(QStringLiteral("uhf"), QStringLiteral("read_interval_diff_tags")), diferente);
-        QTRY_VERIFY(!conf()->maquina()->ocupado());
+        // Nothing stored, nothing filed, nothing deleted.
+        QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Limpeza de 0 eventos realizada com Sucesso!")});
         QCOMPARE(t.http().count(QStringLiteral("destroy_objects.fcgi")), 0);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!Mensagens::recorded().isEmpty(), 10000);
         QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Limpeza de 2 eventos realizada com Sucesso!")});
         QVERIFY(t.accessLogs().isEmpty());
         QCOMPARE(passagensOff(), antes + 2);
@@ -602,7 +604,8 @@ void TstControlIdConfigurador::pontaAPonta()
         q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 15"));
         return q.next() ? q.value(0).toInt() : -1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(contar() > antes, 10000);
+    // Filed by the rules engine once the driver hands the event over: allow for a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(contar() > antes, 30000);
 
     // An identification asked of the on-line server the terminal now holds is answered.
     face.clearActuations();

@@ -147,7 +147,6 @@ ConfControlIdMaquina::ConfControlIdMaquina(const QSqlDatabase &db, ControlIdTask
     : QObject(parent), m_db(db), m_tarefas(tarefas), m_prazos(prazos)
 {
     senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };
-    m_http.setPausaEnvioMs(0);
     m_timerComando.setSingleShot(true);
     connect(&m_timerComando, &QTimer::timeout, this, &ConfControlIdMaquina::timerComandoTimer);
     connect(&m_http, &ControlIdSession::requestDone, this, &ConfControlIdMaquina::HttpCliRequestDone);
@@ -178,6 +177,7 @@ bool ConfControlIdMaquina::Pegar_Parametros()
     m_portaOff = q.text(QStringLiteral("CD_PORTA_HTTP_OFF_CTRLID_PAR"));
     m_portaOn = q.text(QStringLiteral("CD_PORTA_HTTP_ON_CTRLID_PAR"));
     m_requestTout = q.text(QStringLiteral("NR_REQUEST_TOUT_CTRLID_PAR"));
+    m_usuario = q.text(QStringLiteral("CD_USUARIO_WEB_EQUIP_PAR"));
     emit parametrosLidos();
     return true;
 }
@@ -229,14 +229,10 @@ void ConfControlIdMaquina::Iniciar_Sessao(int k)
 {
     m_http.definirEquipamento(m_eqp[k].ip, m_eqp[k].porta);
     Pegar_Parametros();
-    SqlQuery q(m_db);
-    QString usuario;
-    if (q.exec(QStringLiteral("SELECT CD_USUARIO_WEB_EQUIP_PAR FROM PARAMETROS")) && q.next())
-        usuario = q.text(0);
     emit status(QStringLiteral("Iniciando sessão..."));
     // The login waits as long as the loaders' client does: a terminal that never answers
     // must not hold the window's only request for ever.
-    httpPost(Login, QStringLiteral("login.fcgi"), ControlIdCorpo::login(usuario, senhaWeb ? senhaWeb() : QString()),
+    httpPost(Login, QStringLiteral("login.fcgi"), ControlIdCorpo::login(m_usuario, senhaWeb ? senhaWeb() : QString()),
              m_prazos.login, false);
 }
 
@@ -550,7 +546,7 @@ void ConfControlIdMaquina::logsLidos(const ControlIdResposta &r)
         m_ultimoArquivado = qMax(m_ultimoArquivado, a.ultimoArquivado);
         m_logsCompletos = a.completo;
         const qint64 lido = a.ultimoLido;
-        emit status(QStringLiteral("Logs arquivados: %1").arg(lista.size()));
+        emit status(QStringLiteral("Logs lidos: %1").arg(lista.size()));
         if (a.completo && int(lista.size()) >= m_prazos.paginaLogs && lido > m_ultimoLido) {
             m_ultimoLido = lido;
             lerLogs();

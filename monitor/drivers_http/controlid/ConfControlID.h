@@ -120,7 +120,7 @@ private:
     ControlIdSession m_http;
     QTimer m_timerComando;
     QList<Equipamento> m_eqp{Equipamento{}};
-    QString m_servidor, m_portaOff, m_portaOn, m_requestTout;
+    QString m_servidor, m_portaOff, m_portaOn, m_requestTout, m_usuario;
     QString m_proxRotina;
     int m_auxEqptoChecked = 0;
     QString m_serial, m_deviceId;
