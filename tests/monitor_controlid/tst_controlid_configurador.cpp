@@ -10,10 +10,12 @@
 #include "Mensagem.h"
 #include "MonitorContext.h"
 #include "MonitorFixture.h"
+#include "OnLineState.h"
 #include "TestDb.h"
 #include "WindowRegistry.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,6 +44,7 @@ private slots:
     void initTestCase();
     void init();
     void abreDaJanelaDoDriver();
+    void coresDoPainelOnLine();
     void atualizarEqpto_data();
     void atualizarEqpto();
     void logNaoArquivadoFicaNoTerminal();
@@ -174,6 +177,22 @@ void TstControlIdConfigurador::abreDaJanelaDoDriver()
     QTest::mouseClick(filho<QCheckBox>(QStringLiteral("lbTerm01")), Qt::LeftButton, {}, QPoint(5, 7));
     QTest::mouseClick(filho<QCheckBox>(QStringLiteral("lbTerm03")), Qt::LeftButton, {}, QPoint(5, 7));
     QCOMPARE(conf()->NumFormCheck(), 3);
+}
+
+void TstControlIdConfigurador::coresDoPainelOnLine()
+{
+    // The panels follow the monitor's on-line panel by address; an address it does not watch
+    // keeps its green.
+    const int kFace = marcar(ControlIdCenario::kFace), kBloco = marcar(ControlIdCenario::kCatraca);
+    online::OnLineState::instance().reset(
+        {online::OnLineState::Entrada{}, {m_cenario.terminal(ControlIdCenario::kFace).ip, online::kCorVermelha, "921", "FACE"}},
+        true);
+    auto cor = [&](int k) {
+        return filho<QLabel>(QStringLiteral("Term%1").arg(k, 2, 10, QLatin1Char('0')))->property("cor").toString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cor(kFace), QStringLiteral("red"), 7000);
+    QCOMPARE(cor(kBloco), QStringLiteral("green"));
+    online::OnLineState::instance().reset({online::OnLineState::Entrada{}}, false);
 }
 
 void TstControlIdConfigurador::atualizarEqpto_data()
