@@ -64,6 +64,7 @@ ControlIdSim::ControlIdSim(QObject *parent) : QObject(parent)
         return a;
     });
     reset();
+    configurationDefaults();
 }
 
 bool ControlIdSim::listen(const QHostAddress &address, quint16 port)
@@ -450,6 +451,8 @@ Json ControlIdSim::accessLogValues(qint64 id, qint64 time, int event, const QStr
 bool ControlIdSim::terminal(const SimRequest &r, const QString &ep, const Json &body, SimAnswer *answer)
 {
     const QString kind = QString::fromStdString(body.value("object", std::string()));
+    if (setup(ep, body, answer))
+        return true;
     if (ep == QLatin1String("logout.fcgi")) {
         m_sessions.remove(r.queryItem(QStringLiteral("session")));
         *answer = SimAnswer::json("{}");
@@ -623,6 +626,182 @@ std::shared_ptr<ControlIdSim::Envio> ControlIdSim::identify(const QHostAddress &
         const Json &r = j["result"];
         carryOut(QStringLiteral("online"), r.value("actions", Json::array()), r.value("event", 0), r.value("portal_id", 0));
     });
+}
+
+// ---- Set-up: identity, "devices" objects and configuration ----
+
+void ControlIdSim::configurationDefaults()
+{
+    // Every value the terminal holds, as texts; set_configuration may change only these.
+    m_config = Json::parse(R"({
+      "general": {"online": "0", "beep_enabled": "1", "bell_enabled": "0", "bell_relay": "2",
+                  "local_identification": "1", "exception_mode": "none", "language": "pt_BR",
+                  "daylight_savings_time_start": "0", "daylight_savings_time_end": "0", "auto_reboot": "0"},
+      "mifare": {"byte_order": "LSB"},
+      "sec_box": {"out_mode": "0"},
+      "alarm": {"siren_enabled": "0", "siren_relay": "1"},
+      "identifier": {"verbose_logging": "1", "log_type": "0", "multi_factor_authentication": "0"},
+      "bio_id": {"similarity_threshold_1ton": "12500"},
+      "online_client": {"server_id": "", "extract_template": "0", "max_request_attempts": "3"},
+      "bio_module": {"var_min": "1000"},
+      "monitor": {"path": "", "hostname": "", "port": "", "request_timeout": "5000"},
+      "push_server": {"push_request_timeout": "15000", "push_request_period": "60", "push_remote_address": ""},
+      "camera_overlay": {"vertical_crop": "0", "zoom": "1"},
+      "face_id": {"max_identified_duration": "30000", "vehicle_mode": "0", "mask_detection_enabled": "0"},
+      "pjsip": {"enabled": "0", "server_ip": "", "server_port": "5060", "login": "ramal", "password": "sip-segredo",
+                "auto_answer_enabled": "0", "auto_answer_delay": "0", "auto_call_enabled": "0",
+                "auto_call_target": "", "mic_volume": "5", "speaker_volume": "5"},
+      "uhf": {"read_interval": "1000", "read_interval_diff_tags": "100"}
+    })");
+}
+
+QList<Json> ControlIdSim::devices() const
+{
+    QList<Json> out{Json{{"id", m_deviceId}, {"name", m_serial.toStdString()}, {"ip", ""}, {"public_key", ""}}};
+    out += m_devices;
+    return out;
+}
+
+QString ControlIdSim::config(const QString &section, const QString &name) const
+{
+    const std::string s = section.toStdString(), n = name.toStdString();
+    if (!m_config.contains(s) || !m_config[s].contains(n))
+        return QString();
+    return QString::fromStdString(m_config[s][n].get<std::string>());
+}
+
+void ControlIdSim::setConfig(const QString &section, const QString &name, const QString &value)
+{
+    m_config[section.toStdString()][name.toStdString()] = value.toStdString();
+}
+
+bool ControlIdSim::setup(const QString &ep, const Json &body, SimAnswer *answer)
+{
+    const QString kind = QString::fromStdString(body.value("object", std::string()));
+    if (ep == QLatin1String("system_information.fcgi")) {
+        *answer = SimAnswer::json(dump(Json{{"uptime", Json{{"days", 0}, {"hours", 1}}},
+                                            {"time", 1709373909},
+                                            {"version", "5.10.2"},
+                                            {"serial", m_serial.toStdString()},
+                                            {"network", Json{{"ip", m_http.address().toString().toStdString()}}}}));
+        return true;
+    }
+    if (ep == QLatin1String("set_configuration.fcgi")) {
+        // Checked whole before anything changes: known sections and names, text values.
+        for (auto sec = body.begin(); sec != body.end(); ++sec) {
+            if (!m_config.contains(sec.key()) || !sec.value().is_object()) {
+                *answer = erro(QStringLiteral("invalid section %1").arg(QString::fromStdString(sec.key())));
+                return true;
+            }
+            for (auto v = sec.value().begin(); v != sec.value().end(); ++v)
+                if (!m_config[sec.key()].contains(v.key()) || !v.value().is_string()) {
+                    *answer = erro(QStringLiteral("invalid value %1.%2")
+                                       .arg(QString::fromStdString(sec.key()), QString::fromStdString(v.key())));
+                    return true;
+                }
+        }
+        for (auto sec = body.begin(); sec != body.end(); ++sec)
+            for (auto v = sec.value().begin(); v != sec.value().end(); ++v)
+                m_config[sec.key()][v.key()] = v.value();
+        *answer = SimAnswer::json("{}");
+        return true;
+    }
+    if (ep == QLatin1String("get_configuration.fcgi")) {
+        Json out = Json::object();
+        for (auto sec = body.begin(); sec != body.end(); ++sec) {
+            if (!sec.value().is_array()) {
+                *answer = erro(QStringLiteral("invalid section %1").arg(QString::fromStdString(sec.key())));
+                return true;
+            }
+            Json valores = Json::object();
+            for (const Json &n : sec.value())
+                if (n.is_string() && m_config.contains(sec.key()) && m_config[sec.key()].contains(n.get<std::string>()))
+                    valores[n.get<std::string>()] = m_config[sec.key()][n.get<std::string>()];
+            out[sec.key()] = valores;
+        }
+        *answer = SimAnswer::json(dump(out));
+        return true;
+    }
+    if (kind != QLatin1String("devices"))
+        return false;
+    Json where;
+    if (body.contains("where") && body["where"].is_object() && body["where"].contains("devices"))
+        where = body["where"]["devices"];
+    if (ep == QLatin1String("load_objects.fcgi")) {
+        Json lista = Json::array();
+        for (const Json &d : devices())
+            if (matches(d, where))
+                lista.push_back(d);
+        *answer = SimAnswer::json(dump(Json{{"devices", lista}}));
+        return true;
+    }
+    if (ep == QLatin1String("destroy_objects.fcgi")) {
+        const qsizetype antes = m_devices.size();
+        m_devices.removeIf([&](const Json &d) { return matches(d, where); });
+        *answer = SimAnswer::json(dump(Json{{"changes", antes - m_devices.size()}}));
+        return true;
+    }
+    if (ep == QLatin1String("create_objects.fcgi")) {
+        if (!body.contains("values") || !body["values"].is_array()) {
+            *answer = erro(QStringLiteral("invalid object"));
+            return true;
+        }
+        for (const Json &v : body["values"])
+            if (!v.is_object() || !v.contains("name") || !v["name"].is_string() || !v.contains("ip") || !v["ip"].is_string()
+                || v.contains("id")) {
+                *answer = erro(QStringLiteral("invalid values"));
+                return true;
+            }
+        qint64 proximo = 0;
+        for (const Json &d : devices())
+            proximo = qMax(proximo, d["id"].get<qint64>());
+        Json ids = Json::array();
+        for (Json v : body["values"]) {
+            v["id"] = ++proximo;
+            if (!v.contains("public_key"))
+                v["public_key"] = "";
+            m_devices.append(v);
+            ids.push_back(proximo);
+        }
+        *answer = SimAnswer::json(dump(Json{{"ids", ids}}));
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ControlIdSim::Envio> ControlIdSim::logAccess(Json values)
+{
+    values["id"] = addAccessLog(values);
+    const QHostAddress host(config(QStringLiteral("monitor"), QStringLiteral("hostname")));
+    const quint16 port = quint16(config(QStringLiteral("monitor"), QStringLiteral("port")).toUInt());
+    if (host.isNull() || port == 0)
+        return nullptr;
+    Json j;
+    j["object_changes"] = Json::array({Json{{"object", "access_logs"}, {"type", "inserted"}, {"values", values}}});
+    j["device_id"] = m_deviceId;
+    const int prazo = config(QStringLiteral("monitor"), QStringLiteral("request_timeout")).toInt();
+    const QByteArray path = '/' + config(QStringLiteral("monitor"), QStringLiteral("path")).toUtf8() + "/dao";
+    return post(host, port, path, "application/json", dump(j), prazo > 0 ? prazo : 5000);
+}
+
+std::shared_ptr<ControlIdSim::Envio> ControlIdSim::identifyOnline(const QList<QPair<QString, QString>> &form,
+                                                                  const QByteArray &path, int timeoutMs)
+{
+    if (config(QStringLiteral("general"), QStringLiteral("online")) != QLatin1String("1"))
+        return nullptr;
+    const QString servidor = config(QStringLiteral("online_client"), QStringLiteral("server_id"));
+    for (const Json &d : m_devices) {
+        if (QString::number(d["id"].get<qint64>()) != servidor)
+            continue;
+        const QString ip = QString::fromStdString(d["ip"].get<std::string>());
+        const qsizetype dois = ip.lastIndexOf(QLatin1Char(':'));
+        const QHostAddress host(ip.left(dois));
+        const quint16 port = quint16(ip.mid(dois + 1).toUInt());
+        if (dois < 0 || host.isNull() || port == 0)
+            return nullptr;
+        return identify(host, port, form, path, timeoutMs);
+    }
+    return nullptr;
 }
 
 } // namespace velmor::sim

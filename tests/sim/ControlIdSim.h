@@ -111,6 +111,24 @@ public:
     Json accessLogValues(qint64 id, qint64 time, int event, const QString &userId, qint64 card,
                          qint64 identifierId = 1919314176, int portal = 1, bool asText = false) const;
 
+    // ---- Set-up: identity, "devices" objects and configuration ----
+    // The serial system_information gives; the terminal's own devices entry is named by it and
+    // carries deviceId(). Added devices objects get new ids (create_objects without "id").
+    void setSerial(const QString &serial) { m_serial = serial; }
+    QString serial() const { return m_serial; }
+    QList<Json> devices() const;
+    // The configuration by section (values are texts), as set_configuration left it.
+    Json configuration() const { return m_config; }
+    QString config(const QString &section, const QString &name) const;
+    void setConfig(const QString &section, const QString &name, const QString &value);
+    // An access log stored and pushed to the monitor the configuration names (monitor
+    // hostname, port, path, request_timeout); null when no monitor is set.
+    std::shared_ptr<Envio> logAccess(Json values);
+    // With general.online "1", an identification asked of the server that
+    // online_client.server_id names (that devices object's "ip", "host:port"); null otherwise.
+    std::shared_ptr<Envio> identifyOnline(const QList<QPair<QString, QString>> &form,
+                                          const QByteArray &path = "/new_card.fcgi", int timeoutMs = 5000);
+
 signals:
     void actuated(const velmor::sim::ControlIdSim::Atuacao &a);
 
@@ -150,6 +168,13 @@ private:
     QDateTime m_relogio;
     QList<Json> m_relogios;
     QList<Atuacao> m_atuacoes;
+
+    // Set-up (see the section above).
+    bool setup(const QString &ep, const Json &body, SimAnswer *answer);
+    void configurationDefaults();
+    QString m_serial = QStringLiteral("0M0200/004242");
+    Json m_config = Json::object();
+    QList<Json> m_devices;   // the added devices objects
 };
 
 } // namespace velmor::sim

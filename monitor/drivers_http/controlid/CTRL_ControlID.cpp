@@ -1,4 +1,5 @@
 #include "CTRL_ControlID.h"
+#include "ConfControlID.h"
 
 #include "BusClient.h"
 #include "FiltroBarramento.h"
@@ -252,8 +253,32 @@ void VelmorControlID::abrirConfigurador()
         delete m_configurador;
         return;
     }
-    if (configurador())
+    if (configurador()) {
         m_configurador = configurador()(this);
+        return;
+    }
+    monitor::MonitorContext *ctx = monitor::MonitorContext::instance();
+    auto *conf = new TConf_F_ControlID(this, ctx ? ctx->db() : QSqlDatabase::database(), m_tarefas);
+    m_configurador = conf;
+    conf->show();
+}
+
+void VelmorControlID::liberarConfigurador()
+{
+    m_auxProgramFree = QStringLiteral("CONFIG_CTRLID");
+    if (!m_tmDestroyForm) {
+        m_tmDestroyForm = new QTimer(this);
+        m_tmDestroyForm->setSingleShot(true);
+        m_tmDestroyForm->setInterval(0);
+        connect(m_tmDestroyForm, &QTimer::timeout, this, [this] {
+            if (m_auxProgramFree != QLatin1String("CONFIG_CTRLID"))
+                return;
+            m_auxProgramFree.clear();
+            delete m_configurador;
+            show();
+        });
+    }
+    m_tmDestroyForm->start();
 }
 
 void VelmorControlID::montarPaineis()

@@ -3,6 +3,7 @@
 #include "DriverFrame.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -35,6 +36,10 @@ public:
     // The "Configurações" button opens what this hook gives (the device configurator);
     // with no hook the button does nothing.
     static void setConfigurador(std::function<QWidget *(VelmorControlID *)> fabrica);
+    QWidget *configuradorAberto() const { return m_configurador; }
+    // The configurator asks to be freed when it closes: the window frees it on its destroy
+    // timer (it never frees itself) and shows itself again.
+    void liberarConfigurador();
 
     void Show_Status(const QString &texto);
     void Show_Execucao_Off(const QString &texto);
@@ -60,6 +65,8 @@ private:
     QList<QCheckBox *> m_chk;
     int m_contShow = 0, m_contPassos = 0;
     QPointer<QWidget> m_configurador;
+    QString m_auxProgramFree;
+    QTimer *m_tmDestroyForm = nullptr;
 };
 
 QWidget *createControlIdWindow(int tag);

@@ -1215,6 +1215,34 @@ void ControlIdTasks::addLogsToList(int k, const Json &lista)
     const int total = int(lista.size());
     emit totalLogs(total);
     emit status(QStringLiteral("Quantidade de Logs OFF %1").arg(total));
+    const QList<LinhaLog> linhas = linhasDeLogs(lista);
+    m_totLogAtualiz += int(linhas.size());
+    emit status(QStringLiteral("Quantidade de Logs Atualizados %1").arg(m_totLogAtualiz));
+    Carregar_LOGs(k, linhas);
+    // A full page: there may be more after it.
+    if (total >= m_iv.paginaLogs && !m_bloqueado)
+        proximaRotina(k, QStringLiteral("LSTEVTS"));
+    else
+        proximaRotina(k, QStringLiteral("ALARMELOG"));
+}
+
+ControlIdTasks::Arquivamento ControlIdTasks::arquivarAcessos(const Json &lista)
+{
+    // One filing on its own: the counters of an extraction walk in progress stay as they are.
+    const qint64 lido = m_ultimoLido, arquivado = m_ultimoArquivado;
+    const bool bloqueado = m_bloqueado;
+    m_ultimoLido = m_ultimoArquivado = 0;
+    m_bloqueado = false;
+    Carregar_LOGs(0, linhasDeLogs(lista.is_array() ? lista : Json::array()));
+    const Arquivamento a{m_ultimoLido, m_ultimoArquivado, !m_bloqueado};
+    m_ultimoLido = lido;
+    m_ultimoArquivado = arquivado;
+    m_bloqueado = bloqueado;
+    return a;
+}
+
+QList<ControlIdTasks::LinhaLog> ControlIdTasks::linhasDeLogs(const Json &lista)
+{
     QList<LinhaLog> linhas;
     for (const Json &v : lista) {
         LinhaLog l;
@@ -1278,14 +1306,7 @@ void ControlIdTasks::addLogsToList(int k, const Json &lista)
             && R.auxCD_TIPO_CODIFICACAO_EQT != QLatin1String("W"))
             emit status(QStringLiteral("Codificação desconhecida do equipamento ") + R.auxID_CODIGO_EQP);
     }
-    m_totLogAtualiz += int(linhas.size());
-    emit status(QStringLiteral("Quantidade de Logs Atualizados %1").arg(m_totLogAtualiz));
-    Carregar_LOGs(k, linhas);
-    // A full page: there may be more after it.
-    if (total >= m_iv.paginaLogs && !m_bloqueado)
-        proximaRotina(k, QStringLiteral("LSTEVTS"));
-    else
-        proximaRotina(k, QStringLiteral("ALARMELOG"));
+    return linhas;
 }
 
 void ControlIdTasks::Carregar_LOGs(int k, const QList<LinhaLog> &linhas)

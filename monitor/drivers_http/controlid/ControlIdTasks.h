@@ -111,6 +111,13 @@ public:
     void iniciarExtracao(int atrasoMs);   // the button: the walk starts after atrasoMs
     void Carrega_Eventos_Off_Line();
     bool extraindo() const { return m_iEventosOff != 0; }
+    // Access logs read from a terminal, filed as the extraction files them: the logs up to
+    // ultimoArquivado may be deleted; completo is false when a log stopped the filing there.
+    struct Arquivamento {
+        qint64 ultimoLido = 0, ultimoArquivado = 0;
+        bool completo = true;
+    };
+    Arquivamento arquivarAcessos(const Json &lista);
 
 signals:
     void status(const QString &texto);       // mmLogControlID
@@ -165,6 +172,7 @@ private:
     void proximaRotina(int k, const QString &rotina);
     void executarRotina();
     void addLogsToList(int k, const Json &lista);
+    QList<LinhaLog> linhasDeLogs(const Json &lista);
     void addLogsToListAlarm(const Json &lista);
     void Carregar_LOGs(int k, const QList<LinhaLog> &linhas);
 
