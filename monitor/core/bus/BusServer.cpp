@@ -45,6 +45,8 @@ struct BusServer::Client {
     bool loopback = false;
     QString address;
     quint16 port = 0;
+    // Messages broadcast during this turn of the event loop, written in one go by flush().
+    QByteArray saida;
 };
 
 BusServer::BusServer(QObject *parent)
@@ -181,10 +183,34 @@ void BusServer::broadcast(const QByteArray &message)
 
 void BusServer::writeToAll(const QByteArray &framed)
 {
+    bool algum = false;
     for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        if (it.key()->state() == QAbstractSocket::ConnectedState) {
+            it.value()->saida += framed;
+            algum = true;
+        }
+    }
+    if (algum && !m_flushPending) {
+        m_flushPending = true;
+        QMetaObject::invokeMethod(this, &BusServer::flush, Qt::QueuedConnection);
+    }
+}
+
+void BusServer::flush()
+{
+    m_flushPending = false;
+    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
+        Client *c = it.value();
+        if (c->saida.isEmpty())
+            continue;
         QTcpSocket *s = it.key();
-        if (s->state() == QAbstractSocket::ConnectedState)
-            s->write(framed);
+        if (s->state() == QAbstractSocket::ConnectedState) {
+            s->write(c->saida);
+            // Straight to the system, without waiting for the next turn of the loop; what the
+            // system does not take now waits in the socket's buffer.
+            s->flush();
+        }
+        c->saida.clear();
     }
 }
 
