@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <utility>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -199,18 +201,20 @@ void BusServer::writeToAll(const QByteArray &framed)
 void BusServer::flush()
 {
     m_flushPending = false;
-    for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
-        Client *c = it.value();
-        if (c->saida.isEmpty())
+    // A write the system refuses drops its client at once (disconnected() runs inside
+    // flush()), so the list is walked from a copy.
+    const auto sockets = m_clients.keys();
+    for (QTcpSocket *s : sockets) {
+        Client *c = m_clients.value(s);
+        if (!c || c->saida.isEmpty())
             continue;
-        QTcpSocket *s = it.key();
+        const QByteArray bytes = std::exchange(c->saida, QByteArray());
         if (s->state() == QAbstractSocket::ConnectedState) {
-            s->write(c->saida);
+            s->write(bytes);
             // Straight to the system, without waiting for the next turn of the loop; what the
             // system does not take now waits in the socket's buffer.
             s->flush();
         }
-        c->saida.clear();
     }
 }
 

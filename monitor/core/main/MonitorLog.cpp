@@ -17,9 +17,6 @@ void logMonitor(const QString &programa, const QString &site, const QString &men
               cm_N_2min_Mens, mensagem, cm_N_envia_email, AppLog::habMensagens());
 }
 
-} // namespace velmor::monitor
-
-namespace velmor::monitor {
 
 ListaLog::ListaLog(QListWidget *list, QObject *parent) : QObject(parent), m_list(list)
 {

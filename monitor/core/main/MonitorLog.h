@@ -16,9 +16,6 @@ namespace velmor::monitor {
 void logMonitor(const QString &programa, const QString &site, const QString &mensagem,
                 bool popup = false, bool red = false, bool toFile = true);
 
-} // namespace velmor::monitor
-
-namespace velmor::monitor {
 
 // One of the main window's log lists ("Servidor", "Geral"). Each line shows the time it was
 // added ("dd/MM/yyyy HH:mm:ss - ") and the list keeps up to kLinhas lines: the line after
