@@ -1,7 +1,10 @@
 // The bus server on its own, over real sockets on 127.0.0.1: the in-process broadcast that
-// the rules engine and other windows use from their own threads.
+// the rules engine and other windows use from their own threads, and a burst relayed through
+// the monitor's dispatcher.
 #include "BusServer.h"
+#include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
+#include "ZkPortTable.h"
 
 #include <QThread>
 #include <QtTest>
@@ -14,6 +17,7 @@ class TstBusServer : public QObject {
 private slots:
     void broadcastFromOtherThreads();
     void closeDropsClients();
+    void burstThroughDispatcher();
 };
 
 void TstBusServer::broadcastFromOtherThreads()
@@ -62,6 +66,40 @@ void TstBusServer::closeDropsClients()
     server.close();
     QVERIFY(!server.isListening());
     QVERIFY(!a.staysConnected(1000));
+}
+
+void TstBusServer::burstThroughDispatcher()
+{
+    // A burst written at once is relayed whole and in order to every client; only a message
+    // whose code is "0044" is answered as "0045", not one that merely carries those digits.
+    BusServer server;
+    ZkPortTable zk;
+    MonitorDispatcher dispatcher(&server, &zk, {});
+    connect(&server, &BusServer::messageReceived, &dispatcher,
+            [&dispatcher](const QByteArray &m, bool loopback) { dispatcher.enqueue(m, loopback); });
+    QVERIFY(server.listen(0, QHostAddress(QStringLiteral("127.0.0.1"))));
+    BusPeer sender, other;
+    QVERIFY(sender.connectTo(server.port()) && other.connectTo(server.port()));
+    QTRY_COMPARE(server.clientCount(), 2);
+
+    const QByteArray resposta = R"({"json":"0045","client":"A","retornohbeat":"OK"})";
+    QList<QByteArray> enviadas, esperadas;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray m;
+        if (i % 1000 == 500) {
+            m = R"({"json":"0044","client":"2"})";
+            esperadas << resposta;
+        } else {
+            m = QStringLiteral(R"({"json":"0002","client":"A","id_codigo_eqp":"%1","ds":"0044 0032"})").arg(i).toUtf8();
+            esperadas << m;
+        }
+        enviadas << m;
+    }
+    sender.sendRaw(enviadas.join("\r\n") + "\r\n");
+    for (BusPeer *p : { &sender, &other }) {
+        QCOMPARE(p->waitLines(int(esperadas.size()), 20000), esperadas);
+        QVERIFY(p->onlyWholeLines());
+    }
 }
 
 QTEST_MAIN(TstBusServer)

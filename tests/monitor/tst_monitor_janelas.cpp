@@ -6,6 +6,7 @@
 #include "MonitorContext.h"
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
+#include "MonitorLog.h"
 #include "VelmorForm.h"
 #include "WindowRegistry.h"
 
@@ -43,6 +44,9 @@ private slots:
     void fechamentoPorTag();
     void portasZkTeco();
     void bancoPerdidoEncerra();
+    void listaLog_data();
+    void listaLog();
+    void listaLogMensagem();
     void sobreCentrado();
 
 private:
@@ -241,6 +245,68 @@ void TstMonitorJanelas::sobreCentrado()
     QCOMPARE(painel->geometry(), QRect((form->width() - 393) / 2, (form->height() - 178) / 2, 393, 178));
     sobre->click();
     QVERIFY(!painel->isVisible());
+}
+
+void TstMonitorJanelas::listaLog_data()
+{
+    QTest::addColumn<int>("antes");
+    QTest::addColumn<int>("novas");
+    QTest::newRow("fits") << 10 << 30;
+    QTest::newRow("fills exactly") << 0 << 51;
+    QTest::newRow("one past full") << 0 << 52;
+    QTest::newRow("full list, one more") << 51 << 1;
+    QTest::newRow("crosses once") << 45 << 10;
+    QTest::newRow("burst of many lists") << 7 << 500;
+}
+
+void TstMonitorJanelas::listaLog()
+{
+    // Lines taken together at a refresh leave the list as adding them one at a time would:
+    // the line after a full list empties it first.
+    QFETCH(int, antes);
+    QFETCH(int, novas);
+    QListWidget widget;
+    ListaLog lista(&widget);
+    QStringList modelo;
+    auto adicionar = [&](const QString &t) {
+        lista.adicionar(t);
+        if (modelo.size() >= ListaLog::kLinhas)
+            modelo.clear();
+        modelo << t;
+    };
+    for (int i = 0; i < antes; ++i)
+        adicionar(QStringLiteral("antes %1").arg(i));
+    lista.descarregar();
+    for (int i = 0; i < novas; ++i)
+        adicionar(QStringLiteral("nova %1").arg(i));
+    QCOMPARE(widget.count(), antes);
+    QTRY_COMPARE(widget.count(), int(modelo.size()));
+    for (int i = 0; i < widget.count(); ++i) {
+        const QString texto = widget.item(i)->text();
+        QVERIFY2(texto.endsWith(QStringLiteral(" - ") + modelo.at(i)), qPrintable(texto));
+        QVERIFY(QDateTime::fromString(texto.left(19), QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid());
+    }
+
+    lista.adicionar(QStringLiteral("apagada"));
+    lista.limpar();
+    lista.descarregar();
+    QCOMPARE(widget.count(), 0);
+}
+
+void TstMonitorJanelas::listaLogMensagem()
+{
+    // A bus message is shown by its start, on one line.
+    QListWidget widget;
+    ListaLog lista(&widget);
+    const QByteArray curta = "{\"json\":\"0003\",\r\n\t\"progsol\":\"ção\"}";
+    const QByteArray longa = "{\"x\":\"" + QByteArray(3000, 'a') + "\"}";
+    lista.adicionarMensagem(curta);
+    lista.adicionarMensagem(longa);
+    lista.descarregar();
+    QCOMPARE(widget.count(), 2);
+    QVERIFY(widget.item(0)->text().endsWith(QStringLiteral(" - {\"json\":\"0003\",   \"progsol\":\"ção\"}")));
+    QVERIFY(widget.item(1)->text().endsWith(QStringLiteral("... (3008 bytes)")));
+    QCOMPARE(widget.item(1)->text().size(), 22 + ListaLog::kMostrado + QStringLiteral("... (3008 bytes)").size());
 }
 
 QTEST_MAIN(TstMonitorJanelas)

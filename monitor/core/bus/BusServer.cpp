@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <utility>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -45,6 +47,8 @@ struct BusServer::Client {
     bool loopback = false;
     QString address;
     quint16 port = 0;
+    // Messages broadcast during this turn of the event loop, written in one go by flush().
+    QByteArray saida;
 };
 
 BusServer::BusServer(QObject *parent)
@@ -181,10 +185,36 @@ void BusServer::broadcast(const QByteArray &message)
 
 void BusServer::writeToAll(const QByteArray &framed)
 {
+    bool algum = false;
     for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
-        QTcpSocket *s = it.key();
-        if (s->state() == QAbstractSocket::ConnectedState)
-            s->write(framed);
+        if (it.key()->state() == QAbstractSocket::ConnectedState) {
+            it.value()->saida += framed;
+            algum = true;
+        }
+    }
+    if (algum && !m_flushPending) {
+        m_flushPending = true;
+        QMetaObject::invokeMethod(this, &BusServer::flush, Qt::QueuedConnection);
+    }
+}
+
+void BusServer::flush()
+{
+    m_flushPending = false;
+    // A write the system refuses drops its client at once (disconnected() runs inside
+    // flush()), so the list is walked from a copy.
+    const auto sockets = m_clients.keys();
+    for (QTcpSocket *s : sockets) {
+        Client *c = m_clients.value(s);
+        if (!c || c->saida.isEmpty())
+            continue;
+        const QByteArray bytes = std::exchange(c->saida, QByteArray());
+        if (s->state() == QAbstractSocket::ConnectedState) {
+            s->write(bytes);
+            // Straight to the system, without waiting for the next turn of the loop; what the
+            // system does not take now waits in the socket's buffer.
+            s->flush();
+        }
     }
 }
 

@@ -22,7 +22,8 @@ namespace velmor::monitor {
 //
 // Writing: broadcast() appends CR LF and writes the message to every connected client at
 // once, the sender included, without any pause between clients; a slow client never holds
-// the others (its bytes wait in its own socket buffer).
+// the others (its bytes wait in its own socket buffer). The messages broadcast during one
+// turn of the event loop go to each client in a single write, in the order of the calls.
 //
 // Who may connect: loopback always, plus the ranges of the installation setting
 // EstacoesPermitidas (see PeerAllowList). Any other peer is logged and dropped at accept.
@@ -79,11 +80,13 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void writeToAll(const QByteArray &framed);
+    void flush();
 
     struct Client;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, Client *> m_clients;
     PeerAllowList m_peers;
+    bool m_flushPending = false;
 };
 
 } // namespace velmor::monitor

@@ -5,18 +5,31 @@
 #include "ZkPortTable.h"
 #include "../main/MonitorLog.h"
 
+#include <QElapsedTimer>
+
 namespace velmor::monitor {
 
 namespace {
 const QString kPrograma = QStringLiteral("Monitor");
+
+bool ePalavraDeControle(const QByteArray &text)
+{
+    static const QList<QByteArray> palavras = [] {
+        QList<QByteArray> l;
+        for (const QString &w : BusServer::controlWords())
+            l << w.toLatin1();
+        return l;
+    }();
+    return palavras.contains(text);
 }
+} // namespace
 
 MonitorDispatcher::MonitorDispatcher(BusServer *server, ZkPortTable *zk, Host host, QObject *parent)
     : QObject(parent), m_server(server), m_zk(zk), m_host(std::move(host))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &MonitorDispatcher::runOne);
+    connect(&m_timer, &QTimer::timeout, this, &MonitorDispatcher::runSlice);
 }
 
 void MonitorDispatcher::enqueue(const QByteArray &text, bool trusted)
@@ -34,20 +47,26 @@ void MonitorDispatcher::stop()
     m_timer.stop();
 }
 
-void MonitorDispatcher::runOne()
+void MonitorDispatcher::runSlice()
 {
-    if (m_stopped || m_queue.isEmpty())
-        return;
-    const Task task = m_queue.dequeue();
-    // One task per turn of the event loop, so sockets and other windows are served between them.
-    if (!m_queue.isEmpty())
+    // The tasks waiting now run in order for up to kFatiaMs, then the event loop serves
+    // sockets and windows before the rest: a burst costs one turn of the loop per slice, not
+    // one per message, and never holds the loop for long.
+    QElapsedTimer fatia;
+    fatia.start();
+    while (!m_stopped && !m_queue.isEmpty()) {
+        const Task task = m_queue.dequeue();
+        dispatch(task.text, task.trusted);
+        if (fatia.elapsed() >= kFatiaMs)
+            break;
+    }
+    if (!m_stopped && !m_queue.isEmpty())
         m_timer.start();
-    dispatch(task.text, task.trusted);
 }
 
 void MonitorDispatcher::dispatch(QByteArray text, bool trusted)
 {
-    if (BusServer::controlWords().contains(QString::fromLatin1(text))) {
+    if (ePalavraDeControle(text)) {
         if (!trusted) {
             logMonitor(kPrograma, QStringLiteral("PcW0rd"),
                        QStringLiteral("Palavra de controle recusada de cliente remoto: ") + QString::fromLatin1(text));
@@ -71,7 +90,9 @@ void MonitorDispatcher::dispatch(QByteArray text, bool trusted)
         return;
     }
 
-    if (text.contains("\"json\"")) {
+    // Only "0032" and "0044" are acted on; any other message is relayed without being parsed
+    // (a text without either code cannot carry it).
+    if (text.contains("\"json\"") && (text.contains("0032") || text.contains("0044"))) {
         const QString t = QString::fromUtf8(text);
         const QString code = Pega_Execucao(kPrograma, t, QStringLiteral("json"));
         if (code == QLatin1String("0032")) {

@@ -26,7 +26,8 @@ class ZkPortTable;
 // Control words are honoured only when trusted (the server's own events, in-process
 // windows, or a loopback client); from any other peer they are logged and dropped.
 // Queued texts are never dropped: the queue runs on the event loop, so there is no thread
-// that could die with texts waiting.
+// that could die with texts waiting. Each turn of the loop runs the waiting texts in order
+// for up to kFatiaMs.
 class MonitorDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ public:
     void enqueue(const QByteArray &text, bool trusted);
     int pending() const { return int(m_queue.size()); }
 
+    static constexpr int kFatiaMs = 5;
+
     // Stops taking tasks (closing the monitor); waiting texts stay unrun.
     void stop();
 
@@ -51,7 +54,7 @@ signals:
     void controlWordRefused(const QByteArray &text);
 
 private:
-    void runOne();
+    void runSlice();
     void dispatch(QByteArray text, bool trusted);
 
     struct Task {

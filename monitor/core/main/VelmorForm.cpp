@@ -91,16 +91,8 @@ VelmorForm::VelmorForm(MonitorContext *context, const Options &options, QWidget 
 
     connect(m_server, &BusServer::messageReceived, this, [this](const QByteArray &m, bool loopback) {
         m_dispatcher->enqueue(m, loopback);
-        // The list shows a long message by its start: it keeps up to 51 lines on screen.
-        constexpr qsizetype kMostrado = 1000;
-        QString line = QString::fromUtf8(m.left(kMostrado));
-        if (m.size() > kMostrado)
-            line += QStringLiteral("... (%1 bytes)").arg(m.size());
-        for (QChar &c : line)
-            if (c.unicode() < 32)
-                c = QLatin1Char(' ');
-        Listar_Logs_Monitor(line);
-        Listar_Logs_Monitor(QString(40, QLatin1Char('-')));
+        m_busLog->adicionarMensagem(m);
+        m_busLog->adicionar(m_separador);
     });
     connect(m_server, &BusServer::clientConnected, this, [this](const QString &a, quint16 p) {
         Listar_Logs_Monitor(agora() + QStringLiteral("::ESCUTA:Conectou:") + a + QLatin1Char(':') + QString::number(p));
@@ -222,8 +214,8 @@ void VelmorForm::buildUi()
         lv->addLayout(box);
         return l;
     };
-    m_busLog = makeList(QStringLiteral("lstLogServidor_monitor"), QStringLiteral("Servidor"));
-    m_generalLog = makeList(QStringLiteral("lstLogsGerais"), QStringLiteral("Geral"));
+    m_busLog = new ListaLog(makeList(QStringLiteral("lstLogServidor_monitor"), QStringLiteral("Servidor")), this);
+    m_generalLog = new ListaLog(makeList(QStringLiteral("lstLogsGerais"), QStringLiteral("Geral")), this);
     m_lstPortasZK = makeList(QStringLiteral("lstPortasZK"), QStringLiteral("Portas ZK"));
     auto *limpar = new QPushButton(QStringLiteral("Limpar"), m_logsPanel);
     lv->addWidget(limpar);
@@ -248,8 +240,8 @@ void VelmorForm::buildUi()
         setLogsVisible(!m_logsPanel->isVisible());
     });
     connect(limpar, &QPushButton::clicked, this, [this] {
-        m_busLog->clear();
-        m_generalLog->clear();
+        m_busLog->limpar();
+        m_generalLog->limpar();
         m_lstPortasZK->clear();
     });
     connect(m_btnServidor, &QPushButton::clicked, this, &VelmorForm::Abrir_Server_Monitor);
@@ -315,23 +307,14 @@ void VelmorForm::setLogsVisible(bool visible)
     m_logsPanel->setVisible(visible);
 }
 
-void VelmorForm::addLine(QListWidget *list, const QString &line)
-{
-    if (list->count() > 50)
-        list->clear();
-    list->addItem(line);
-}
-
 void VelmorForm::Listar_Logs_Monitor(const QString &auxMensagem)
 {
-    addLine(m_busLog, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                          + QStringLiteral(" - ") + auxMensagem);
+    m_busLog->adicionar(auxMensagem);
 }
 
 void VelmorForm::Listar_Gerais(const QString &auxMensagem)
 {
-    addLine(m_generalLog, QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                              + QStringLiteral(" - ") + auxMensagem);
+    m_generalLog->adicionar(auxMensagem);
 }
 
 bool VelmorForm::Parametros()

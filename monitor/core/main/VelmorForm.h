@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "../bus/ZkPortTable.h"
+#include "MonitorLog.h"
 
 class QFrame;
 class QLabel;
@@ -77,8 +78,8 @@ public:
     WindowRegistry *registry() const { return m_registry; }
     ZkPortTable &zkPorts() { return m_zk; }
     QPushButton *menuButton(int tag) const { return m_buttons.value(tag); }
-    QListWidget *busLog() const { return m_busLog; }
-    QListWidget *generalLog() const { return m_generalLog; }
+    QListWidget *busLog() const { return m_busLog->widget(); }
+    QListWidget *generalLog() const { return m_generalLog->widget(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,7 +93,6 @@ private:
     void ativaBanco();
     void TrimAppMemorySize();
     void deliverToWindow(qulonglong handle, const QString &text);
-    static void addLine(QListWidget *list, const QString &line);
 
     MonitorContext *m_ctx;
     Options m_opt;
@@ -108,8 +108,9 @@ private:
     QWidget *m_logsPanel = nullptr;
     QWidget *m_pnSobre = nullptr;
     QLabel *m_lbStarted = nullptr;
-    QListWidget *m_busLog = nullptr;
-    QListWidget *m_generalLog = nullptr;
+    ListaLog *m_busLog = nullptr;
+    ListaLog *m_generalLog = nullptr;
+    const QString m_separador{ 40, QLatin1Char('-') };
     QListWidget *m_lstPortasZK = nullptr;
     QTimer m_tmAtivaBanco;
     QElapsedTimer m_ativaBancoFalhando;
