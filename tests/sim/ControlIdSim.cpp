@@ -550,51 +550,7 @@ std::shared_ptr<ControlIdSim::Envio> ControlIdSim::post(const QHostAddress &host
                                                         const QByteArray &contentType, const QByteArray &body,
                                                         int timeoutMs, std::function<void(const Envio &)> aoTerminar)
 {
-    auto envio = std::make_shared<Envio>();
-    auto *s = new QTcpSocket(this);
-    auto *prazo = new QTimer(s);
-    auto buffer = std::make_shared<QByteArray>();
-    auto fim = [s, prazo, envio, aoTerminar] {
-        if (envio->terminado)
-            return;
-        envio->terminado = true;
-        prazo->stop();
-        s->disconnect();
-        s->abort();
-        s->deleteLater();
-        if (aoTerminar)
-            aoTerminar(*envio);
-    };
-    s->bind(m_http.address(), 0);
-    QByteArray pedido = "POST " + path + " HTTP/1.1\r\nHost: " + host.toString().toLatin1() + ':'
-        + QByteArray::number(port) + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    connect(s, &QTcpSocket::connected, s, [s, pedido] { s->write(pedido); });
-    connect(s, &QTcpSocket::readyRead, s, [s, buffer, envio, fim] {
-        *buffer += s->readAll();
-        const qsizetype fimCab = buffer->indexOf("\r\n\r\n");
-        if (fimCab < 0 || !buffer->startsWith("HTTP/1.1 "))
-            return;
-        qsizetype tamanho = 0;
-        for (const QByteArray &linha : buffer->left(fimCab).split('\n'))
-            if (linha.toLower().startsWith("content-length:"))
-                tamanho = linha.mid(15).trimmed().toLongLong();
-        if (buffer->size() < fimCab + 4 + tamanho)
-            return;
-        envio->status = buffer->mid(9, 3).toInt();
-        envio->corpo = buffer->mid(fimCab + 4, tamanho);
-        fim();
-    });
-    connect(s, &QTcpSocket::disconnected, s, fim);
-    connect(s, &QTcpSocket::errorOccurred, s, [fim] { fim(); });
-    connect(prazo, &QTimer::timeout, s, [envio, fim] {
-        envio->expirou = true;
-        fim();
-    });
-    prazo->setSingleShot(true);
-    prazo->start(timeoutMs);
-    s->connectToHost(host, port);
-    return envio;
+    return m_http.post(host, port, path, contentType, body, timeoutMs, std::move(aoTerminar));
 }
 
 std::shared_ptr<ControlIdSim::Envio> ControlIdSim::pushAccessLog(const QHostAddress &host, quint16 port,

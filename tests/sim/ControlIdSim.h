@@ -73,12 +73,7 @@ public:
         int portal = 0;      // on line: the answer's portal_id
     };
     // One request the terminal posted to the monitor.
-    struct Envio {
-        int status = 0;          // 0: no answer (time-out or connection lost)
-        QByteArray corpo;
-        bool terminado = false;
-        bool expirou = false;    // the terminal gave up waiting
-    };
+    using Envio = SimEnvio;
 
     void setDeviceId(qint64 id) { m_deviceId = id; }
     qint64 deviceId() const { return m_deviceId; }

@@ -108,6 +108,154 @@ HikvisionSim::HikvisionSim(QObject *parent) : QObject(parent)
           [this](const SimRequest &r) { return captureFaceData(r); });
     route(QStringLiteral("POST"), QStringLiteral("/ISAPI/AccessControl/CaptureFingerPrint"),
           [this](const SimRequest &r) { return captureFingerPrint(r); });
+    route(QStringLiteral("PUT"), QStringLiteral("/ISAPI/AccessControl/RemoteControl/door/1"),
+          [this](const SimRequest &r) { return door(r); });
+}
+
+SimAnswer HikvisionSim::door(const SimRequest &r)
+{
+    QString raiz, versao;
+    QMap<QString, QString> c;
+    if (!lerXml(r.body, &raiz, &versao, &c) || raiz != QLatin1String("RemoteControlDoor") || versao != QLatin1String("2.0"))
+        return erroXml(QStringLiteral("badXmlContent"));
+    if (c.value(QStringLiteral("cmd")) != QLatin1String("open"))
+        return erroXml(QStringLiteral("badParameters"));
+    doorOpenings.append(r.path.section(QLatin1Char('/'), -1).toInt());
+    return xmlOk();
+}
+
+QDateTime HikvisionSim::clock() const
+{
+    return QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+}
+
+QString HikvisionSim::dateTimeText() const
+{
+    // The zone as the terminal writes it: "GMT+3" is three hours behind UTC.
+    QString zona = QStringLiteral("-03:00");
+    static const QRegularExpression gmt(QStringLiteral("^GMT([+-])(\\d{1,2})(?::(\\d{2}))?$"));
+    const auto m = gmt.match(timeZone);
+    if (m.hasMatch())
+        zona = QStringLiteral("%1%2:%3")
+                   .arg(m.captured(1) == QLatin1String("+") ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                   .arg(m.captured(3).isEmpty() ? 0 : m.captured(3).toInt(), 2, 10, QLatin1Char('0'));
+    return clock().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zona;
+}
+
+int HikvisionSim::decide(const QString &employeeNo) const
+{
+    const auto u = users.constFind(employeeNo);
+    if (u == users.constEnd())
+        return 39;
+    const QDateTime agora = clock();
+    const QDateTime fim = QDateTime::fromString(u->endTime, Qt::ISODate);
+    const QDateTime inicio = QDateTime::fromString(u->beginTime, Qt::ISODate);
+    if (!u->validEnable || (fim.isValid() && agora > fim) || (inicio.isValid() && agora < inicio))
+        return 8;
+    if (!u->planTemplateNo.isEmpty()) {
+        const Json t = planTemplates.value(u->planTemplateNo.toInt());
+        const int plano = t.is_object() && t.contains("weekPlanNo") ? t["weekPlanNo"].get<int>() : 0;
+        static const QStringList dias{QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+                                      QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday"),
+                                      QStringLiteral("Sunday")};
+        const QString hoje = dias.value(agora.date().dayOfWeek() - 1);
+        const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
+        bool dentro = false;
+        for (const Json &e : weekPlans.value(plano, Json::array())) {
+            if (s(e, "week") != hoje || !e.value("enable", false))
+                continue;
+            const QString ini = s(e["TimeSegment"], "beginTime"), fimH = s(e["TimeSegment"], "endTime");
+            if (hora >= ini && hora <= fimH)
+                dentro = true;
+        }
+        if (!dentro)
+            return 7;
+    }
+    return 75;
+}
+
+Json HikvisionSim::event(int major, int minor, const QString &dateTime) const
+{
+    Json j;
+    j["ipAddress"] = m_http.address().toString().toStdString();
+    j["portNo"] = m_http.port();
+    j["protocol"] = "HTTP";
+    j["channelID"] = 1;
+    j["dateTime"] = (dateTime.isEmpty() ? dateTimeText() : dateTime).toStdString();
+    j["activePostCount"] = 1;
+    j["eventType"] = "AccessControllerEvent";
+    j["eventState"] = "active";
+    j["eventDescription"] = "Access Controller Event";
+    Json &a = j["AccessControllerEvent"];
+    a["deviceName"] = "Access Controller";
+    a["majorEventType"] = major;
+    a["subEventType"] = minor;
+    a["serialNo"] = ++m_serialNo;
+    return j;
+}
+
+Json HikvisionSim::accessEvent(const QString &employeeNo, int *minor, const QString &dateTime) const
+{
+    const int m = decide(employeeNo);
+    if (minor)
+        *minor = m;
+    Json j = event(5, m, dateTime);
+    Json &a = j["AccessControllerEvent"];
+    a["cardReaderNo"] = 1;
+    a["doorNo"] = 1;
+    a["currentVerifyMode"] = "cardOrFace";
+    a["mask"] = "no";
+    if (m != 39) {
+        a["name"] = users.value(employeeNo).name.toStdString();
+        a["employeeNoString"] = employeeNo.toStdString();
+        a["userType"] = "normal";
+    }
+    return j;
+}
+
+Json HikvisionSim::panicEvent(const QString &dateTime) const
+{
+    Json j = event(1, 1034, dateTime);
+    j["AccessControllerEvent"]["cardReaderNo"] = 1;
+    return j;
+}
+
+Json HikvisionSim::doorFromOutsideEvent(int door) const
+{
+    Json j = event(3, 1024);
+    j["AccessControllerEvent"]["doorNo"] = door;
+    return j;
+}
+
+QByteArray HikvisionSim::pushBody(const Json &event, const QByteArray &picture)
+{
+    const QByteArray json = QByteArray::fromStdString(event.dump(4));
+    QByteArray b = "--MIME_boundary\r\nContent-Disposition: form-data; name=\"AccessControllerEvent\"\r\n"
+                   "Content-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(json.size()) + "\r\n\r\n" + json + "\r\n";
+    if (!picture.isEmpty())
+        b += "--MIME_boundary\r\nContent-Disposition: form-data; name=\"Picture\"; filename=\"Picture.jpg\"\r\n"
+             "Content-Type: image/jpeg\r\nContent-Length: "
+            + QByteArray::number(picture.size()) + "\r\n\r\n" + picture + "\r\n";
+    return b + "--MIME_boundary--\r\n";
+}
+
+std::shared_ptr<SimEnvio> HikvisionSim::push(const Json &event, const QByteArray &picture, int timeoutMs)
+{
+    bool ok = false;
+    const quint16 porta = eventPort.toUShort(&ok);
+    if (!ok || eventIp.isEmpty())
+        return nullptr;
+    // The path of the url after its host ("/http://host:port/path" as the monitor sets it).
+    QString caminho = eventUrl;
+    const qsizetype h = caminho.indexOf(QLatin1String("://"));
+    if (h >= 0) {
+        const qsizetype barra = caminho.indexOf(QLatin1Char('/'), h + 3);
+        caminho = barra >= 0 ? caminho.mid(barra) : QStringLiteral("/");
+    }
+    return m_http.post(QHostAddress(eventIp), porta, caminho.toUtf8(), "multipart/form-data; boundary=MIME_boundary",
+                       pushBody(event, picture), timeoutMs);
 }
 
 SimAnswer HikvisionSim::captureFaceData(const SimRequest &r)
@@ -231,6 +379,7 @@ SimAnswer HikvisionSim::time(const SimRequest &r)
         return erroXml(QStringLiteral("badParameters"));
     localTime = c.value(QStringLiteral("localTime"));
     timeZone = c.value(QStringLiteral("timeZone"));
+    m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(QDateTime::fromString(localTime, Qt::ISODate));
     return xmlOk();
 }
 

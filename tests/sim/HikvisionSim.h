@@ -1,7 +1,9 @@
 #pragma once
 #include "SimHttpServer.h"
 
+#include <QDateTime>
 #include <QMap>
+#include <memory>
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -64,7 +66,33 @@ public:
     QByteArray captureJpeg;
     QString captureFinger;
 
+    // The door opened by the remote-control command, one entry per opening (the door number).
+    QList<int> doorOpenings;
+
     void addUser(const QString &employeeNo, const QString &name);
+
+    // The terminal's clock: the system clock until the monitor sets it, then the time set
+    // running on from that moment.
+    QDateTime clock() const;
+    // How the terminal decides a person who shows a face: 39 for a face it does not know,
+    // 8 for a validity that has ended (or is off), 7 outside the week plan of the person's
+    // template, 75 granted.
+    int decide(const QString &employeeNo) const;
+
+    // Pushes one event to the host it holds (the event target set by the monitor), from its
+    // own address, as the terminal does: a multipart body with the event's JSON part, then
+    // a picture part when one is given. Fails (nullptr) while no target is set.
+    std::shared_ptr<SimEnvio> push(const Json &event, const QByteArray &picture = QByteArray(), int timeoutMs = 5000);
+    // The event of a person's face at reader 1, decided by decide(); major 5. The dateTime
+    // is the terminal's clock unless given (the same text as a panic's).
+    Json accessEvent(const QString &employeeNo, int *minor = nullptr, const QString &dateTime = QString()) const;
+    Json panicEvent(const QString &dateTime = QString()) const;
+    Json doorFromOutsideEvent(int door) const;
+    // An event of any major and minor type.
+    Json event(int major, int minor, const QString &dateTime = QString()) const;
+    // The multipart body of a push.
+    static QByteArray pushBody(const Json &event, const QByteArray &picture);
+    QString dateTimeText() const;
     void removeUser(const QString &employeeNo);
 
     // Status bodies of the terminal.
@@ -89,11 +117,14 @@ private:
     SimAnswer planTemplate(const SimRequest &r, int plano);
     SimAnswer captureFaceData(const SimRequest &r);
     SimAnswer captureFingerPrint(const SimRequest &r);
+    SimAnswer door(const SimRequest &r);
 
     SimHttpServer m_http;
     QMap<QString, Rota> m_rotas;   // "METHOD path"
     QString m_model = QStringLiteral("DS-K1T671M");
     qsizetype m_faceLimit = 200 * 1024;
+    qint64 m_clockOffsetMs = 0;   // set clock minus the system clock
+    mutable int m_serialNo = 0;
 };
 
 } // namespace velmor::sim

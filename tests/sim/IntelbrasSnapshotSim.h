@@ -1,19 +1,57 @@
 #pragma once
 #include "SimHttpServer.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <memory>
+#include <nlohmann/json.hpp>
+
 namespace velmor::sim {
 
-// The snapshot of an Intelbras face terminal: POST /cgi-bin/snapshot.cgi?channel=1 behind a
-// digest challenge answers the picture of its camera (a JPEG the test gives). Failures are
-// scripted on http() (401, 500, a hang, another body).
+// An Intelbras face terminal on its own 127.0.0.N, digest on every path. Its camera answers
+// the snapshot (POST or GET /cgi-bin/snapshot.cgi?channel=1: a JPEG the test gives), its
+// door opens on GET /cgi-bin/accessControl.cgi?action=openDoor&channel=N ("OK"). It keeps
+// its users and decides accesses itself (granted, validity ended, outside the hours,
+// unknown), and pushes what it decided to the event host it holds, from its own address,
+// as the terminal does: a "--myboundary" multipart body whose first part is the JSON
+// object with "Events" and "Time", then a picture. Failures are scripted on http().
 class IntelbrasSnapshotSim : public QObject {
     Q_OBJECT
 public:
+    using Json = nlohmann::ordered_json;
+    struct Usuario {
+        QString name, cardNo;
+        QDateTime validTo;       // invalid: no end
+        bool foraDoHorario = false;
+    };
+
     explicit IntelbrasSnapshotSim(QObject *parent = nullptr);
     bool listen(const QHostAddress &address, quint16 port = 0);
     SimHttpServer &http() { return m_http; }
     void setCredentials(const QString &user, const QString &password);
     void setJpeg(const QByteArray &jpeg) { m_jpeg = jpeg; }
+
+    QMap<QString, Usuario> users;          // UserID -> user
+    QList<int> doorOpenings;               // the channel of each opening
+    QString eventIp, eventPath = QStringLiteral("/");
+    quint16 eventPort = 0;
+
+    // The result code of a person's identification: 0 granted, 20 validity ended, 32
+    // outside the hours, 16 a face it does not know.
+    int decide(const QString &userId) const;
+    // One element of "Events": a face (Method 15) or card (Method 1) access decided by
+    // decide(), a door opened by its button (Method 4) or from its exit reader (Method 5),
+    // and the other codes the terminal reports.
+    Json access(const QString &userId, int method = 15, int *errorCode = nullptr) const;
+    Json doorOpened(int method, const QString &readerId = QStringLiteral("1")) const;
+    static Json code(const QString &code);
+    // The time as the terminal writes it ("dd-MM-yyyy HH:mm:ss").
+    QString timeText() const;
+    static QByteArray pushBody(const QList<Json> &events, const QString &time, const QByteArray &picture);
+    // Pushes the events in one request to the event host; nullptr while none is set.
+    std::shared_ptr<SimEnvio> push(const QList<Json> &events, const QByteArray &picture = QByteArray(),
+                                   int timeoutMs = 5000);
 
 private:
     SimHttpServer m_http;

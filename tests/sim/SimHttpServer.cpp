@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace velmor::sim {
@@ -267,6 +268,58 @@ void SimHttpServer::write(QTcpSocket *s, const SimAnswer &a, bool keepAlive)
     s->write(out);
     if (!keepAlive)
         s->disconnectFromHost();
+}
+
+std::shared_ptr<SimEnvio> SimHttpServer::post(const QHostAddress &host, quint16 port, const QByteArray &path,
+                                                        const QByteArray &contentType, const QByteArray &body,
+                                                        int timeoutMs, std::function<void(const SimEnvio &)> aoTerminar,
+                                                 const QByteArray &metodo)
+{
+    auto envio = std::make_shared<SimEnvio>();
+    auto *s = new QTcpSocket(this);
+    auto *prazo = new QTimer(s);
+    auto buffer = std::make_shared<QByteArray>();
+    auto fim = [s, prazo, envio, aoTerminar] {
+        if (envio->terminado)
+            return;
+        envio->terminado = true;
+        prazo->stop();
+        s->disconnect();
+        s->abort();
+        s->deleteLater();
+        if (aoTerminar)
+            aoTerminar(*envio);
+    };
+    s->bind(m_server.serverAddress(), 0);
+    QByteArray pedido = metodo + ' ' + path + " HTTP/1.1\r\nHost: " + host.toString().toLatin1() + ':'
+        + QByteArray::number(port) + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    connect(s, &QTcpSocket::connected, s, [s, pedido] { s->write(pedido); });
+    connect(s, &QTcpSocket::readyRead, s, [s, buffer, envio, fim] {
+        *buffer += s->readAll();
+        const qsizetype fimCab = buffer->indexOf("\r\n\r\n");
+        if (fimCab < 0 || !buffer->startsWith("HTTP/1.1 "))
+            return;
+        qsizetype tamanho = 0;
+        for (const QByteArray &linha : buffer->left(fimCab).split('\n'))
+            if (linha.toLower().startsWith("content-length:"))
+                tamanho = linha.mid(15).trimmed().toLongLong();
+        if (buffer->size() < fimCab + 4 + tamanho)
+            return;
+        envio->status = buffer->mid(9, 3).toInt();
+        envio->corpo = buffer->mid(fimCab + 4, tamanho);
+        fim();
+    });
+    connect(s, &QTcpSocket::disconnected, s, fim);
+    connect(s, &QTcpSocket::errorOccurred, s, [fim] { fim(); });
+    connect(prazo, &QTimer::timeout, s, [envio, fim] {
+        envio->expirou = true;
+        fim();
+    });
+    prazo->setSingleShot(true);
+    prazo->start(timeoutMs);
+    s->connectToHost(host, port);
+    return envio;
 }
 
 } // namespace velmor::sim

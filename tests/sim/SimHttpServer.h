@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -44,6 +45,14 @@ struct SimAnswer {
     static SimAnswer close();
 };
 
+// One request a simulated peer sent to the monitor, and how it ended.
+struct SimEnvio {
+    int status = 0;          // 0: no answer (time-out or connection lost)
+    QByteArray corpo;
+    bool terminado = false;
+    bool expirou = false;    // the peer gave up waiting
+};
+
 // A peer over HTTP/1.1 on one address of 127.0.0.0/8 and a port: keeps the connection open
 // between requests, records every request, answers by script first (rules matched by path,
 // each for a number of uses) and otherwise by the handler. Optional basic or digest
@@ -77,6 +86,13 @@ public:
     void clearRequests();
     // Requests rejected by the authentication challenge (not handed to the handler).
     int challenged() const { return m_challenged; }
+
+    // Sends one request to the monitor from the peer's own address (the server's), as the
+    // terminals push; the answer is read by its Content-Length.
+    std::shared_ptr<SimEnvio> post(const QHostAddress &host, quint16 port, const QByteArray &path,
+                                   const QByteArray &contentType, const QByteArray &body, int timeoutMs = 5000,
+                                   std::function<void(const SimEnvio &)> aoTerminar = {},
+                                   const QByteArray &metodo = "POST");
 
 signals:
     void requestReceived(const velmor::sim::SimRequest &request);

@@ -29,6 +29,12 @@
 #ifdef VELMOR_HAS_ZKTECO
 #include "CTRL_F_ZKTeco.h"
 #endif
+#ifdef VELMOR_HAS_HIKVISION
+#include "CTRL_F_HikVision.h"
+#endif
+#ifdef VELMOR_HAS_INTELBRAS
+#include "CTRL_F_Intelbras.h"
+#endif
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -267,6 +273,12 @@ void VelmorForm::registerWindows()
 #endif
 #ifdef VELMOR_HAS_ZKTECO
     m_registry->setFactory(Tag::ZKTeco, zkteco::createZkTecoWindow);
+#endif
+#ifdef VELMOR_HAS_HIKVISION
+    m_registry->setFactory(Tag::Hikvision, hikvision::createHikvisionWindow);
+#endif
+#ifdef VELMOR_HAS_INTELBRAS
+    m_registry->setFactory(Tag::Intelbras, intelbras::createIntelbrasWindow);
 #endif
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;

@@ -1,0 +1,136 @@
+#pragma once
+#include "DistribuicaoTerminais.h"
+#include "HttpDados.h"
+#include "TerminalHttp.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace velmor {
+class RequestQueue;
+class TdmValidacoes;
+} // namespace velmor
+
+namespace velmor::drivers {
+
+class ServidorEventos;
+struct PedidoEvento;
+
+// The commands a face-terminal window sends to its terminals, one at a time and in the order
+// asked: with one client, a command asked while another is in flight waits for it instead
+// of being lost. Each command ends within the time-out (the request in flight is aborted),
+// and its outcome goes to the request memo as the drivers write it.
+class ComandosTerminal : public QObject {
+    Q_OBJECT
+public:
+    struct Comando {
+        QByteArray metodo;
+        QUrl url;
+        QByteArray contentType;
+        QByteArray corpo;
+        QString usuario, senha;
+    };
+    explicit ComandosTerminal(int prazoMs = 3000, QObject *parent = nullptr);
+
+    void enviar(const Comando &c);
+    int pendentes() const { return int(m_fila.size()); }
+    bool ocupado() const { return m_nucleo.ocupado(); }
+
+signals:
+    void requisicao(const QString &texto);
+    void terminou(const velmor::RespostaHttp &resposta);
+
+private:
+    void proximo();
+    void concluir(const RespostaHttp &r);
+
+    NucleoHttp m_nucleo;
+    QTimer m_prazo;
+    QList<Comando> m_fila;
+};
+
+// What the Hikvision and Intelbras windows share: the terminal table of the family with the
+// distribution bookkeeping, the event server (opened at the first bus connection and left
+// open), pushed events queued as internal tasks and handled one at a time, the bus messages
+// ("0002", "0004", "0028", the virtual push-button "0043" turned into this window's own
+// "0046"), and the messages to the rules server. Each make adds how its events read and how
+// its door opens. Runs on the window's thread.
+class TarefasFaciais : public QObject {
+    Q_OBJECT
+public:
+    struct Marca {
+        DistribuicaoTerminais::Configuracao dist;
+        QString colunaPorta;      // PARAMETROS column of the event server's port
+        QString nomeServidor;     // "HK", "Intelbras": the lamp's and the failure's wording
+        QString rotuloServidor;   // "Server HK On Line : "
+        QByteArray fronteira;     // the multipart boundary the terminals push
+    };
+    static inline const QString kFiltro = QStringLiteral("0002|0004|0028|0043");
+
+    TarefasFaciais(const Marca &marca, const QSqlDatabase &db, RequestQueue *fila, int prazoComandoMs,
+                   QObject *parent = nullptr);
+    ~TarefasFaciais() override;
+
+    std::function<bool(const QString &)> enviarRegras;
+    std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
+    std::function<QString()> senhaWeb;
+    std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
+
+    DistribuicaoTerminais *dist() const { return m_dist.get(); }
+    ServidorEventos *servidor() const { return m_servidor; }
+    ComandosTerminal *comandos() const { return m_comandos; }
+    TdmValidacoes *validacoes() const { return m_dm.get(); }
+    int quantidade() const { return m_dist->auxRecCountEqpto(); }
+
+    void Monta_Equipamentos();
+    // At every bus connection: listens when not listening; a server already open stays so.
+    bool abrirServidor();
+    void fechar();
+
+    // The window's task runner.
+    void Processar_Solicitacao(const THttpDadosPtr &t);
+
+    // The terminal's web user name and password, read at each command.
+    QString usuarioWeb();
+
+signals:
+    void requisicao(const QString &texto);   // request memo
+    void registro(const QString &texto);     // window log
+    void servidorMudou(bool ouvindo, const QString &rotulo);
+    void terminaisMontados();
+
+protected:
+    // One pushed event (the JSON text), from the sender's address.
+    virtual void tratarEvento(const QString &remetente, const QString &json) = 0;
+    // Opens door 1 of the terminal at that address and port.
+    virtual void abrirPorta(const QString &ip, const QString &porta) = 0;
+    // A pushed request as it arrived (the make writes what it shows of it).
+    virtual void pedidoRecebido(const PedidoEvento &) {}
+
+    // A message for the rules server, through the queue (task 998).
+    void paraRegras(const QString &texto, int posicao = 0);
+    // The application log: file, pop-up, two-minute and red flags as "S"/"N".
+    void gravar(const QString &local, const QString &texto, const QString &arquivo, const QString &popup,
+                const QString &doisMin, const QString &vermelho);
+    QString parametro(const QString &coluna);
+
+    Marca m_marca;
+    QSqlDatabase m_db;
+    RequestQueue *m_fila;
+    std::unique_ptr<TdmValidacoes> m_dm;
+    std::unique_ptr<DistribuicaoTerminais> m_dist;
+    ServidorEventos *m_servidor = nullptr;
+    ComandosTerminal *m_comandos = nullptr;
+
+private:
+    void pedidoPorta(const QString &mensagem);
+};
+
+} // namespace velmor::drivers

@@ -1,0 +1,176 @@
+#include "ItbTasks.h"
+
+#include "EventosFaciais.h"
+#include "GravaLog.h"
+#include "Json.h"
+#include "ServidorEventos.h"
+#include "Validacao.h"
+
+namespace velmor::intelbras {
+
+using drivers::TarefasFaciais;
+
+TarefasFaciais::Marca ItbTasks::marca()
+{
+    return {drivers::DistribuicaoTerminais::intelbras(), QStringLiteral("CD_PORTA_HTTP_INTELBRAS_PAR"),
+            QStringLiteral("Intelbras"), QStringLiteral("Server ITB On Line : "), QByteArrayLiteral("--myboundary")};
+}
+
+ItbTasks::ItbTasks(const QSqlDatabase &db, RequestQueue *fila, int prazoComandoMs, QObject *parent)
+    : TarefasFaciais(marca(), db, fila, prazoComandoMs, parent)
+{
+}
+
+void ItbTasks::alerta(const QString &local, const QString &texto, bool vermelho)
+{
+    gravar(local, texto, cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens, vermelho ? cm_S_Alerta_verm : cm_N_Alerta_verm);
+}
+
+void ItbTasks::pedidoRecebido(const drivers::PedidoEvento &p)
+{
+    emit requisicao(QStringLiteral("Metodo: ") + QString::fromLatin1(p.metodo));
+    emit requisicao(QStringLiteral("Documento: ") + p.caminho);
+    emit requisicao(QStringLiteral("Remote IP: ") + p.remetente);
+}
+
+void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
+{
+    emit requisicao(json);
+    emit requisicao(QStringLiteral("<<<---------------------------->>>"));
+    const PushItb p = lerEventos(json);
+    if (!p.objeto) {
+        emit registro(QStringLiteral("Evento sem \"Events\" de ") + remetente + QStringLiteral(" descartado"));
+        return;
+    }
+    // Every element on its own: an access followed by a break-in in one push loses nothing.
+    for (const EventoItb &e : p.eventos) {
+        if (e.code == QLatin1String("AccessControl")) {
+            acesso(remetente, e, p.time);
+        } else if (e.code == QLatin1String("BreakIn") || e.code == QLatin1String("DoorStatus")
+                   || e.code == QLatin1String("DoorNotClosed")) {
+            emit requisicao(QStringLiteral("<<<-------------") + e.code + QStringLiteral("--------------->>>"));
+        } else {
+            alerta(QStringLiteral("Juy%2Q"), QStringLiteral("Code Event desconhecido ") + e.code + QStringLiteral("!"),
+                   true);
+        }
+    }
+}
+
+void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QString &time)
+{
+    if (e.errorCode == QLatin1String("null") || e.errorCode.isEmpty()) {
+        emit requisicao(QStringLiteral("Code: ") + e.code);
+        return;
+    }
+    const QList<QPair<QString, QString>> linhas{{QStringLiteral("Code: "), e.code},
+                                                {QStringLiteral("UserID: "), e.userId},
+                                                {QStringLiteral("CardName: "), e.cardName},
+                                                {QStringLiteral("Time: "), time},
+                                                {QStringLiteral("ErrorCode: "), e.errorCode},
+                                                {QStringLiteral("Method: "), e.method},
+                                                {QStringLiteral("Status: "), e.status},
+                                                {QStringLiteral("CardNo: "), e.cardNo},
+                                                {QStringLiteral("Door: "), e.door},
+                                                {QStringLiteral("ReaderID: "), e.readerId}};
+    for (const auto &[rotulo, valor] : linhas)
+        emit requisicao(rotulo + valor);
+    emit requisicao(QStringLiteral("<<<--CommandGet---  ErrorCode =") + e.errorCode + QStringLiteral("----------->>>"));
+    switch (resultado(e.errorCode)) {
+    case Resultado::Segue:
+        break;
+    case Resultado::Silencioso:
+        return;
+    case Resultado::Nulo:
+        emit requisicao(QStringLiteral("Code: ") + e.code);
+        return;
+    case Resultado::Desconhecido:
+        alerta(QStringLiteral("Ghtr$3"), QStringLiteral("Evento desconhecido ErrorCodeValue = ") + e.errorCode
+                                             + QStringLiteral("!"),
+               true);
+        return;
+    }
+    if (!e.completo) {
+        emit registro(QStringLiteral("Evento incompleto de ") + remetente + QStringLiteral(" descartado"));
+        return;
+    }
+    const Metodo m = metodo(e.method);
+    if (m == Metodo::Desconhecido) {
+        alerta(QStringLiteral("OiuD54"), QStringLiteral("Metodo não reconhecido = ") + e.method + QStringLiteral("!"), true);
+        return;
+    }
+    const QString agoraTexto = agora().toString(drivers::kFormatoDataHora);
+    if (m == Metodo::PortaPorEndereco) {
+        const QString equip = m_dm->Validacao_Pegar_ID_Equipamento(remetente);
+        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), equip,
+                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(equip), QStringLiteral("1"), QStringLiteral("LM"),
+                             QStringLiteral("OFF"), agoraTexto));
+        return;
+    }
+    const QDateTime quando = transformaData(time);
+    if (!quando.isValid()) {
+        emit registro(QStringLiteral("Evento de ") + remetente + QStringLiteral(" com data inválida descartado: ")
+                      + time.left(40));
+        return;
+    }
+    bool numero = false;
+    m_dm->Validacao_Pegar_ID_Equipamento(remetente).toLongLong(&numero);
+    if (!numero)
+        return;
+    emit atividade(remetente);
+    emit atividade(e.userId);
+    emit atividade(quando.toString(drivers::kFormatoDataHora));
+    if (m == Metodo::PortaPorTabela) {
+        const int k = m_dist->Pegar_ID_IP(remetente);
+        const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
+        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), idEquip,
+                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), e.readerId, QStringLiteral("LM"),
+                             QStringLiteral("OFF"), agoraTexto));
+        return;
+    }
+    Gravar_Enviar_Evento(remetente, e, m, quando);
+}
+
+void ItbTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, Metodo m, const QDateTime &quando)
+{
+    const QString tipoPes = tipoPessoa(e.userId);
+    if (tipoPes.isEmpty())
+        alerta(QStringLiteral("Jfgrty"), QStringLiteral("Problema na conversão do ID Pessoa ") + e.userId, false);
+    const QString tipo = tipoCredencial(m);
+    // The card code is looked up as the terminal reports it: the loader gives each card the
+    // stored code unchanged.
+    const QString codigo = tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo;
+    QString dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(e.userId, tipo, codigo);
+    if (dispositivo.isEmpty())
+        dispositivo = QStringLiteral("0");
+    const int k = m_dist->Pegar_ID_IP(auxRemoteIP);
+    const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
+    const QString auxtime = quando.toString(drivers::kFormatoDataHora);
+    if (dispositivo == QLatin1String("N/C")) {
+        paraRegras(Json_0018(QStringLiteral("A"), e.userId, QStringLiteral("P"),
+                             e.cardNo.isEmpty() ? QStringLiteral("0") : e.cardNo, idEquip,
+                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), QStringLiteral("1"), QStringLiteral("DS"),
+                             QStringLiteral("OFF"), auxtime),
+                   k);
+        return;
+    }
+    const QString exibe = drivers::exibeNoMonitor(quando, agora());
+    if (exibe == QLatin1String("N"))
+        emit requisicao(auxRemoteIP + QStringLiteral(" - Evento fora do horário!"));
+    paraRegras(Json_0022(exibe, critica(e.errorCode), e.userId, idEquip, dispositivo, QStringLiteral("0"),
+                         auxtime.left(10), auxtime.mid(11, 8), e.door, tipoPes, QStringLiteral("1"), QStringLiteral("N"),
+                         QStringLiteral("N"), QStringLiteral("N")));
+}
+
+void ItbTasks::Configura_Servidor_Intel(const QString &auxIP, const QString &auxPorta, const QString &auxTpComando)
+{
+    if (auxTpComando != QLatin1String("RELE"))
+        return;
+    drivers::ComandosTerminal::Comando c;
+    c.metodo = "GET";
+    c.url = QUrl(QStringLiteral("http://") + auxIP + QLatin1Char(':') + auxPorta + kCaminhoPorta);
+    c.usuario = usuarioWeb();
+    c.senha = senhaWeb ? senhaWeb() : QString();
+    m_comandos->enviar(c);
+}
+
+} // namespace velmor::intelbras
