@@ -50,50 +50,39 @@ QString IntelbrasSnapshotSim::timeText() const
     return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
 }
 
+// The "Data" of an access-control element and the element around it.
+static IntelbrasSnapshotSim::Json acessoJson(const QString &cardName, const QString &cardNo, int errorCode, int method,
+                                             const QString &readerId, const QString &userId)
+{
+    IntelbrasSnapshotSim::Json d;
+    d["CardName"] = cardName.toStdString();
+    d["CardNo"] = cardNo.toStdString();
+    d["CardType"] = 0;
+    d["Door"] = 0;
+    d["ErrorCode"] = errorCode;
+    d["Method"] = method;
+    d["ReaderID"] = readerId.toStdString();
+    d["Status"] = errorCode == 0 ? 1 : 0;
+    d["Type"] = "Entry";
+    d["UserID"] = userId.toStdString();
+    IntelbrasSnapshotSim::Json j = IntelbrasSnapshotSim::code(QStringLiteral("AccessControl"));
+    j["Data"] = d;
+    return j;
+}
+
 IntelbrasSnapshotSim::Json IntelbrasSnapshotSim::access(const QString &userId, int method, int *errorCode) const
 {
     const int e = decide(userId);
     if (errorCode)
         *errorCode = e;
     const Usuario u = users.value(userId);
-    Json d;
-    d["CardName"] = u.name.toStdString();
-    d["CardNo"] = (method == 1 ? u.cardNo : QString()).toStdString();
-    d["CardType"] = 0;
-    d["Door"] = 0;
-    d["ErrorCode"] = e;
-    d["Method"] = method;
-    d["ReaderID"] = "1";
-    d["Status"] = e == 0 ? 1 : 0;
-    d["Type"] = "Entry";
-    d["UserID"] = (e == 16 ? QString() : userId).toStdString();
-    Json j;
-    j["Action"] = "Pulse";
-    j["Code"] = "AccessControl";
-    j["Data"] = d;
-    j["Index"] = 0;
-    return j;
+    return acessoJson(u.name, method == 1 ? u.cardNo : QString(), e, method, QStringLiteral("1"),
+                      e == 16 ? QString() : userId);
 }
 
 IntelbrasSnapshotSim::Json IntelbrasSnapshotSim::doorOpened(int method, const QString &readerId) const
 {
-    Json d;
-    d["CardName"] = "";
-    d["CardNo"] = "";
-    d["CardType"] = 0;
-    d["Door"] = 0;
-    d["ErrorCode"] = 0;
-    d["Method"] = method;
-    d["ReaderID"] = readerId.toStdString();
-    d["Status"] = 1;
-    d["Type"] = "Entry";
-    d["UserID"] = "";
-    Json j;
-    j["Action"] = "Pulse";
-    j["Code"] = "AccessControl";
-    j["Data"] = d;
-    j["Index"] = 0;
-    return j;
+    return acessoJson(QString(), QString(), 0, method, readerId, QString());
 }
 
 IntelbrasSnapshotSim::Json IntelbrasSnapshotSim::code(const QString &code)
