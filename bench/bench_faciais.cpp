@@ -88,13 +88,14 @@ int main(int argc, char **argv)
     esperarMs(500);
     const QByteArray foto(200 * 1024, '\xd8');
     std::printf("Hikvision pushes with a 200 KB picture, %d terminals, %d s per rate\n", kTerminais, segundos);
-    std::printf("%10s %8s %8s %8s %12s %12s %14s\n", "events/s", "pushed", "filed", "lost", "p50 ms", "p99 ms",
-                "peak RSS kB");
+    std::printf("%10s %8s %8s %8s %12s %12s %14s %14s\n", "events/s", "pushed", "filed", "lost", "p50 ms", "p99 ms",
+                "answer p50 ms", "peak RSS kB");
     int melhor = 0;
     for (int taxa : {8, 16, 32, 64, 128, 256}) {
         ouvinte.limpar();
         QList<QList<qint64>> enviados(kTerminais);
         QList<std::shared_ptr<sim::SimEnvio>> envios;
+        QList<double> respostas;   // push to the server's answer (the event queued)
         int seq = 0;
         const int total = taxa * segundos;
         QElapsedTimer inicioTaxa;
@@ -108,7 +109,13 @@ int main(int argc, char **argv)
                 const int i = seq % kTerminais;
                 sim::HikvisionSim &h = *c.extras[i];
                 enviados[i] << relogio.nsecsElapsed();
-                envios << h.push(h.accessEvent(QStringLiteral("12")), foto, 15000);
+                const qint64 t0 = relogio.nsecsElapsed();
+                envios << h.http().post(QHostAddress(h.eventIp), h.eventPort.toUShort(), "/hikvision/events",
+                                        "multipart/form-data; boundary=MIME_boundary",
+                                        sim::HikvisionSim::pushBody(h.accessEvent(QStringLiteral("12")), foto), 15000,
+                                        [&respostas, &relogio, t0](const sim::SimEnvio &) {
+                                            respostas << (relogio.nsecsElapsed() - t0) / 1e6;
+                                        });
                 ++seq;
             }
             if (seq >= total)
@@ -135,8 +142,9 @@ int main(int argc, char **argv)
             arquivados += k;
         }
         const int perdidos = total - arquivados;
-        std::printf("%10d %8d %8d %8d %12.1f %12.1f %14lld\n", taxa, total, arquivados, perdidos, percentil(tempos, 0.5),
-                    percentil(tempos, 0.99), picoMemoria(monitor.process().processId()));
+        std::printf("%10d %8d %8d %8d %12.1f %12.1f %14.1f %14lld\n", taxa, total, arquivados, perdidos,
+                    percentil(tempos, 0.5), percentil(tempos, 0.99), percentil(respostas, 0.5),
+                    picoMemoria(monitor.process().processId()));
         std::fflush(stdout);
         if (perdidos > 0)
             break;
