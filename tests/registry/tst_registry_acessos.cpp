@@ -335,6 +335,36 @@ private slots:
                     "P.CD_BOTAO_MENU_PRO = 'btnParentesco' AND G.ID_CODIGO_GRU_GUP = 3"));
     }
 
+    // A rights row whose program left the catalogue still shows, under every category, named
+    // by its number; only "Perm." can be ticked on it.
+    void direitoDeProgramaRemovido()
+    {
+        QVERIFY(sql("INSERT INTO GRUPO_USUARIO_PROG (ID_CODIGO_PRO_GUP, ID_CODIGO_GRU_GUP, IC_PERMISSAO_GUP, IC_INCLUIR_GUP, "
+                    "IC_ALTERAR_GUP, IC_CONSULTAR_GUP, IC_EXCLUIR_GUP, IC_LISTAR_GUP, CD_USU_ULT_ATU_GUP, TS_ULT_ATU_GRU) "
+                    "VALUES (9999, 2, 'False', 'True', 'False', 'False', 'False', 'False', 1, NOW())"));
+        auto *r = abrir<TCadGrupoPrivProgramas>(7);
+        r->escolherGrupo("2", "PORTARIA NORTE");
+        for (const char *categoria : {"Autorizações", "Infra Estrutura"}) {
+            r->escolherCategoria(QString::fromUtf8(categoria));
+            QVERIFY(r->lerDireitos());
+            const int n = r->linhasDireitos();
+            QVERIFY2(n > 1, categoria);
+            QCOMPARE(r->qtde(), QString::number(n));
+            QCOMPARE(r->descricaoPrograma(n - 1), QStringLiteral("Erro Leitura Programa ID = 9999"));
+            QVERIFY(r->marcado(n - 1, 1));   // its stored flag shows
+            for (int i = 0; i < n - 1; ++i)
+                QVERIFY(!r->descricaoPrograma(i).startsWith("Erro"));
+        }
+        const int orfao = r->linhasDireitos() - 1;
+        r->btnAlterar()->click();
+        QVERIFY(r->marcavel(orfao, 0));
+        for (int c = 1; c < 6; ++c)
+            QVERIFY(!r->marcavel(orfao, c));
+        r->btnCancelar()->click();
+        fechar(7);
+        QVERIFY(sql("DELETE FROM GRUPO_USUARIO_PROG WHERE ID_CODIGO_PRO_GUP = 9999"));
+    }
+
     // ---- Through the real login ----
 
     void primeiroAcessoDeOperadorNovoEResetado()
