@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +200,48 @@ private slots:
             u->saidaUsuario();
             QCOMPARE(Mensagens::recorded(), mensagens);
         }
+        u->btnCancelar()->click();
+        fechar(8);
+    }
+
+    // The warning is given once: leaving the field for another one warns, "Confirma" right
+    // after refuses without telling it again, and "Confirma" reached straight from the field
+    // tells it once. Another window taking the focus is no leaving.
+    void loginRepetidoAvisadoUmaVez()
+    {
+        QVERIFY(sql("DELETE FROM USUARIO WHERE CD_USUARIO_USU = 'JOSE'"));
+        QVERIFY(operadores({{"2", "JOSE", "ATIVO", "JOSE ANTIGO"}}));
+        auto *u = abrir<TCadUsuarios>(8);
+        u->activateWindow();
+        u->btnIncluir()->click();
+        QLineEdit *login = u->edtUsuario();
+        login->setFocus();
+        QTRY_VERIFY(login->hasFocus());
+        QTest::keyClicks(login, "jose");
+        const QStringList umAviso{"Já existe esse usuário!"};
+
+        Mensagens::clear();
+        QTest::keyClick(login, Qt::Key_Tab);
+        QCOMPARE(Mensagens::recorded(), umAviso);
+        QTRY_VERIFY(login->hasFocus());
+        QTest::keyClick(login, Qt::Key_Tab);
+        QFocusEvent outraJanela(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(login, &outraJanela);
+        QTest::mouseClick(u->btnConfirma(), Qt::LeftButton);
+        QCOMPARE(Mensagens::recorded(), umAviso);
+        QVERIFY(u->pendente());
+        QTRY_VERIFY(login->hasFocus());
+
+        // Typed again, then "Confirma" straight from the field; each further press tells it.
+        login->clear();
+        QTest::keyClicks(login, "jose");
+        for (int vez = 0; vez < 2; ++vez) {
+            Mensagens::clear();
+            QTest::mouseClick(u->btnConfirma(), Qt::LeftButton);
+            QCOMPARE(Mensagens::recorded(), umAviso);
+            QTRY_VERIFY(login->hasFocus());
+        }
+        QCOMPARE(valor("SELECT COUNT(*) FROM USUARIO WHERE CD_USUARIO_USU = 'JOSE'"), QStringLiteral("1"));
         u->btnCancelar()->click();
         fechar(8);
     }
