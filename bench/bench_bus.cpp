@@ -12,6 +12,7 @@
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_bus --program [messages] [rounds]
 // Everything stays on 127.0.0.1.
+#include "BancadaMonitor.h"
 #include "BusServer.h"
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
@@ -236,28 +237,16 @@ void inProcess(int messages, int rounds)
 
 int realProgram(int messages, int rounds)
 {
-    TestDatabase db(QStringLiteral("bench_bus"));
-    if (!db.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.error()));
+    BancadaMonitor bancada(QStringLiteral("bench_bus"));
+    if (!bancada.iniciar())
         return 1;
-    }
-    const quint16 bus = freePort(), regras = freePort();
-    QString erro;
-    if (!prepararBanco(db, bus, regras, &erro)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
-        return 1;
-    }
-    MonitorProcess monitor;
-    if (!monitor.ok() || !monitor.start(db.dataSource(), bus)) {
-        std::fprintf(stderr, "the monitor did not start\n");
-        return 1;
-    }
+    const quint16 bus = bancada.bus;
     // Its windows open after the bus does.
     waitUntil([] { return false; }, 1500);
     printHeader("Real Velmor_Monitor program (windows, log list, dispatcher), offscreen");
     print(measure(bus, 20, 1, messages, rounds, {}));
     print(measure(bus, 20, 20, messages, rounds, {}));
-    monitor.stop();
+    bancada.monitor.stop();
     return 0;
 }
 

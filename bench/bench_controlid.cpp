@@ -9,6 +9,7 @@
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_controlid [seconds per rate]
+#include "BancadaMonitor.h"
 #include "ControlIdCenario.h"
 #include "ControlIdCodec.h"
 #include "ControlIdTasks.h"
@@ -203,25 +204,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const double segundos = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 10.0;
-    TestDatabase db(QStringLiteral("bench_controlid"));
-    if (!db.ok()) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(db.error()));
-        return 1;
-    }
-    const quint16 bus = freePort(), regras = freePort();
-    QString erro;
+    BancadaMonitor bancada(QStringLiteral("bench_controlid"));
+    const TestDatabase &db = bancada.db;
     ControlIdCenario c;
     setInstallSetting(Instalacao::ChaveEmail, QStringLiteral("chave-do-bench"));
-    if (!prepararBanco(db, bus, regras, &erro) || !c.criar(db, bus, regras, &erro, 17) || !semear(db)) {
-        std::fprintf(stderr, "set-up: %s\n", qPrintable(erro));
+    bancada.monitor.setInstallSetting(Instalacao::ChaveEmail, QStringLiteral("chave-do-bench"));
+    if (!bancada.iniciar([&](QString *erro) { return c.criar(db, bancada.bus, bancada.regras, erro, 17) && semear(db); }))
         return 1;
-    }
-    MonitorProcess monitor;
-    monitor.setInstallSetting(Instalacao::ChaveEmail, QStringLiteral("chave-do-bench"));
-    if (!monitor.start(db.dataSource(), bus)) {
-        std::fprintf(stderr, "the monitor did not start\n");
-        return 1;
-    }
     QDeadlineTimer prazo(60000);
     auto logados = [&] {
         return std::all_of(c.terminais.cbegin(), c.terminais.cend(),
@@ -253,7 +242,7 @@ int main(int argc, char **argv)
     q.exec(QStringLiteral("SELECT CD_CRITICA_PAS, COUNT(*) FROM PASSAGEM GROUP BY CD_CRITICA_PAS"));
     for (const QSqlRecord &r : q.rows())
         std::printf("  passages with critique %s: %d\n", qPrintable(r.value(0).toString()), r.value(1).toInt());
-    monitor.stop();
+    bancada.monitor.stop();
     backlog(db, c);
     return 0;
 }

@@ -7,6 +7,7 @@
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_guarita [seconds per rate]
+#include "BancadaMonitor.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
 #include "MonitorFixture.h"
@@ -102,22 +103,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "simulator did not listen\n");
         return 1;
     }
-    TestDatabase db(QStringLiteral("bench_guarita"));
-    if (!db.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.error()));
+    BancadaMonitor bancada(QStringLiteral("bench_guarita"));
+    if (!bancada.iniciar([&](QString *erro) { return GuaritaCenario::criar(bancada.db, sim, bancada.bus, bancada.regras, erro); }))
         return 1;
-    }
-    const quint16 bus = freePort(), regras = freePort();
-    QString erro;
-    if (!prepararBanco(db, bus, regras, &erro) || !GuaritaCenario::criar(db, sim, bus, regras, &erro)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
-        return 1;
-    }
-    MonitorProcess monitor;
-    if (!monitor.ok() || !monitor.start(db.dataSource(), bus)) {
-        std::fprintf(stderr, "the monitor did not start\n");
-        return 1;
-    }
+    const quint16 bus = bancada.bus;
     // Both ports up and the first clock setting done.
     if (sim.esperar(1, 0x0B, 0, 20000).isEmpty()) {
         std::fprintf(stderr, "the monitor did not reach the module\n");
@@ -148,6 +137,6 @@ int main(int argc, char **argv)
         esperarMs(1000);
     }
     std::printf("highest rate held without loss or backlog: %d events/s\n", melhor);
-    monitor.stop();
+    bancada.monitor.stop();
     return 0;
 }

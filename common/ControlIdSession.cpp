@@ -1,8 +1,5 @@
 #include "ControlIdSession.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
@@ -14,11 +11,6 @@ using Json = nlohmann::ordered_json;
 static std::string u8(const QString &s)
 {
     return s.toStdString();
-}
-
-static QByteArray dump(const Json &j)
-{
-    return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 // ---- Conversions ------------------------------------------------------------------------
@@ -69,14 +61,14 @@ QByteArray login(const QString &usuario, const QString &senha)
     Json j;
     j["login"] = u8(usuario);
     j["password"] = u8(senha);
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray hashSenha(const QString &senha)
 {
     Json j;
     j["password"] = u8(senha);
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray apagarUsuario(qint64 id)
@@ -84,7 +76,7 @@ QByteArray apagarUsuario(qint64 id)
     Json j;
     j["object"] = "users";
     j["where"]["users"]["id"] = id;
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray apagarTodosUsuarios()
@@ -99,7 +91,7 @@ QByteArray ultimoId(const QString &objeto)
     j["fields"] = Json::array({"id"});
     j["limit"] = 1;
     j["order"] = Json::array({"id", "descending"});
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray papelAdministrador(qint64 idAdministrador)
@@ -115,14 +107,14 @@ QByteArray criarObjetos(const QString &objeto, const Json &linhas)
     Json j;
     j["object"] = u8(objeto);
     j["values"] = linhas.is_array() ? linhas : Json::array();
-    return dump(j);
+    return corpoJson(j);
 }
 
 QByteArray lerObjetos(const QString &objeto)
 {
     Json j;
     j["object"] = u8(objeto);
-    return dump(j);
+    return corpoJson(j);
 }
 
 QList<QByteArray> apagarVinculosUsuarios(qint64 id)
@@ -133,7 +125,7 @@ QList<QByteArray> apagarVinculosUsuarios(qint64 id)
         j["object"] = kind;
         if (id > 0)
             j["where"][kind]["user_id"] = id;
-        out.append(dump(j));
+        out.append(corpoJson(j));
     }
     return out;
 }
@@ -283,7 +275,7 @@ QString endpoint(int passo)
 
 bool ControlIdResposta::ok() const
 {
-    return !erroTransporte && status == 200 && !corpo.trimmed().isEmpty() && corpo.trimmed() != "{}";
+    return RespostaHttp::ok() && corpo.trimmed() != "{}";
 }
 
 Json ControlIdResposta::objeto() const
@@ -296,10 +288,15 @@ Json ControlIdResposta::objeto() const
 
 // ---- Client -------------------------------------------------------------------------------
 
-ControlIdSession::ControlIdSession(QObject *parent)
-    : QObject(parent), m_nam(new QNetworkAccessManager(this))
+ControlIdSession::ControlIdSession(QObject *parent) : QObject(parent), m_nucleo(new NucleoHttp(this))
 {
     qRegisterMetaType<ControlIdResposta>();
+    // The terminals are told a plain browser.
+    m_nucleo->setAgente(QByteArrayLiteral("Mozilla/4.0"));
+    connect(m_nucleo, &NucleoHttp::requestDone, this, [this](const RespostaHttp &r) {
+        m_emVoo = false;
+        emit requestDone(ControlIdResposta(r));
+    });
 }
 
 ControlIdSession::~ControlIdSession()
@@ -324,6 +321,11 @@ QString ControlIdSession::url(const QString &endpoint, bool comSessao) const
     return u;
 }
 
+void ControlIdSession::setTimeoutCliente(int ms)
+{
+    m_nucleo->setTimeoutCliente(ms);
+}
+
 bool ControlIdSession::httpPost(int passo, const QString &endpoint, const QByteArray &corpo, bool comSessao)
 {
     auxRequestAnt = corpo;
@@ -332,59 +334,27 @@ bool ControlIdSession::httpPost(int passo, const QString &endpoint, const QByteA
     m_emVoo = true;
     cidIndex = passo;
     const quint64 geracao = ++m_geracao;
-    const QString endereco = url(endpoint, comSessao);
+    const QUrl endereco(url(endpoint, comSessao));
     QTimer::singleShot(m_pausaMs, this, [this, geracao, passo, endereco, corpo] {
-        enviar(geracao, passo, endereco, corpo);
+        if (geracao != m_geracao || !m_emVoo)
+            return;   // aborted during the pause
+        if (!m_nucleo->enviar(passo, "POST", endereco, QByteArrayLiteral("application/json; charset=utf-8"), corpo)) {
+            m_emVoo = false;
+            ControlIdResposta r;
+            r.passo = passo;
+            r.erroTransporte = true;
+            r.textoErro = QStringLiteral("request not sent");
+            emit requestDone(r);
+        }
     });
     return true;
-}
-
-void ControlIdSession::enviar(quint64 geracao, int passo, const QString &endereco, const QByteArray &corpo)
-{
-    if (geracao != m_geracao || !m_emVoo)
-        return;   // aborted during the pause
-    QNetworkRequest req{QUrl(endereco)};
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/4.0"));
-    req.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(5);
-    req.setTransferTimeout(m_timeoutClienteMs);
-    QNetworkReply *reply = m_nam->post(req, corpo);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, geracao, passo] { concluir(reply, geracao, passo); });
-}
-
-void ControlIdSession::concluir(QNetworkReply *reply, quint64 geracao, int passo)
-{
-    reply->deleteLater();
-    if (geracao != m_geracao)
-        return;   // an aborted request: its answer belongs to nobody
-    m_emVoo = false;
-    m_reply = nullptr;
-    ControlIdResposta r;
-    r.passo = passo;
-    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.razao = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    r.corpo = reply->readAll();
-    if (r.status == 0) {
-        r.erroTransporte = true;
-        r.codigoErro = int(reply->error());
-        r.textoErro = reply->errorString();
-    }
-    emit requestDone(r);
 }
 
 void ControlIdSession::abortar()
 {
     ++m_geracao;
     m_emVoo = false;
-    if (m_reply) {
-        QNetworkReply *r = m_reply;
-        m_reply = nullptr;
-        r->abort();
-    }
+    m_nucleo->abortar();
 }
 
 QString ControlIdSession::sessaoDaResposta(const ControlIdResposta &r)

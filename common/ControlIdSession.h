@@ -3,13 +3,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <nlohmann/json.hpp>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "TerminalHttp.h"
 
 // The Control iD terminals' HTTP interface: a session opened by a login, then objects
 // created, read and destroyed through ".fcgi" endpoints, every body one JSON object sent
@@ -126,26 +124,18 @@ QString endpoint(int passo);
 } // namespace ControlIdPasso
 
 // The answer to one request, as the request-done handler reads it.
-struct ControlIdResposta {
-    int passo = -1;
-    bool erroTransporte = false;   // no answer: connection refused, closed, aborted, client time-out
-    int codigoErro = 0;            // QNetworkReply::NetworkError when erroTransporte
-    QString textoErro;
-    int status = 0;
-    QString razao;
-    QString contentType;
-    QByteArray corpo;
-
-    bool json() const { return contentType.contains(QLatin1String("application/json"), Qt::CaseInsensitive); }
+struct ControlIdResposta : RespostaHttp {
+    ControlIdResposta() = default;
+    explicit ControlIdResposta(const RespostaHttp &r) : RespostaHttp(r) {}
     // Status 200 with a body other than "{}": the only answer that counts as done.
     bool ok() const;
     // The body as a JSON object (null when it is not one).
     nlohmann::ordered_json objeto() const;
 };
 
-// One terminal's client: one request in flight at a time. A request handed over while
-// another is in flight is refused (false) and nothing is sent. abortar() drops the request in
-// flight: its late answer never reaches the handler.
+// One terminal's client on the shared request core: one request in flight at a time. A request
+// handed over while another is in flight is refused (false) and nothing is sent. abortar()
+// drops the request in flight: its late answer never reaches the handler.
 class ControlIdSession : public QObject {
     Q_OBJECT
 public:
@@ -171,7 +161,7 @@ public:
     void abortar();
 
     // Client time-out of one exchange (30 s) and the pause before each send.
-    void setTimeoutCliente(int ms) { m_timeoutClienteMs = ms; }
+    void setTimeoutCliente(int ms);
     void setPausaEnvioMs(int ms) { m_pausaMs = ms; }
 
     // The session member of a login answer ("" when missing).
@@ -181,14 +171,9 @@ signals:
     void requestDone(const velmor::ControlIdResposta &resposta);
 
 private:
-    void enviar(quint64 geracao, int passo, const QString &url, const QByteArray &corpo);
-    void concluir(QNetworkReply *reply, quint64 geracao, int passo);
-
-    QNetworkAccessManager *m_nam;
-    QPointer<QNetworkReply> m_reply;
+    NucleoHttp *m_nucleo;
     quint64 m_geracao = 0;
-    bool m_emVoo = false;
-    int m_timeoutClienteMs = 30000;
+    bool m_emVoo = false;   // from the hand-over, through the pause, to the answer
     int m_pausaMs = 35;
 };
 

@@ -69,6 +69,16 @@ QString withoutQuotes(QString text)
 
 } // namespace
 
+void gravarLogPrograma(const QString &programa, const QString &local, const QString &texto, bool alerta,
+                       bool arquivo, bool popup, bool doisMin)
+{
+    if (!auxGAL)
+        return;
+    Grava_Log(programa, alerta ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F,
+              arquivo ? cm_S_GravaLog : cm_N_GravaLog, popup ? cm_S_Exibe_Mens : cm_N_Exibe_Mens,
+              doisMin ? cm_S_2min_Mens : cm_N_2min_Mens, texto, cm_N_envia_email, AppLog::habMensagens());
+}
+
 bool Grava_Log(const QString &auxPrograma, const QString &auxAlerta, const QString &auxLocal,
                const QString &auxTipo, const QString &auxGravaLog, const QString &auxExibeMensagem,
                const QString &aux2Minutos, const QString &auxMensagem, const QString &auxEnviaEmail,

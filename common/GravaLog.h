@@ -30,6 +30,12 @@ bool Grava_Log(const QString &auxPrograma, const QString &auxAlerta, const QStri
                const QString &aux2Minutos, const QString &auxMensagem, const QString &auxEnviaEmail,
                const QString &auxHabMensagens);
 
+// One line of a driver or window of the monitor: alert or not, kept in the file or not, with
+// the pop-up or not, the pop-up's two-minute gate or not. Nothing is written until the
+// month's log is open (auxGAL).
+void gravarLogPrograma(const QString &programa, const QString &local, const QString &texto, bool alerta,
+                       bool arquivo, bool popup, bool doisMin);
+
 namespace AppLog {
 // The month's file is fixed when the program starts (the data module's creation):
 // start() fixes it from the given day and opens it with mode "A", setting auxGAL.

@@ -12,7 +12,8 @@ namespace velmor {
 
 static const char *kTentativas = "velmorAuthTentativas";
 
-NucleoHttp::NucleoHttp(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+NucleoHttp::NucleoHttp(QObject *parent)
+    : QObject(parent), m_nam(new QNetworkAccessManager(this)), m_agente(kAgenteTerminal)
 {
     qRegisterMetaType<RespostaHttp>();
     m_nam->setProxy(QNetworkProxy::NoProxy);
@@ -52,7 +53,7 @@ bool NucleoHttp::enviar(int passo, const QByteArray &metodo, const QUrl &url, co
     QNetworkRequest req(url);
     if (!contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kAgenteTerminal));
+    req.setHeader(QNetworkRequest::UserAgentHeader, m_agente);
     req.setRawHeader("Accept", kAceitaTerminal);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

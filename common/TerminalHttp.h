@@ -43,6 +43,8 @@ public:
     // request, so wrong credentials end in the terminal's 401.
     void setCredenciais(const QString &usuario, const QString &senha);
     void setTimeoutCliente(int ms) { m_timeoutMs = ms; }
+    // The User-Agent the requests carry (kAgenteTerminal unless set).
+    void setAgente(const QByteArray &agente) { m_agente = agente; }
 
     // Sends one request; false (nothing sent) while another is in flight or for a method
     // other than GET, PUT, POST and DELETE.
@@ -65,6 +67,7 @@ private:
     quint64 m_geracao = 0;
     bool m_emVoo = false;
     int m_timeoutMs = 30000;
+    QByteArray m_agente;
 };
 
 // The headers every terminal request carries.

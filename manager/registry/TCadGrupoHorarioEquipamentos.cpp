@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -246,15 +247,30 @@ void TCadGrupoHorarioEquipamentos::irParaLink(int linha)
     tomarLinkAtual();
 }
 
+bool TCadGrupoHorarioEquipamentos::event(QEvent *e)
+{
+    // Coming back to the window takes the link the list points at, but only while browsing:
+    // while adding or removing, the selection is the operator's own choice of group and
+    // equipment, and the lists refreshed under a pending question would move its row.
+    if (e->type() == QEvent::WindowActivate && m_area && !m_area->isEnabled())
+        tomarLinkAtual();
+    return CadastroFrame::event(e);
+}
+
 void TCadGrupoHorarioEquipamentos::tomarLinkAtual()
 {
-    const int r = m_links->currentRow();
-    if (r < 0)
+    // An empty list, no current row or a row without its cells leaves the selection as it is.
+    const int r = m_links ? m_links->currentRow() : -1;
+    if (r < 0 || r >= m_links->rowCount())
         return;
-    m_grh = m_links->item(r, 3)->text().toInt();
-    m_eqp = m_links->item(r, 4)->text().toInt();
-    m_lbGrupo->setText(m_links->item(r, 1)->text());
-    m_lbEquipamento->setText(m_links->item(r, 2)->text());
+    QTableWidgetItem *grupo = m_links->item(r, 3), *eqp = m_links->item(r, 4);
+    QTableWidgetItem *dsGrupo = m_links->item(r, 1), *dsEqp = m_links->item(r, 2);
+    if (!grupo || !eqp || !dsGrupo || !dsEqp || grupo->text().toInt() <= 0 || eqp->text().toInt() <= 0)
+        return;
+    m_grh = grupo->text().toInt();
+    m_eqp = eqp->text().toInt();
+    m_lbGrupo->setText(dsGrupo->text());
+    m_lbEquipamento->setText(dsEqp->text());
     atualizarListas();
 }
 

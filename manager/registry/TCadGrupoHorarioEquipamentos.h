@@ -46,6 +46,7 @@ public:
     void Cancelar() override;
 
 protected:
+    bool event(QEvent *e) override;
     void habilitarCampos(bool on) override;
     void aposProgresso() override;
 

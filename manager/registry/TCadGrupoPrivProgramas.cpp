@@ -140,13 +140,15 @@ bool TCadGrupoPrivProgramas::lerDireitos()
     if (m_categoria.isEmpty())
         m_categoria = QStringLiteral("Autorizações");
     m_titulo->setText(m_nomeGrupo + QStringLiteral(" [") + m_categoria + QLatin1Char(']'));
+    // A row whose program was taken out of the catalogue has no category: it is listed under
+    // every one, after the programs, so that it does not go unseen.
     const QString sql = QStringLiteral(
         "SELECT G.ID_CODIGO_GUP, P.DS_PROGRAMA_PRO, G.IC_PERMISSAO_GUP, G.IC_INCLUIR_GUP, G.IC_ALTERAR_GUP, "
         "G.IC_CONSULTAR_GUP, G.IC_EXCLUIR_GUP, G.IC_LISTAR_GUP, P.IC_INCLUIR_PRO, P.IC_ALTERAR_PRO, "
-        "P.IC_CONSULTAR_PRO, P.IC_EXCLUIR_PRO, P.IC_LISTAR_PRO FROM GRUPO_USUARIO_PROG G "
-        "INNER JOIN PROGRAMA P ON P.ID_CODIGO_PRO = G.ID_CODIGO_PRO_GUP "
-        "WHERE G.ID_CODIGO_GRU_GUP = ? AND P.CD_MENU_PRO = ? AND P.NR_ORDEM_MENU_PRO <> 0 "
-        "ORDER BY P.NR_ORDEM_MENU_PRO");
+        "P.IC_CONSULTAR_PRO, P.IC_EXCLUIR_PRO, P.IC_LISTAR_PRO, G.ID_CODIGO_PRO_GUP, P.ID_CODIGO_PRO "
+        "FROM GRUPO_USUARIO_PROG G LEFT JOIN PROGRAMA P ON P.ID_CODIGO_PRO = G.ID_CODIGO_PRO_GUP "
+        "WHERE G.ID_CODIGO_GRU_GUP = ? AND (P.ID_CODIGO_PRO IS NULL OR (P.CD_MENU_PRO = ? AND "
+        "P.NR_ORDEM_MENU_PRO <> 0)) ORDER BY P.ID_CODIGO_PRO IS NULL, P.NR_ORDEM_MENU_PRO, G.ID_CODIGO_PRO_GUP");
     SqlQuery q(conexao());
     const bool ok = q.exec(sql, {m_grupo.toInt(), m_categoria});
     if (!ok) {
@@ -158,7 +160,7 @@ bool TCadGrupoPrivProgramas::lerDireitos()
     while (q.next()) {
         Linha l;
         l.id = q.value(0);
-        l.descricao = q.text(1);
+        l.descricao = q.value(14).isNull() ? QStringLiteral("Erro Leitura Programa ID = ") + q.text(13) : q.text(1);
         for (int i = 0; i < 6; ++i)
             l.flags[i] = q.text(2 + i);
         for (int i = 1; i < 6; ++i)

@@ -8,16 +8,19 @@
 #include "TCadGrupoPrivilegios.h"
 #include "VelmorMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace velmor {
@@ -134,6 +137,8 @@ TCadUsuarios::TCadUsuarios(QWidget *parent) : CadastroFrame(descricaoTela(), par
             escolherGrupoConsulta(n, nome);
     });
     edtUsuario()->installEventFilter(this);
+    // A login typed again is a new one to warn about.
+    connect(edtUsuario(), &QLineEdit::textEdited, this, [this] { m_loginAvisado.clear(); });
     iniciar();
 }
 
@@ -160,8 +165,15 @@ void TCadUsuarios::Limpar()
 
 bool TCadUsuarios::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == edtUsuario() && e->type() == QEvent::FocusOut)
-        saidaUsuario();
+    if (o == edtUsuario() && e->type() == QEvent::FocusOut) {
+        // Only a move to another field of this window leaves the login: a message box or
+        // another program taking the focus does not, and a move to "Confirma" is checked by
+        // "Confirma" itself.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(e)->reason();
+        if (motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason
+            && QApplication::focusWidget() != btnConfirma())
+            saidaUsuario();
+    }
     return CadastroFrame::eventFilter(o, e);
 }
 
@@ -179,13 +191,19 @@ int TCadUsuarios::loginsIguais(const QString &login, const QVariant &id)
 
 void TCadUsuarios::saidaUsuario()
 {
-    if (!pendente())
+    if (!pendente() || m_checandoLogin)
         return;
     const QVariantMap l = bufferEdicao();
-    if (loginsIguais(texto(l.value(kLogin)), l.value(QStringLiteral("ID_CODIGO_USU"))) > 0) {
+    const QString login = texto(l.value(kLogin)).trimmed().toUpper();
+    if (login == m_loginAvisado)
+        return;   // already told about this login
+    m_checandoLogin = true;
+    if (loginsIguais(login, l.value(QStringLiteral("ID_CODIGO_USU"))) > 0) {
+        m_loginAvisado = login;
         ShowMessage(QStringLiteral("Já existe esse usuário!"));
         edtUsuario()->setFocus();
     }
+    m_checandoLogin = false;
 }
 
 QString TCadUsuarios::nomeGrupo(const QVariant &numero)
@@ -206,6 +224,7 @@ bool TCadUsuarios::preencherNovo(QVariantMap &l)
     l.insert(QStringLiteral("CD_USU_ULT_ATU_USU"), VelmorMain::auxUsuario);
     l.insert(QStringLiteral("TS_ULT_ATU_USU"), QDateTime::currentDateTime());
     m_senha->clear();
+    m_loginAvisado.clear();
     if (edtUsuario())
         edtUsuario()->setFocus();
     return true;
@@ -221,10 +240,13 @@ bool TCadUsuarios::exigeSenha(const QVariantMap &l) const
 bool TCadUsuarios::conferir(const QVariantMap &l)
 {
     // Two active operators with one login could never log in: the login wants exactly one.
-    const int iguais = loginsIguais(texto(l.value(kLogin)), l.value(QStringLiteral("ID_CODIGO_USU")));
+    // Right after the warning on leaving the field, the refusal is not told a second time.
+    const QString login = texto(l.value(kLogin)).trimmed().toUpper();
+    const int iguais = loginsIguais(login, l.value(QStringLiteral("ID_CODIGO_USU")));
     if (iguais != 0) {
-        if (iguais > 0)
+        if (iguais > 0 && login != m_loginAvisado)
             ShowMessage(QStringLiteral("Já existe esse usuário!"));
+        m_loginAvisado.clear();
         edtUsuario()->setFocus();
         return false;
     }
@@ -256,6 +278,7 @@ void TCadUsuarios::mostrarCampos(const QVariantMap &l)
     for (int i = 0; i < 6; ++i)
         m_secoes[i]->setChecked(True_False(texto(l.value(QString::fromLatin1(kColSecao[i])))));
     m_senha->clear();
+    m_loginAvisado.clear();
 }
 
 void TCadUsuarios::lerCampos(QVariantMap &l) const

@@ -25,7 +25,8 @@ public:
     // The group lookups of the record area and of the consult panel.
     void escolherGrupo(const QString &numero, const QString &nome);
     void escolherGrupoConsulta(const QString &numero, const QString &nome);
-    // Leaving the login field: warns when another active operator holds the login.
+    // Leaving the login field: warns, once for a typed login, when another active operator
+    // holds it.
     void saidaUsuario();
 
     void Limpar() override;
@@ -51,6 +52,8 @@ private:
     QCheckBox *m_secoes[6] = {};
     QLineEdit *m_senha = nullptr;
     QList<QWidget *> m_proprios;
+    QString m_loginAvisado;        // the login last warned about, until it is typed again
+    bool m_checandoLogin = false;
 };
 
 } // namespace velmor

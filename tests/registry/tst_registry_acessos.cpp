@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,6 +204,48 @@ private slots:
         fechar(8);
     }
 
+    // The warning is given once: leaving the field for another one warns, "Confirma" right
+    // after refuses without telling it again, and "Confirma" reached straight from the field
+    // tells it once. Another window taking the focus is no leaving.
+    void loginRepetidoAvisadoUmaVez()
+    {
+        QVERIFY(sql("DELETE FROM USUARIO WHERE CD_USUARIO_USU = 'JOSE'"));
+        QVERIFY(operadores({{"2", "JOSE", "ATIVO", "JOSE ANTIGO"}}));
+        auto *u = abrir<TCadUsuarios>(8);
+        u->activateWindow();
+        u->btnIncluir()->click();
+        QLineEdit *login = u->edtUsuario();
+        login->setFocus();
+        QTRY_VERIFY(login->hasFocus());
+        QTest::keyClicks(login, "jose");
+        const QStringList umAviso{"Já existe esse usuário!"};
+
+        Mensagens::clear();
+        QTest::keyClick(login, Qt::Key_Tab);
+        QCOMPARE(Mensagens::recorded(), umAviso);
+        QTRY_VERIFY(login->hasFocus());
+        QTest::keyClick(login, Qt::Key_Tab);
+        QFocusEvent outraJanela(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(login, &outraJanela);
+        QTest::mouseClick(u->btnConfirma(), Qt::LeftButton);
+        QCOMPARE(Mensagens::recorded(), umAviso);
+        QVERIFY(u->pendente());
+        QTRY_VERIFY(login->hasFocus());
+
+        // Typed again, then "Confirma" straight from the field; each further press tells it.
+        login->clear();
+        QTest::keyClicks(login, "jose");
+        for (int vez = 0; vez < 2; ++vez) {
+            Mensagens::clear();
+            QTest::mouseClick(u->btnConfirma(), Qt::LeftButton);
+            QCOMPARE(Mensagens::recorded(), umAviso);
+            QTRY_VERIFY(login->hasFocus());
+        }
+        QCOMPARE(valor("SELECT COUNT(*) FROM USUARIO WHERE CD_USUARIO_USU = 'JOSE'"), QStringLiteral("1"));
+        u->btnCancelar()->click();
+        fechar(8);
+    }
+
     void consulta_data()
     {
         QTest::addColumn<QString>("nome");
@@ -333,6 +376,36 @@ private slots:
         // Group 3 keeps no rows for the parentesco screen: the login test below relies on it.
         QVERIFY(sql("DELETE G FROM GRUPO_USUARIO_PROG G JOIN PROGRAMA P ON P.ID_CODIGO_PRO = G.ID_CODIGO_PRO_GUP WHERE "
                     "P.CD_BOTAO_MENU_PRO = 'btnParentesco' AND G.ID_CODIGO_GRU_GUP = 3"));
+    }
+
+    // A rights row whose program left the catalogue still shows, under every category, named
+    // by its number; only "Perm." can be ticked on it.
+    void direitoDeProgramaRemovido()
+    {
+        QVERIFY(sql("INSERT INTO GRUPO_USUARIO_PROG (ID_CODIGO_PRO_GUP, ID_CODIGO_GRU_GUP, IC_PERMISSAO_GUP, IC_INCLUIR_GUP, "
+                    "IC_ALTERAR_GUP, IC_CONSULTAR_GUP, IC_EXCLUIR_GUP, IC_LISTAR_GUP, CD_USU_ULT_ATU_GUP, TS_ULT_ATU_GRU) "
+                    "VALUES (9999, 2, 'False', 'True', 'False', 'False', 'False', 'False', 1, NOW())"));
+        auto *r = abrir<TCadGrupoPrivProgramas>(7);
+        r->escolherGrupo("2", "PORTARIA NORTE");
+        for (const char *categoria : {"Autorizações", "Infra Estrutura"}) {
+            r->escolherCategoria(QString::fromUtf8(categoria));
+            QVERIFY(r->lerDireitos());
+            const int n = r->linhasDireitos();
+            QVERIFY2(n > 1, categoria);
+            QCOMPARE(r->qtde(), QString::number(n));
+            QCOMPARE(r->descricaoPrograma(n - 1), QStringLiteral("Erro Leitura Programa ID = 9999"));
+            QVERIFY(r->marcado(n - 1, 1));   // its stored flag shows
+            for (int i = 0; i < n - 1; ++i)
+                QVERIFY(!r->descricaoPrograma(i).startsWith("Erro"));
+        }
+        const int orfao = r->linhasDireitos() - 1;
+        r->btnAlterar()->click();
+        QVERIFY(r->marcavel(orfao, 0));
+        for (int c = 1; c < 6; ++c)
+            QVERIFY(!r->marcavel(orfao, c));
+        r->btnCancelar()->click();
+        fechar(7);
+        QVERIFY(sql("DELETE FROM GRUPO_USUARIO_PROG WHERE ID_CODIGO_PRO_GUP = 9999"));
     }
 
     // ---- Through the real login ----

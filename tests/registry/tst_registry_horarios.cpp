@@ -389,6 +389,60 @@ private slots:
         sql("UPDATE GRUPO_HORARIO_EQUIPAMENTOS SET CD_STATUS_GHE = 'ATIVO' WHERE CD_STATUS_GHE = 'X'");
         fechar(21);
     }
+
+    // Coming back to the window takes the link the list points at; an empty list, no current
+    // row or a row without its cells changes nothing, and neither does a return while the
+    // operator is choosing a pair of his own.
+    void ativacaoTomaLinkAtual()
+    {
+        QVERIFY(sql("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, IC_VISITANTE_GRH) "
+                    "VALUES (960, 'SEM LIGACAO', 'ATIVO', 'N')"));
+        auto *e = abrir<TCadGrupoHorarioEquipamentos>(21);
+        QTableWidget *links = e->gradeLinks();
+        QVERIFY(links->rowCount() > 1);
+        const QString ultimoLink = links->item(links->rowCount() - 1, 0)->text();
+        auto ativar = [e] {
+            QEvent ev(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(e, &ev);
+        };
+        auto selecao = [e] { return QStringLiteral("%1/%2/%3/%4").arg(e->grupo()).arg(e->equipamento()).arg(e->textoGrupo(), e->textoEquipamento()); };
+
+        // Moved without a click (the keyboard): the activation takes the row.
+        const int r = links->rowCount() - 1;
+        links->setCurrentCell(r, 0);
+        ativar();
+        QCOMPARE(selecao(), QStringLiteral("%1/%2/%3/%4").arg(links->item(r, 3)->text(), links->item(r, 4)->text(),
+                                                              links->item(r, 1)->text(), links->item(r, 2)->text()));
+        QCOMPARE(e->linkDoPar(), ultimoLink.toInt());
+        const QString tomada = selecao();
+        links->setCurrentCell(-1, -1);
+        ativar();
+        QCOMPARE(selecao(), tomada);
+        links->insertRow(links->rowCount());
+        links->setCurrentCell(links->rowCount() - 1, 0);
+        ativar();
+        QCOMPARE(selecao(), tomada);
+
+        // The operator's own pair, a group without links, stays through the activation.
+        e->btnIncluir()->click();
+        e->escolherGrupo(960, "SEM LIGACAO");
+        QCOMPARE(links->rowCount(), 0);
+        e->escolherEquipamento(905, "PORTA SERVICO");
+        ativar();
+        QCOMPARE(selecao(), QStringLiteral("960/905/SEM LIGACAO/PORTA SERVICO"));
+        QVERIFY(e->gradeDisponiveis()->rowCount() > 0);
+
+        // Browsing an empty list.
+        e->btnCancelar()->click();
+        QVERIFY(sql("UPDATE GRUPO_HORARIO_EQUIPAMENTOS SET CD_STATUS_GHE = 'X' WHERE CD_STATUS_GHE = 'ATIVO'"));
+        e->btnRefresh()->click();
+        QCOMPARE(links->rowCount(), 0);
+        ativar();
+        QCOMPARE(e->grupo(), 0);
+        QVERIFY(sql("UPDATE GRUPO_HORARIO_EQUIPAMENTOS SET CD_STATUS_GHE = 'ATIVO' WHERE CD_STATUS_GHE = 'X'"));
+        QVERIFY(Mensagens::recorded().isEmpty());
+        fechar(21);
+    }
 };
 
 QTEST_MAIN(TstRegistryHorarios)

@@ -154,10 +154,7 @@ ConfControlIdMaquina::ConfControlIdMaquina(const QSqlDatabase &db, ControlIdTask
 
 void ConfControlIdMaquina::gravar(const QString &local, const QString &texto)
 {
-    if (!auxGAL)
-        return;
-    Grava_Log(kPrograma, cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F, cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens,
-              texto, cm_N_envia_email, AppLog::habMensagens());
+    gravarLogPrograma(kPrograma, local, texto, false, false, true, false);
 }
 
 void ConfControlIdMaquina::erroSql(const QString &sql)

@@ -165,11 +165,7 @@ ControlIdTasks::~ControlIdTasks()
 void ControlIdTasks::gravar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup,
                             bool doisMin)
 {
-    if (!auxGAL)
-        return;
-    Grava_Log(cm_Programa, alerta ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F,
-              arquivo ? cm_S_GravaLog : cm_N_GravaLog, popup ? cm_S_Exibe_Mens : cm_N_Exibe_Mens,
-              doisMin ? cm_S_2min_Mens : cm_N_2min_Mens, texto, cm_N_envia_email, AppLog::habMensagens());
+    gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
 }
 
 QString ControlIdTasks::parametro(const QString &coluna)

@@ -143,10 +143,7 @@ void ZkTasks::gravar(const QString &local, const QString &texto, bool alerta)
 {
     const QString t = mascararSenha(texto);
     emit registro(t);
-    if (!auxGAL)
-        return;
-    Grava_Log(cm_Programa, alerta ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F, cm_S_GravaLog,
-              cm_N_Exibe_Mens, cm_N_2min_Mens, t, cm_N_envia_email, AppLog::habMensagens());
+    gravarLogPrograma(cm_Programa, local, t, alerta, true, false, false);
 }
 
 QString ZkTasks::parametro(const QString &coluna)
