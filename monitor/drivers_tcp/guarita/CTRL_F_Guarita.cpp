@@ -171,9 +171,7 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
     m_tarefas->enviarRegras = [this](const QString &m) { return m_saida->enviar(m); };
     m_tarefas->lerParametro = [](const QString &coluna) {
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        if (!c || !c->Parametros())
-            return QString();
-        return c->parametro(coluna);
+        return c ? c->parametroAtual(coluna) : QString();
     };
     connect(busClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
     connect(rulesClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
