@@ -1,5 +1,6 @@
 #include "VelmorRegra.h"
 
+#include "LoteJanela.h"
 #include "MotorRegras.h"
 
 #include <QCheckBox>
@@ -48,6 +49,11 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     m_mmEnvioMonitorEventos = new QPlainTextEdit(m_painel);
     m_mmEnvioMonitorEventos->setReadOnly(true);
     m_chkExibir = new QCheckBox(QStringLiteral("Exibir Monitor Regras Enviando Eventos"), m_painel);
+    // The log, the grid and the memo follow the decisions once per screen refresh, so a
+    // decision never waits for the window (see LoteJanela).
+    m_loteLog = new ListaLote(m_lstLogRegras, 50, this);
+    m_loteEnvio = new MemoLote(m_mmEnvioMonitorEventos, 35, this);
+    m_loteGrade = new AtualizacaoLote([this] { mostrarRegras(m_ultimaLeitura); }, this);
 
     auto *topo = new QGridLayout;
     topo->addWidget(m_lampThread, 0, 0);
@@ -99,17 +105,17 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     connect(m_nucleo, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {
         if (!m_chkExibir->isChecked())
             return;
-        if (m_mmEnvioMonitorEventos->blockCount() > 35)
-            m_mmEnvioMonitorEventos->clear();
-        m_mmEnvioMonitorEventos->appendPlainText(QStringLiteral("---------------------------"));
-        m_mmEnvioMonitorEventos->appendPlainText(texto);
+        m_loteEnvio->adicionar(QStringLiteral("---------------------------\n") + texto);
     });
-    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) { mostrarRegras(l); });
+    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) {
+        m_ultimaLeitura = l;
+        m_loteGrade->pedir();
+    });
     connect(m_btnExecucao0003B, &QPushButton::clicked, this, [this] { m_nucleo->Execucao0003B(); });
     connect(m_btnServidor, &QPushButton::clicked, this, [this] { m_nucleo->Abrir_Server_Regras(); });
     connect(m_btnLimpar, &QPushButton::clicked, this, [this] {
-        m_lstLogRegras->clear();
-        m_mmEnvioMonitorEventos->clear();
+        m_loteLog->limpar();
+        m_loteEnvio->limpar();
     });
 }
 
@@ -130,9 +136,7 @@ void VelmorRegra::Fechar_Conexoes()
 
 void VelmorRegra::Lista_Logs(const QString &linha)
 {
-    if (m_lstLogRegras->count() > 50)
-        m_lstLogRegras->clear();
-    m_lstLogRegras->addItem(linha);
+    m_loteLog->adicionar(linha);
 }
 
 void VelmorRegra::mostrarRegras(const Leitura &l)
