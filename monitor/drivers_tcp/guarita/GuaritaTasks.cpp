@@ -900,7 +900,9 @@ void GuaritaTasks::cartaoNaoCadastrado(const Bytes &b)
 
 void GuaritaTasks::decisao(const QString &texto)
 {
-    const auto campo = [&](const char *k) { return Pega_Execucao(cm_Programa, texto, QLatin1String(k)); };
+    // Read once: a decision carries some thirty fields and five of them are needed.
+    const CamposJson campos(texto);
+    const auto campo = [&](const char *k) { return campos.valor(QLatin1String(k)); };
     const QString equip = campo("id_codigo_eqp");
     // A decision answers the event it was made for: one request of this driver, once.
     const QString chave = equip + QLatin1Char('|') + campo("evento_serial");
