@@ -143,22 +143,35 @@ void VelmorRegra::mostrarRegras(const Leitura &l)
 {
     // Like a grid on the decision query: it shows what the last read left, empty after a
     // failed read or when no row matched.
-    m_grid->clear();
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
-    if (l.todas.isEmpty())
+    if (l.todas.isEmpty()) {
+        m_grid->clear();
+        m_grid->setRowCount(0);
+        m_grid->setColumnCount(0);
+        m_colunasGrade.clear();
         return;
+    }
     const QSqlRecord &cab = l.todas.first().registro();
-    m_grid->setColumnCount(cab.count());
     QStringList nomes;
     for (int c = 0; c < cab.count(); ++c)
         nomes << cab.fieldName(c);
-    m_grid->setHorizontalHeaderLabels(nomes);
+    // The same query as the last one shown (the usual case) keeps its columns; only the
+    // cells change.
+    if (nomes != m_colunasGrade) {
+        m_grid->clear();
+        m_grid->setRowCount(0);
+        m_grid->setColumnCount(int(nomes.size()));
+        m_grid->setHorizontalHeaderLabels(nomes);
+        m_colunasGrade = nomes;
+    }
     m_grid->setRowCount(int(l.todas.size()));
     for (int r = 0; r < l.todas.size(); ++r) {
         for (int c = 0; c < cab.count(); ++c) {
             const QByteArray nome = nomes[c].toLatin1();
-            m_grid->setItem(r, c, new QTableWidgetItem(l.todas[r][nome.constData()]));
+            const QString texto = l.todas[r][nome.constData()];
+            if (QTableWidgetItem *item = m_grid->item(r, c))
+                item->setText(texto);
+            else
+                m_grid->setItem(r, c, new QTableWidgetItem(texto));
         }
     }
 }

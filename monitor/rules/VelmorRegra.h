@@ -81,6 +81,7 @@ private:
     MemoLote *m_loteEnvio;
     AtualizacaoLote *m_loteGrade;
     Leitura m_ultimaLeitura;
+    QStringList m_colunasGrade;   // the columns the grid shows
 };
 
 using TVelmorRegra = VelmorRegra;
