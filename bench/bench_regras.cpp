@@ -13,6 +13,7 @@
 #include "Json.h"
 #include "NewDatabase.h"
 #include "NucleoRegras.h"
+#include "RegrasDados.h"
 #include "RegrasTeste.h"
 #include "TestDb.h"
 
@@ -27,7 +28,10 @@
 #include <QThread>
 #include <QUuid>
 
+#include <time.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -183,6 +187,66 @@ void imprimir(const char *fase, const Resultado &r)
     std::fflush(stdout);
 }
 
+double cpuThreadUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The cost of one statement of a decision through the data layer (QtSql over ODBC), prepared
+// once and run n times on a connection of its own: wall time per run, and the CPU this
+// thread spent in it (the client's layers: Qt, the ODBC manager and driver, the protocol
+// library); the rest is the round trip and the server.
+void custoPorComando(const QString &origem)
+{
+    const QString nome = QStringLiteral("bench_custo");
+    {
+        QSqlDatabase::cloneDatabase(origem, nome);
+        QSqlDatabase c = QSqlDatabase::database(nome);
+        Db::prepareSession(c);
+        regras::RegrasDados dados(c);
+        struct Caso {
+            const char *nome;
+            std::function<regras::Leitura(int)> rodar;
+        };
+        const Caso casos[] = {
+            {"SELECT 1", [&](int) { return dados.ler(QStringLiteral("SELECT 1"), {}); }},
+            {"credential's vehicle", [&](int i) { return dados.veiculoDoDispositivo(QStringLiteral("%1").arg(1 + i % kPessoas, 8, 10, QLatin1Char('0'))); }},
+            {"person decision row", [&](int i) { return dados.linhaPessoa(QString::number(1 + i % kPessoas), QString::number(1 + i % kEquipamentos), QString::number(1 + i % kPessoas), QStringLiteral("1"), true); }},
+            {"schedule windows", [&](int i) { return dados.janelasHorario(QStringLiteral("901"), QString::number(1 + i % kEquipamentos), 2); }},
+        };
+        std::printf("statement cost through QtSql/ODBC (prepared once, values bound), 2000 runs each:\n");
+        for (const Caso &k : casos) {
+            k.rodar(0);
+            constexpr int n = 2000;
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = cpuThreadUs();
+            int linhas = 0;
+            for (int i = 0; i < n; ++i)
+                linhas += std::max(0, k.rodar(i).linhas);
+            const double cpu = (cpuThreadUs() - cpu0) / n;
+            const double wall = double(t.nsecsElapsed()) / 1e3 / n;
+            std::printf("  %-22s %7.1f us wall  %7.1f us client CPU  (%4.0f%%)  %.2f rows\n", k.nome, wall, cpu,
+                        100.0 * cpu / wall, double(linhas) / n);
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+// Server counters, to count the statements and commits of a decision.
+QHash<QString, qlonglong> contadores(const QSqlDatabase &db)
+{
+    QHash<QString, qlonglong> h;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions', 'Com_stmt_execute', "
+                          "'Com_stmt_prepare', 'Com_commit', 'Com_select', 'Com_insert', 'Com_update', 'Com_delete')"));
+    while (q.next())
+        h.insert(q.value(0).toString(), q.value(1).toLongLong());
+    return h;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -250,6 +314,19 @@ int main(int argc, char **argv)
     }
     Carga carga(bus, driver);
     carga.rodar(200, 1.0); // warm-up
+    custoPorComando(origem);
+    {
+        // Statements and commits per decision, at a lone-event pace (one event per batch).
+        const auto antes = contadores(db.db());
+        const Resultado r = carga.rodar(20, 2.0);
+        const auto depois = contadores(db.db());
+        std::printf("per decision at 20/s (%d decisions):", r.recebidos);
+        for (const char *k : {"Questions", "Com_stmt_execute", "Com_stmt_prepare", "Com_commit"})
+            std::printf("  %s %.2f", k,
+                        double(depois.value(QLatin1String(k)) - antes.value(QLatin1String(k))) / std::max(1, r.recebidos));
+        std::printf("\n");
+        imprimir("alone", r);
+    }
     const int taxas[] = {50, 100, 200, 300, 400, 500, 1000};
     std::printf("-- alone --\n");
     for (int taxa : taxas)

@@ -69,7 +69,12 @@ bool BusClient::send(const QString &mensagem)
     if (!isConnected())
         return false;
     const QByteArray bytes = BusFraming::frame(mensagem);
-    return m_socket.write(bytes) == bytes.size();
+    if (m_socket.write(bytes) != bytes.size())
+        return false;
+    // Straight to the system: an access request must not wait for the next turn of the event
+    // loop (and whatever the windows do in it) to leave.
+    m_socket.flush();
+    return true;
 }
 
 void BusClient::attempt()

@@ -239,8 +239,11 @@ public:
         QString texto(int linha, int coluna) const;   // NULL reads as ""
     };
 
-private:
+    // One statement on the module's connection, prepared on its first run and kept (values
+    // bound in order); for lookups that run on every event and must not pay a prepare each time.
     Resultado executar(const QString &sql, const QVariantList &valores = {});
+
+private:
     Resultado diversoGravado(const QString &serial, const QString &tsEvento);
     // "Erro Sql " + statement, program "dmValidacoes", with the given flags.
     void logSql(const Resultado &r, const QString &local, const QString &alerta = QStringLiteral("S"),

@@ -1,5 +1,6 @@
 #include "VelmorRegra.h"
 
+#include "LoteJanela.h"
 #include "MotorRegras.h"
 
 #include <QCheckBox>
@@ -48,6 +49,11 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     m_mmEnvioMonitorEventos = new QPlainTextEdit(m_painel);
     m_mmEnvioMonitorEventos->setReadOnly(true);
     m_chkExibir = new QCheckBox(QStringLiteral("Exibir Monitor Regras Enviando Eventos"), m_painel);
+    // The log, the grid and the memo follow the decisions once per screen refresh, so a
+    // decision never waits for the window (see LoteJanela).
+    m_loteLog = new ListaLote(m_lstLogRegras, 50, this);
+    m_loteEnvio = new MemoLote(m_mmEnvioMonitorEventos, 35, this);
+    m_loteGrade = new AtualizacaoLote([this] { mostrarRegras(m_ultimaLeitura); }, this);
 
     auto *topo = new QGridLayout;
     topo->addWidget(m_lampThread, 0, 0);
@@ -99,17 +105,17 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     connect(m_nucleo, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {
         if (!m_chkExibir->isChecked())
             return;
-        if (m_mmEnvioMonitorEventos->blockCount() > 35)
-            m_mmEnvioMonitorEventos->clear();
-        m_mmEnvioMonitorEventos->appendPlainText(QStringLiteral("---------------------------"));
-        m_mmEnvioMonitorEventos->appendPlainText(texto);
+        m_loteEnvio->adicionar(QStringLiteral("---------------------------\n") + texto);
     });
-    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) { mostrarRegras(l); });
+    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) {
+        m_ultimaLeitura = l;
+        m_loteGrade->pedir();
+    });
     connect(m_btnExecucao0003B, &QPushButton::clicked, this, [this] { m_nucleo->Execucao0003B(); });
     connect(m_btnServidor, &QPushButton::clicked, this, [this] { m_nucleo->Abrir_Server_Regras(); });
     connect(m_btnLimpar, &QPushButton::clicked, this, [this] {
-        m_lstLogRegras->clear();
-        m_mmEnvioMonitorEventos->clear();
+        m_loteLog->limpar();
+        m_loteEnvio->limpar();
     });
 }
 
@@ -130,31 +136,42 @@ void VelmorRegra::Fechar_Conexoes()
 
 void VelmorRegra::Lista_Logs(const QString &linha)
 {
-    if (m_lstLogRegras->count() > 50)
-        m_lstLogRegras->clear();
-    m_lstLogRegras->addItem(linha);
+    m_loteLog->adicionar(linha);
 }
 
 void VelmorRegra::mostrarRegras(const Leitura &l)
 {
     // Like a grid on the decision query: it shows what the last read left, empty after a
     // failed read or when no row matched.
-    m_grid->clear();
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
-    if (l.todas.isEmpty())
+    if (l.todas.isEmpty()) {
+        m_grid->clear();
+        m_grid->setRowCount(0);
+        m_grid->setColumnCount(0);
+        m_colunasGrade.clear();
         return;
+    }
     const QSqlRecord &cab = l.todas.first().registro();
-    m_grid->setColumnCount(cab.count());
     QStringList nomes;
     for (int c = 0; c < cab.count(); ++c)
         nomes << cab.fieldName(c);
-    m_grid->setHorizontalHeaderLabels(nomes);
+    // The same query as the last one shown (the usual case) keeps its columns; only the
+    // cells change.
+    if (nomes != m_colunasGrade) {
+        m_grid->clear();
+        m_grid->setRowCount(0);
+        m_grid->setColumnCount(int(nomes.size()));
+        m_grid->setHorizontalHeaderLabels(nomes);
+        m_colunasGrade = nomes;
+    }
     m_grid->setRowCount(int(l.todas.size()));
     for (int r = 0; r < l.todas.size(); ++r) {
         for (int c = 0; c < cab.count(); ++c) {
             const QByteArray nome = nomes[c].toLatin1();
-            m_grid->setItem(r, c, new QTableWidgetItem(l.todas[r][nome.constData()]));
+            const QString texto = l.todas[r][nome.constData()];
+            if (QTableWidgetItem *item = m_grid->item(r, c))
+                item->setText(texto);
+            else
+                m_grid->setItem(r, c, new QTableWidgetItem(texto));
         }
     }
 }

@@ -13,6 +13,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace velmor {
+class AtualizacaoLote;
+class ListaLote;
+class MemoLote;
+}
+
 namespace velmor::regras {
 
 // "Velmor Regras e Eventos": the rules engine's window in the device monitor (window tag 2).
@@ -43,7 +49,8 @@ public:
 
     NucleoRegras &nucleo() { return *m_nucleo; }
     QListWidget *lstLogRegras() const { return m_lstLogRegras; }
-    // The grid of the last decision rows read (person or visitor), refreshed at every read.
+    // The grid of the last decision rows read (person or visitor), refreshed at the next
+    // screen refresh after a read; the log list likewise.
     QTableWidget *grdRegras() const { return m_grid; }
     QPushButton *btnExecucao0003B() const { return m_btnExecucao0003B; }
 
@@ -70,6 +77,11 @@ private:
     QPlainTextEdit *m_mmEnvioMonitorEventos;
     QCheckBox *m_chkExibir;
     bool m_lampMonitorAmarela = false;
+    ListaLote *m_loteLog;
+    MemoLote *m_loteEnvio;
+    AtualizacaoLote *m_loteGrade;
+    Leitura m_ultimaLeitura;
+    QStringList m_colunasGrade;   // the columns the grid shows
 };
 
 using TVelmorRegra = VelmorRegra;

@@ -112,12 +112,12 @@ void TstGuaritaJanela::logGuardaCemLinhas()
 {
     auto *janela = qobject_cast<guarita::CTRL_F_Guarita *>(m_janela);
     QPlainTextEdit *log = filho<QPlainTextEdit>(QStringLiteral("mmLogGuarita"));
-    log->clear();
+    botao(QStringLiteral("Limpa"))->click(); // empties the memos and what waited for them
     for (int i = 0; i < 101; ++i)
         janela->Lista_Logs(QStringLiteral("linha %1\r\n").arg(i));
-    QCOMPARE(log->blockCount(), 101);
+    QTRY_COMPARE(log->blockCount(), 101);
     janela->Lista_Logs(QStringLiteral("depois"));
-    QCOMPARE(log->blockCount(), 1);
+    QTRY_COMPARE(log->blockCount(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - depois$")).match(log->toPlainText()).hasMatch());
 }
 

@@ -931,10 +931,13 @@ private slots:
                          true, 1, "XX");
         QTRY_COMPARE_WITH_TIMEOUT(enviados.size(), 4, 5000);
         QCOMPARE(enviados, (QStringList{msg, msg, "{\"json\":\"0004\"}", "{\"json\":\"0004A\"}"}));
-        bool aviso = false;
-        for (int i = 0; i < w.lstLogRegras()->count(); ++i)
-            aviso = aviso || w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Evento enviado para o Monitor"));
-        QVERIFY(aviso);
+        const auto aviso = [&w] {
+            for (int i = 0; i < w.lstLogRegras()->count(); ++i)
+                if (w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Evento enviado para o Monitor")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(aviso());
         QFile log(AppLog::filePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         log.seek(tamanhoLog);
@@ -1081,8 +1084,8 @@ private slots:
         // The log list never holds more than 51 lines.
         for (int i = 0; i < 60; ++i)
             QMetaObject::invokeMethod(&w.nucleo(), "logLinha", Q_ARG(QString, QStringLiteral("linha %1").arg(i)));
+        QTRY_VERIFY(w.lstLogRegras()->count() > 0);
         QVERIFY(w.lstLogRegras()->count() <= 51);
-        QVERIFY(w.lstLogRegras()->count() > 0);
     }
 
     // The grid follows the decision query: each person or visitor decision row read replaces
@@ -1099,12 +1102,12 @@ private slots:
             return -1;
         };
         w.nucleo().motor().Validando_Evento_OnLine(m1("0", "10", "901", "20", "000020", "1"));
-        QCOMPARE(g->rowCount(), 1);
+        QTRY_COMPARE(g->rowCount(), 1);
         const int nome = coluna("NM_PESSOA");
         QVERIFY(nome >= 0);
         QCOMPARE(g->item(0, nome)->text(), QStringLiteral("JOAO"));
         w.nucleo().motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
-        QCOMPARE(g->rowCount(), 0);
+        QTRY_COMPARE(g->rowCount(), 0);
         w.nucleo().motor().tomarSaidas();
     }
 
@@ -1116,10 +1119,13 @@ private slots:
         QCOMPARE(w.btnExecucao0003B()->text(), QStringLiteral("Execução 0003B"));
         w.btnExecucao0003B()->click();
         QVERIFY(w.nucleo().distribuicaoEmAndamento());
-        bool achou = false;
-        for (int i = 0; i < w.lstLogRegras()->count(); ++i)
-            achou = achou || w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Execução 0003B"));
-        QVERIFY(achou);
+        const auto achou = [&w] {
+            for (int i = 0; i < w.lstLogRegras()->count(); ++i)
+                if (w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Execução 0003B")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(achou());
         QTRY_VERIFY_WITH_TIMEOUT(!w.nucleo().distribuicaoEmAndamento(), 20000);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "MonitorLog.h"
+#include "Validacao.h"
 
 #include <QAtomicPointer>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ MonitorContext::MonitorContext(QObject *parent)
 
 MonitorContext::~MonitorContext()
 {
+    m_dm.reset();
     g_context.testAndSetOrdered(this, nullptr);
 }
 
@@ -67,6 +69,33 @@ QString MonitorContext::parametro(const QString &coluna) const
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
     return v.toString();
+}
+
+QString MonitorContext::parametroAtual(const QString &coluna)
+{
+    // Only a column the row is known to have (its name goes into the statement).
+    if (m_parametros.indexOf(coluna) < 0) {
+        if (!Parametros())
+            return QString();
+        return parametro(coluna);
+    }
+    if (!m_dm || m_dmConexao != m_connection) {
+        m_dm = std::make_unique<TdmValidacoes>(db(), TdmValidacoes::Avisos::Log);
+        m_dmConexao = m_connection;
+    }
+    const TdmValidacoes::Resultado r = m_dm->executar(QStringLiteral("SELECT ") + coluna
+                                                      + QStringLiteral(" FROM PARAMETROS"));
+    if (!r.ok && Db::caida(db()))
+        return parametro(coluna); // the value read last holds while the server is away
+    if (!r.ok || r.count() < 1) {
+        qWarning("PARAMETROS: %s", qPrintable(r.erro));
+        logMonitor(QStringLiteral("Monitor"), QStringLiteral("jDE565"),
+                   QStringLiteral("Erro Sql") + QLatin1Char('\r') + r.sql, true, true);
+        fatal(1);
+        return QString();
+    }
+    m_parametros.setValue(coluna, r.valor(0, 0));
+    return parametro(coluna);
 }
 
 void MonitorContext::fatal(int exitCode)

@@ -5,6 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace velmor {
+class TdmValidacoes;
+}
 
 namespace velmor::monitor {
 
@@ -39,6 +44,10 @@ public:
     bool Parametros();
     // A column of the row as read last, by name; "" when NULL or unknown.
     QString parametro(const QString &coluna) const;
+    // A column re-read from the database now (the row keeps the new value), by one prepared
+    // statement of that column only; failures as Parametros(). What a driver reads on every
+    // access event, so the whole row is not fetched for one flag.
+    QString parametroAtual(const QString &coluna);
     const QSqlRecord &parametros() const { return m_parametros; }
     // Tests and the monitor's start-up may set the row without a database.
     void setParametros(const QSqlRecord &row) { m_parametros = row; }
@@ -65,6 +74,8 @@ private:
     QString m_dataSource;
     QString m_dbUser;
     QSqlRecord m_parametros;
+    std::unique_ptr<TdmValidacoes> m_dm; // statements of parametroAtual, on m_dmConexao
+    QString m_dmConexao;
     std::function<void(int)> m_fatal;
     std::function<void(qulonglong, const QString &)> m_customMessage;
 };

@@ -175,9 +175,7 @@ VelmorControlID::VelmorControlID(int tag, QWidget *parent, const ControlIdTasks:
     };
     m_tarefas->lerParametro = [](const QString &coluna) {
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        if (!c || !c->Parametros())
-            return QString();
-        return c->parametro(coluna);
+        return c ? c->parametroAtual(coluna) : QString();
     };
     m_tarefas->senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };
     drivers::ligarFiltro(busClient(), fila, cm_Filtro, QStringLiteral("A"));

@@ -127,9 +127,7 @@ CTRL_F_ZKTeco::CTRL_F_ZKTeco(int tag, QWidget *parent, const Opcoes *opcoes)
     m_tarefas->fusoMinutos = fusoOk ? fuso : -180;
     m_tarefas->lerParametro = [](const QString &coluna) {
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        if (!c || !c->Parametros())
-            return QString();
-        return c->parametro(coluna);
+        return c ? c->parametroAtual(coluna) : QString();
     };
     m_tarefas->senhaLocal = [db] { return lerSenhaParametro(db, SenhaPar::LocalEquip); };
     connectBus();

@@ -1,6 +1,7 @@
 #include "CTRL_F_Guarita.h"
 
 #include "BusClient.h"
+#include "LoteJanela.h"
 #include "GuaritaTasks.h"
 #include "MonitorContext.h"
 #include "OnLineState.h"
@@ -37,12 +38,6 @@ QPlainTextEdit *memo(QWidget *parent, const QString &nome)
     return m;
 }
 
-void adicionarLinhas(QPlainTextEdit *m, const QString &texto, int maximo)
-{
-    if (m->blockCount() > maximo)
-        m->clear();
-    m->appendPlainText(texto);
-}
 } // namespace
 
 CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Intervalos *intervalos)
@@ -98,6 +93,10 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
     m_memo1 = memo(fluxo, QStringLiteral("Memo1"));
     m_mmEventos = memo(fluxo, QStringLiteral("mmEventos"));
     auto *btnPanico = new QPushButton(QStringLiteral("Cancelar Pânico"), fluxo);
+    // The memos take the module's traffic once per screen refresh (see LoteJanela).
+    m_loteLog = new MemoLote(m_mmLog, 100, this);
+    m_loteMemo1 = new MemoLote(m_memo1, 1, this);
+    m_loteEventos = new MemoLote(m_mmEventos, 500, this);
     lf->addWidget(m_mmLog, 2);
     lf->addWidget(m_memo1, 1);
     lf->addWidget(m_mmEventos, 2);
@@ -171,9 +170,7 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
     m_tarefas->enviarRegras = [this](const QString &m) { return m_saida->enviar(m); };
     m_tarefas->lerParametro = [](const QString &coluna) {
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        if (!c || !c->Parametros())
-            return QString();
-        return c->parametro(coluna);
+        return c ? c->parametroAtual(coluna) : QString();
     };
     connect(busClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
     connect(rulesClient(), &BusClient::messageReceived, m_tarefas, &GuaritaTasks::receberMensagem);
@@ -182,8 +179,8 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
             [this] { Lista_Logs(QStringLiteral("Client Controlador Regras Desconectado!")); });
 
     connect(m_tarefas, &GuaritaTasks::registro, this, &CTRL_F_Guarita::Lista_Logs);
-    connect(m_tarefas, &GuaritaTasks::evento, this, [this](const QString &t) { adicionarLinhas(m_mmEventos, t, 500); });
-    connect(m_tarefas, &GuaritaTasks::ultimo0001, this, [this](const QString &t) { m_memo1->setPlainText(t); });
+    connect(m_tarefas, &GuaritaTasks::evento, this, [this](const QString &t) { m_loteEventos->adicionar(t); });
+    connect(m_tarefas, &GuaritaTasks::ultimo0001, this, [this](const QString &t) { m_loteMemo1->substituir(t); });
     connect(m_tarefas, &GuaritaTasks::estadoMudou, this, &CTRL_F_Guarita::atualizarEstado);
     connect(m_tarefas, &GuaritaTasks::fecharJanela, this, &DriverFrame::requestClose);
     GuaritaLink *link = m_tarefas->link();
@@ -202,7 +199,7 @@ CTRL_F_Guarita::CTRL_F_Guarita(int tag, QWidget *parent, const GuaritaTasks::Int
     connect(btnDataHora, &QPushButton::clicked, this, [this] { m_tarefas->Enviar_Data_Hora(QStringLiteral("1")); });
     connect(btnReceptores, &QPushButton::clicked, this, [this] { m_tarefas->Atualizar_Receptores(); });
     connect(btnLabels, &QPushButton::clicked, this, [this] {
-        m_memo1->clear();
+        m_loteMemo1->limpar();
         m_tarefas->Ler_Labels_Guarita(QStringLiteral("1"));
     });
     connect(btnConfig, &QPushButton::clicked, this, [this] { m_tarefas->Ler_Config_Guarita(QStringLiteral("1")); });
@@ -292,9 +289,9 @@ void CTRL_F_Guarita::montarUtilitarios(QWidget *aba)
             m_tarefas->Restore_Dispositivo();
     });
     connect(btnLimpa, &QPushButton::clicked, this, [this] {
-        m_mmEventos->clear();
-        m_mmLog->clear();
-        m_memo1->clear();
+        m_loteEventos->limpar();
+        m_loteLog->limpar();
+        m_loteMemo1->limpar();
     });
     connect(btnLimpeza, &QPushButton::clicked, this,
             [this] { m_tarefas->Gera_Thread_Limpa_Dispositivos(GuaritaDados::Intervalo::SeteDias); });
@@ -407,8 +404,7 @@ void CTRL_F_Guarita::Lista_Logs(const QString &texto)
     QString t = texto;
     t.remove(QLatin1Char('\r'));
     t.remove(QLatin1Char('\n'));
-    adicionarLinhas(m_mmLog, QTime::currentTime().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + t,
-                    100);
+    m_loteLog->adicionar(QTime::currentTime().toString(QStringLiteral("HH:mm:ss:zzz")) + QStringLiteral(" - ") + t);
 }
 
 void CTRL_F_Guarita::Desligar_Remoto_Guarita()

@@ -11,6 +11,10 @@ class QPushButton;
 class QTableWidget;
 class QTabWidget;
 
+namespace velmor {
+class MemoLote;
+}
+
 namespace velmor::drivers {
 class SaidaRegras;
 }
@@ -29,7 +33,8 @@ public:
     ~CTRL_F_Guarita() override;
 
     GuaritaTasks *tarefas() const { return m_tarefas; }
-    // Lista_Logs: CR LF removed, more than 100 lines clear the log, "HH:MM:SS:ZZZ - text".
+    // Lista_Logs: CR LF removed, more than 100 lines clear the log, "HH:MM:SS:ZZZ - text";
+    // shown at the next screen refresh.
     void Lista_Logs(const QString &texto);
     // The monitor core calls it when it closes the window.
     Q_INVOKABLE void Desligar_Remoto_Guarita();
@@ -49,6 +54,7 @@ private:
     QLabel *m_sp1, *m_sp2, *m_spIP, *m_lbGuarita, *m_lbP1, *m_lbP2;
     QLabel *m_lbClient, *m_aidWait, *m_lbAtualizacao, *m_lbVersao;
     QPlainTextEdit *m_mmLog, *m_memo1, *m_mmEventos;
+    MemoLote *m_loteLog, *m_loteMemo1, *m_loteEventos;
     QLineEdit *m_edtFormatar;
     QTableWidget *m_grid;
     QLineEdit *m_edtHexa = nullptr, *m_edtWieg = nullptr, *m_edtNome = nullptr, *m_edtUnidade = nullptr;

@@ -684,44 +684,65 @@ void GuaritaTasks::tratarQuadro1(const QByteArray &bytes)
 
 // ---- Access events -------------------------------------------------------------------
 
-GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &receptor, const QString &can)
+namespace {
+// The equipment of a receiver address; with a credential code, the active credential too,
+// in the same statement: an access event costs the database one round trip, not two.
+const QString kSqlEquipamento = QStringLiteral(
+    "SELECT 'E', ID_CODIGO_EQP, ID_CODIGO_EQT_EQP FROM RECEPTORES, EQUIPAMENTOS "
+    "WHERE CD_RECEPTOR_EQP = ID_CODIGO_RCP AND CD_RECEPTOR_RCP = ? AND CD_IP_EQP = ?");
+const QString kSqlCredencial = QStringLiteral(
+    " UNION ALL SELECT 'P', ID_CODIGO_DSP, ID_CODIGO_PES_DSP FROM DISPOSITIVOS "
+    "WHERE CD_DISPOSITIVO_DSP = ? AND CD_STATUS_DSP = 'ATIVO'");
+} // namespace
+
+void GuaritaTasks::logSql(const QString &sql, const QString &local, const QString &alerta)
+{
+    if (!auxGAL)
+        return;
+    // As a failed statement of the shared query class is logged: no pop-up, no e-mail.
+    Grava_Log(cm_Programa, alerta, local, cm_G_Modo_Arq_A_F, cm_S_GravaLog, cm_N_Exibe_Mens, cm_N_2min_Mens,
+              QStringLiteral("Erro Sql ") + sql, QStringLiteral("N"), AppLog::habMensagens());
+}
+
+GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &receptor, const QString &can,
+                                                             const QString *codigo, Credencial *credencial)
 {
     Equipamento e;
-    SqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_EQP, ID_CODIGO_EQT_EQP FROM RECEPTORES, EQUIPAMENTOS "
-                               "WHERE CD_RECEPTOR_EQP = ID_CODIGO_RCP AND CD_RECEPTOR_RCP = ? AND CD_IP_EQP = ?"),
-                {receptor.toInt(), can})) {
-        q.logFailure(cm_Programa, QStringLiteral("jK6710"));
+    const bool comCredencial = codigo && credencial;
+    QVariantList valores{receptor.toInt(), can};
+    if (comCredencial)
+        valores << Db::text(*codigo);
+    const TdmValidacoes::Resultado r =
+        m_dm->executar(comCredencial ? kSqlEquipamento + kSqlCredencial : kSqlEquipamento, valores);
+    if (!r.ok) {
+        logSql(r.sql, QStringLiteral("jK6710"));
+        if (comCredencial)
+            logSql(r.sql, QStringLiteral("jgW$10"));
         return e;
     }
-    if (q.countRows() == 1 && q.next()) {
-        e.id = q.text(0);
-        e.tipo = q.text(1);
-    } else {
+    int equipamentos = 0, credenciais = 0;
+    for (int i = 0; i < r.count(); ++i) {
+        if (r.texto(i, 0) == QLatin1String("E")) {
+            if (++equipamentos == 1) {
+                e.id = r.texto(i, 1);
+                e.tipo = r.texto(i, 2);
+            }
+        } else if (++credenciais == 1) {
+            credencial->id = r.texto(i, 1);
+            credencial->pessoa = r.texto(i, 2);
+        }
+    }
+    if (equipamentos != 1) {
+        e = Equipamento();
         gravar(QStringLiteral("jKRT32"),
                QStringLiteral("Não foi localizado o cadastro deste Equipamento referente a este Tipo de Receptor ")
                    + Retorna_Nome_Dispositivo(receptor) + QStringLiteral(" endereço CAN = ") + can
                    + QStringLiteral(" !"),
                true);
     }
+    if (comCredencial && credenciais != 1)
+        *credencial = Credencial();
     return e;
-}
-
-GuaritaTasks::Credencial GuaritaTasks::Verifica_Pessoa(const QString &codigo)
-{
-    Credencial c;
-    SqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_DSP, ID_CODIGO_PES_DSP FROM DISPOSITIVOS "
-                               "WHERE CD_DISPOSITIVO_DSP = ? AND CD_STATUS_DSP = 'ATIVO'"),
-                {Db::text(codigo)})) {
-        q.logFailure(cm_Programa, QStringLiteral("jgW$10"));
-        return c;
-    }
-    if (q.countRows() == 1 && q.next()) {
-        c.id = q.text(0);
-        c.pessoa = q.text(1);
-    }
-    return c;
 }
 
 bool GuaritaTasks::repique(const QString &idEquip, const QString &hora)
@@ -782,13 +803,13 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
     }
     const QString receptor = QString::number(e.receptor);
     const QString rele = QString::number(e.rele);
-    const Equipamento eq = Pegar_ID_Equipamento(receptor, QString::number(e.can));
     if (e.receptor != 6) {
         serial = serial.isEmpty() ? QStringLiteral("00000000") : Disp_Hex2Dec(serial);
         if (serial.isEmpty())
             serial = QStringLiteral("00000000");
     }
-    const Credencial cr = Verifica_Pessoa(serial);
+    Credencial cr;
+    const Equipamento eq = Pegar_ID_Equipamento(receptor, QString::number(e.can), &serial, &cr);
     if (e.tipo == 12 || e.tipo == 15) {
         gravar(QStringLiteral("jKRT10"), QStringLiteral("Tipo de evento %1 não controlado !").arg(e.tipo), true);
         return;
@@ -875,7 +896,9 @@ void GuaritaTasks::cartaoNaoCadastrado(const Bytes &b)
 
 void GuaritaTasks::decisao(const QString &texto)
 {
-    const auto campo = [&](const char *k) { return Pega_Execucao(cm_Programa, texto, QLatin1String(k)); };
+    // Read once: a decision carries some thirty fields and five of them are needed.
+    const CamposJson campos(texto);
+    const auto campo = [&](const char *k) { return campos.valor(QLatin1String(k)); };
     const QString equip = campo("id_codigo_eqp");
     // A decision answers the event it was made for: one request of this driver, once.
     const QString chave = equip + QLatin1Char('|') + campo("evento_serial");
@@ -913,7 +936,6 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
                       + QStringLiteral(" recusado"));
         return;
     }
-    SqlQuery q(m_db);
     const QString sql =
         QStringLiteral("SELECT CD_IP_EQP, CD_CTRL_GUARITA_DPT, IC_ACIONA_RELE%1_EQP FROM EQUIPAMENTOS, "
                        "EQUIPAMENTO_TIPOS, EQUIPAMENTO_DISPOSITIVO_TIPOS, DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQP = ? "
@@ -921,17 +943,19 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
                        "AND ID_CODIGO_CTL_EQT = 1 AND CD_STATUS_EQT = 'ATIVO' AND ID_CODIGO_EQT_EDT = ID_CODIGO_EQT "
                        "AND ID_CODIGO_DPT = ID_CODIGO_DPT_EDT AND CD_STATUS_DPT = 'ATIVO'")
             .arg(nRele);
-    if (!q.exec(sql, {nEquip})) {
-        q.logFailure(cm_Programa, QStringLiteral("1PSe45"), cm_S_Alerta_verm);
+    // Prepared once per relay number and kept: a relay costs one round trip.
+    const TdmValidacoes::Resultado q = m_dm->executar(sql, {nEquip});
+    if (!q.ok) {
+        logSql(q.sql, QStringLiteral("1PSe45"), cm_S_Alerta_verm);
         return;
     }
-    if (!q.next())
+    if (q.count() < 1)
         return;
-    if (q.text(2) != QLatin1String("S"))
+    if (q.texto(0, 2) != QLatin1String("S"))
         return;
     bool okIp = false, okTipo = false;
-    const int can = q.text(0).trimmed().toInt(&okIp);
-    const int tipo = q.text(1).trimmed().toInt(&okTipo);
+    const int can = q.texto(0, 0).trimmed().toInt(&okIp);
+    const int tipo = q.texto(0, 1).trimmed().toInt(&okTipo);
     const QString frame = okIp && okTipo ? comandoRele(tipo, can, nRele) : QString();
     if (frame.isEmpty()) {
         gravar(QStringLiteral("1Rwe45"), QStringLiteral("Erro no acionamento de Relé equipamento = ") + idEquip, true);

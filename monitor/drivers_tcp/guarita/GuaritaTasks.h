@@ -179,8 +179,12 @@ private:
     };
     void gravar(const QString &local, const QString &texto, bool alerta, bool arquivo = true,
                 bool popup = true, bool doisMin = false);
-    Equipamento Pegar_ID_Equipamento(const QString &receptor, const QString &can);
-    Credencial Verifica_Pessoa(const QString &codigo);
+    // The equipment of a receiver address (logged when not exactly one). Given a credential
+    // code, the active credential with that code is read in the same statement into
+    // *credencial (empty unless exactly one).
+    Equipamento Pegar_ID_Equipamento(const QString &receptor, const QString &can, const QString *codigo = nullptr,
+                                     Credencial *credencial = nullptr);
+    void logSql(const QString &sql, const QString &local, const QString &alerta = QStringLiteral("N"));
     bool repique(const QString &idEquip, const QString &hora);
     void eventoAcesso(const Bytes &b);
     void eventoTeclado(const Bytes &b);
