@@ -19,7 +19,8 @@ namespace {
 // VARBINARY(255) (they are kept encrypted, like the SMTP password), the model identifier of
 // EQUIPAMENTO_TIPOS is VARCHAR(5) (it holds "0", "1", "3", "6"), GRUPO_USUARIO's key is
 // NOT NULL like every numbered key, the relay times and key numbers of GUARITA_CONFIG take
-// three digits (a module may hold 100 or more there), and CONTADOR, BIO_NICE and VISITANTE_FACIAL (no statement
+// three digits (a module may hold 100 or more there) and its display lines the 20 characters the
+// module shows, and CONTADOR, BIO_NICE and VISITANTE_FACIAL (no statement
 // of the first releases created them) are laid out here.
 const char *const kLayout = R"LAYOUT(
 TABLE PARAMETROS PAR base key=ID_CODIGO_PAR
@@ -945,8 +946,8 @@ DS_TC5_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC6_TIPO_DISP_GCF       VARCHAR(15) null
 DS_TC6_NUM_DISP_GCF        VARCHAR(3) null
 DS_TC6_NUM_SAIDA_GCF       VARCHAR(3) null
-DS_LINHA1_GCF              VARCHAR(18) null
-DS_LINHA2_GCF              VARCHAR(18) null
+DS_LINHA1_GCF              VARCHAR(20) null
+DS_LINHA2_GCF              VARCHAR(20) null
 CD_USU_ULT_ATU_CFG         INT
 TS_ULT_ATU_CFG             DATETIME
 
