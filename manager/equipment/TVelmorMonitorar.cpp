@@ -312,7 +312,9 @@ QColor TVelmorMonitorar::neutra() const
 void TVelmorMonitorar::pintar(QFrame *f, const QColor &c)
 {
     f->setProperty("cor", c);
-    f->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:8px;}").arg(f->objectName(), c.name()));
+    // The texts stay readable on dark cards.
+    f->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:8px;} QLabel{color:%3;}")
+                         .arg(f->objectName(), c.name(), c.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black")));
 }
 
 QColor TVelmorMonitorar::corCartao(int k) const { return cartao(k)->property("cor").value<QColor>(); }
