@@ -47,7 +47,7 @@ private slots:
     void init() { Mensagens::clear(); }
     void cleanup()
     {
-        if (QTest::currentTestFailed())
+        if (QTest::currentTestFailed() && t)
             qDebug() << Mensagens::recorded() << t->findChild<QPlainTextEdit *>()->blockCount() << t->findChild<QPlainTextEdit *>()->toPlainText().right(600);
     }
     void lerEAtualizar();
