@@ -1,5 +1,6 @@
 #include "GruposBravas.h"
 
+#include "BancoPrograma.h"
 #include "Db.h"
 #include "JanelaRegistro.h"
 #include "Mensagem.h"
@@ -85,11 +86,7 @@ GrupoBravas::GrupoBravas(int tag, const QString &botao, const QString &titulo, c
     fecharArea();
 }
 
-QSqlDatabase GrupoBravas::db() const
-{
-    MainWindowServices *f = VelmorForm();
-    return f ? f->dbConexao() : QSqlDatabase::database();
-}
+QSqlDatabase GrupoBravas::db() const { return bancoPrograma(); }
 
 QString GrupoBravas::chaveAtual() const
 {

@@ -1,5 +1,6 @@
 #include "TUtil_F_Botoeira_Virtual.h"
 
+#include "BancoPrograma.h"
 #include "Db.h"
 #include "FilaLampada.h"
 #include "JanelaRegistro.h"
@@ -25,12 +26,6 @@ namespace velmor {
 
 namespace {
 const QString kQuebra = QStringLiteral("\n");
-
-QSqlDatabase banco()
-{
-    MainWindowServices *f = VelmorForm();
-    return f ? f->dbConexao() : QSqlDatabase::database();
-}
 
 void pintarLampada(QFrame *f, const char *cor)
 {
@@ -147,7 +142,7 @@ void TUtil_F_Botoeira_Virtual::montarBotoes()
     qDeleteAll(m_botoes);
     m_botoes.clear();
     m_dadosBotoes.clear();
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     const QString sql = QStringLiteral(
         "SELECT B.ID_CODIGO_EQP_BOT, B.DS_BOTOEIRA_BOT, B.NR_RELE_BOT, B.CD_CLIENT_HAB_BOT, E.ID_CODIGO_EQT_EQP, "
         "T.ID_CODIGO_CTL_EQT FROM BOTOEIRA B JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = B.ID_CODIGO_EQP_BOT "
@@ -198,7 +193,7 @@ void TUtil_F_Botoeira_Virtual::montarEquipamentos()
     m_caixas.clear();
     m_timersPing.clear();
     m_ipsEqp.clear();
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     const QString sql = QStringLiteral(
         "SELECT E.CD_IP_EQP, E.ID_CODIGO_EQP, E.DS_EQUIPAMENTO_EQP, E.CD_PORTA_EQP FROM EQUIPAMENTOS E JOIN "
         "EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.IC_HABILITADO_EQP = 'True' AND "
@@ -289,7 +284,7 @@ DescricaoCadastro TCad_F_Botoeira_Virtual::descricaoTela()
     // The equipment by key, shown in the list by its description.
     QStringList equipamentos{QString()};
     QHash<QString, QString> nomes;
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     if (q.exec(QStringLiteral("SELECT ID_CODIGO_EQP, DS_EQUIPAMENTO_EQP, CD_STATUS_EQP FROM EQUIPAMENTOS "
                               "ORDER BY DS_EQUIPAMENTO_EQP")))
         while (q.next()) {

@@ -1,6 +1,7 @@
 #include "TVelmorGuaritaConfigs.h"
 
 #include "Conversions.h"
+#include "BancoPrograma.h"
 #include "Db.h"
 #include "FilaLampada.h"
 #include "GravaLog.h"
@@ -42,12 +43,6 @@ namespace velmor {
 namespace {
 const QString kPrograma = QStringLiteral("btnGuarita");
 const QString kQuebra = QStringLiteral("\n");
-
-QSqlDatabase banco()
-{
-    MainWindowServices *f = VelmorForm();
-    return f ? f->dbConexao() : QSqlDatabase::database();
-}
 
 QString estacao() { return VelmorMain::auxEstacao; }
 
@@ -308,7 +303,7 @@ QWidget *TVelmorGuaritaConfigs::montarLabels()
             return;
         static const char *const cols[] = {"", "DS_DISP_ATUAL_GLB", "DS_DISP_SAIDA1_GLB", "DS_DISP_SAIDA2_GLB",
                                            "DS_DISP_SAIDA3_GLB", "DS_DISP_SAIDA4_GLB"};
-        SqlQuery q(banco());
+        SqlQuery q(bancoPrograma());
         const QString sql = QStringLiteral("UPDATE GUARITA_LABELS SET %1 = ? WHERE ID_LABEL_GLB = ?")
                                 .arg(QLatin1String(cols[i->column()]));
         if (!q.exec(sql, {i->text().left(8), m_labels->item(i->row(), 0)->data(Qt::UserRole)}))
@@ -317,7 +312,7 @@ QWidget *TVelmorGuaritaConfigs::montarLabels()
     connect(m_blocos, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
         if (m_preenchendo || i->column() != 1)
             return;
-        SqlQuery q(banco());
+        SqlQuery q(bancoPrograma());
         const QString sql = QStringLiteral("UPDATE GUARITA_BLOCOS SET DS_BLOCO_GBL = ? WHERE CD_BLOCO_GBL = ?");
         if (!q.exec(sql, {i->text().left(8), celula(m_blocos, i->row(), 0)}))
             ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
@@ -523,7 +518,7 @@ void TVelmorGuaritaConfigs::mensagemBus(const QString &codigo, const QString &te
 
 bool TVelmorGuaritaConfigs::abrirConfig()
 {
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     const QString sql = QStringLiteral("SELECT * FROM GUARITA_CONFIG");
     if (!q.exec(sql)) {
         ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
@@ -587,7 +582,7 @@ void TVelmorGuaritaConfigs::salvarConf()
     }
     sets << QStringLiteral("CD_USU_ULT_ATU_CFG = ?") << QStringLiteral("TS_ULT_ATU_CFG = ?");
     valores << VelmorMain::auxUsuario << QDateTime::currentDateTime();
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     // Column names come from the fixed block table, never from outside.
     if (!q.exec(QStringLiteral("UPDATE GUARITA_CONFIG SET ") + sets.join(QStringLiteral(", ")), valores)) {
         q.logFailure(kPrograma, QStringLiteral("GcSal1"));
@@ -640,7 +635,7 @@ void TVelmorGuaritaConfigs::dataHora()
 void TVelmorGuaritaConfigs::abrirLabels()
 {
     m_preenchendo = true;
-    SqlQuery l(banco());
+    SqlQuery l(bancoPrograma());
     const QString sqlL = QStringLiteral("SELECT ID_LABEL_GLB, DS_DISPOSITIVO_GLB, DS_DISP_ATUAL_GLB, DS_DISP_SAIDA1_GLB, "
                                         "DS_DISP_SAIDA2_GLB, DS_DISP_SAIDA3_GLB, DS_DISP_SAIDA4_GLB FROM GUARITA_LABELS "
                                         "ORDER BY ID_LABEL_GLB");
@@ -655,7 +650,7 @@ void TVelmorGuaritaConfigs::abrirLabels()
             m_labels->item(r, 0)->setFlags(Qt::ItemIsEnabled);
         }
     }
-    SqlQuery b(banco());
+    SqlQuery b(bancoPrograma());
     const QString sqlB = QStringLiteral("SELECT CD_BLOCO_GBL, DS_BLOCO_GBL FROM GUARITA_BLOCOS ORDER BY CD_BLOCO_GBL");
     if (!b.exec(sqlB)) {
         ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sqlB);
@@ -722,7 +717,7 @@ void TVelmorGuaritaConfigs::labelsRecebidos(const QString &parte, const QString 
 // Both tables are rebuilt in one transaction: a failure leaves the labels as they were.
 void TVelmorGuaritaConfigs::gravarLabels(const QStringList &lista)
 {
-    QSqlDatabase db = banco();
+    QSqlDatabase db = bancoPrograma();
     const QString agora = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     db.transaction();
     SqlQuery q(db);
@@ -812,7 +807,7 @@ void TVelmorGuaritaConfigs::importarPessoa()
     if (!guardaOcupado())
         return;
     m_btImportarPessoa->setEnabled(false);
-    QSqlDatabase db = banco();
+    QSqlDatabase db = bancoPrograma();
     TdmValidacoes val(db);
     val.auxUsuario = VelmorMain::auxUsuario;
     const QString usuario = QString::number(VelmorMain::auxUsuario);
@@ -884,7 +879,7 @@ void TVelmorGuaritaConfigs::importarDispositivo()
     if (!guardaOcupado())
         return;
     m_memo->clear();
-    QSqlDatabase db = banco();
+    QSqlDatabase db = bancoPrograma();
     TdmValidacoes val(db);
     val.auxUsuario = VelmorMain::auxUsuario;
     for (int r = 1; r < m_stgRecolhe->rowCount(); ++r) {
@@ -943,7 +938,7 @@ void TVelmorGuaritaConfigs::carregarTipos()
     m_codigosTipo.clear();
     m_cbTipos->addItem(QStringLiteral("<TODOS>"));
     m_codigosTipo << QString();
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     if (!q.exec(QStringLiteral("SELECT DS_TIPO_CODIGO_DPT, CD_CTRL_GUARITA_DPT FROM DISPOSITIVO_TIPOS "
                                "ORDER BY ID_CODIGO_DPT"))) {
         ShowMessage(QStringLiteral("Erro de abertura Tabela Dispositivo_Tipos"));
@@ -978,7 +973,7 @@ void TVelmorGuaritaConfigs::executarMassa()
                                        "JOIN DISPOSITIVO_TIPOS T ON T.ID_CODIGO_DPT = D.ID_CODIGO_DPT_DSP "
                                        "WHERE D.CD_STATUS_DSP = 'ATIVO' AND P.CD_STATUS_PES = 'ATIVO'")
                         + condicaoTipo(&v) + QStringLiteral(" ORDER BY D.ID_CODIGO_DSP");
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     if (!q.exec(sql, v)) {
         ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
         return;
@@ -994,7 +989,7 @@ void TVelmorGuaritaConfigs::liberarMassa()
     QVariantList v;
     const QString sql = QStringLiteral("UPDATE DISPOSITIVOS D SET D.IC_ATUAL_DIST_DSP = 'N' WHERE D.CD_STATUS_DSP = 'ATIVO'")
                         + condicaoTipo(&v);
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     if (!q.exec(sql, v)) {
         ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
         return;

@@ -1,5 +1,6 @@
 #include "TVelmorMonitorar.h"
 
+#include "BancoPrograma.h"
 #include "Db.h"
 #include "FilaLampada.h"
 #include "GravaLog.h"
@@ -37,12 +38,6 @@ namespace velmor {
 namespace {
 const QString kPrograma = QStringLiteral("btnMonitor");
 const QString kQuebra = QStringLiteral("\n");
-
-QSqlDatabase banco()
-{
-    MainWindowServices *f = VelmorForm();
-    return f ? f->dbConexao() : QSqlDatabase::database();
-}
 
 void alerta(const QString &local, const QString &texto)
 {
@@ -188,7 +183,7 @@ TVelmorMonitorar::TVelmorMonitorar(QWidget *parent) : JanelaVelmor(16, parent)
     auto *btEstilo = new QPushButton(QStringLiteral("Estilo"), controle);
     connect(btEstilo, &QPushButton::clicked, this, [this] { alternarEstilo(QSize(927, 625)); });
     auto *btConsulta = new QPushButton(QStringLiteral("Consulta Rápida"), controle);
-    btConsulta->setVisible(Valida_PrivilegioProg(QStringLiteral("btnPesConRapida"), banco(), VelmorMain::auxGrupoUsu)
+    btConsulta->setVisible(Valida_PrivilegioProg(QStringLiteral("btnPesConRapida"), bancoPrograma(), VelmorMain::auxGrupoUsu)
                                .auxConsultar
                            == QLatin1String("True"));
     connect(btConsulta, &QPushButton::clicked, this, [] {
@@ -389,7 +384,7 @@ void TVelmorMonitorar::adicionarArrayEventos(const QString &texto)
     if (critica == QLatin1String("DD")) {
         if (m_chkDD->isChecked())
             return;
-        TdmValidacoes val(banco());
+        TdmValidacoes val(bancoPrograma());
         if (!val.Validacao_GRAVA_Critica_DD(v("id_codigo_eqp"), v("evento_rele")))
             return;
     }
@@ -541,7 +536,7 @@ void TVelmorMonitorar::carregarFamilia(const QString &unidade, const QString &ti
     if (tipoPessoa != QLatin1String("P") || unidade.isEmpty())
         return;
     ++m_auxFamilia;
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     if (!q.exec(QStringLiteral("SELECT ID_CODIGO_PES, NM_PESSOA_PES FROM PESSOA WHERE ID_CODIGO_UNI_PES = ? AND "
                                "CD_STATUS_PES = 'ATIVO' LIMIT 20"),
                 {unidade})) {
@@ -564,7 +559,7 @@ void TVelmorMonitorar::carregarFamilia(const QString &unidade, const QString &ti
 
 void TVelmorMonitorar::exibirPanico(const QString &pessoa)
 {
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     QVariantList v;
     QString sql = QStringLiteral("SELECT ID_CODIGO_CTP, ID_CODIGO_PES_CTP, ID_CODIGO_EQP_CTP, NR_RELE_CTP, TS_EVENTO_CTP "
                                  "FROM CONTROLE_PANICO WHERE CD_STATUS_CTP = 'ATIVO'");
@@ -584,7 +579,7 @@ void TVelmorMonitorar::exibirPanico(const QString &pessoa)
         m_btDesligar->setEnabled(false);
         return;
     }
-    TdmValidacoes val(banco());
+    TdmValidacoes val(bancoPrograma());
     const QString p = q.text(1);
     m_btDesligar->setEnabled(true);
     m_rotulos[QStringLiteral("lbId_Codigo_Ctp")]->setText(q.text(0));
@@ -601,7 +596,7 @@ void TVelmorMonitorar::exibirPanico(const QString &pessoa)
 void TVelmorMonitorar::desligarAlarmeClick()
 {
     const QString id = m_rotulos[QStringLiteral("lbId_Codigo_Ctp")]->text();
-    SqlQuery q(banco());
+    SqlQuery q(bancoPrograma());
     const QString sql = QStringLiteral("UPDATE CONTROLE_PANICO SET CD_STATUS_CTP = 'INATIVO', CD_CLIENT_CLOSE_CTP = ?, "
                                        "CD_USU_ULT_ATU_CTP = ?, TS_ULT_ATU_CTP = ? WHERE ID_CODIGO_CTP = ?");
     if (!q.exec(sql, {VelmorMain::auxEstacao.toInt(), VelmorMain::auxUsuario, QDateTime::currentDateTime(), id.toInt()})) {
@@ -641,7 +636,7 @@ void TVelmorMonitorar::liberarVaga(int cartao)
         && !AskYesNo(QStringLiteral("Este acesso não se refere a Pass Back de Vaga ou Limite de Vaga, mesmo assim quer "
                                     "liberar o acesso desta Pessoa?")))
         return;
-    QSqlDatabase db = banco();
+    QSqlDatabase db = bancoPrograma();
     SqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT P.ID_CODIGO_UNI_PES, P.NM_PESSOA_PES, U.QT_VAGAS_UNI, U.QT_VAGAS_OCUPADA_UNI FROM "
                                "PESSOA P JOIN UNIDADES U ON U.ID_CODIGO_UNI = P.ID_CODIGO_UNI_PES WHERE "

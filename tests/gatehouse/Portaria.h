@@ -4,6 +4,7 @@
 #include "Mensagem.h"
 #include "MonitorFixture.h"
 #include "Paths.h"
+#include "ShellFixture.h"
 #include "TVelmorForm.h"
 #include "TestDb.h"
 #include "VelmorMain.h"
@@ -70,18 +71,7 @@ public:
         setProgramDirOverride(QString());
     }
 
-    static TVelmorForm::Tempos ShellTempos()
-    {
-        TVelmorForm::Tempos t;
-        t.primeiroTickBanco = 3600000;
-        t.intervaloBanco = 3600000;
-        t.formFree = 20;
-        t.abrirAdiado = 20;
-        t.ajustaCor = 3600000;
-        t.pausaMonitor = 10;
-        t.rodadaOnLine = 3600000;
-        return t;
-    }
+    static TVelmorForm::Tempos ShellTempos() { return ShellStation::temposCurtos(); }
 
     bool sql(const QString &s)
     {
