@@ -569,6 +569,35 @@ bool AtualizacaoSistema::Atualizacoes_Especificas()
                         {txt(c.sigla), txt(c.descricao), txt(c.libera), m_operador, txt(c.cor), txt(c.passagem)},
                         QStringLiteral("Erro SQl"));
     }
+    // Fix 4: a Guarita module may hold relay times and key numbers of 100 or more, and its
+    // display lines are 20 characters; columns of older databases are widened to hold them.
+    {
+        QList<QPair<QString, int>> largas{{QStringLiteral("DS_TEMPO_RELE_PORTEIRO_GCF"), 3},
+                                          {QStringLiteral("DS_TEMPO_RELE_PANICO_GCF"), 3},
+                                          {QStringLiteral("DS_LINHA1_GCF"), 20},
+                                          {QStringLiteral("DS_LINHA2_GCF"), 20}};
+        for (int k = 1; k <= 6; ++k)
+            largas << qMakePair(QStringLiteral("DS_TC%1_NUM_DISP_GCF").arg(k), 3)
+                   << qMakePair(QStringLiteral("DS_TC%1_NUM_SAIDA_GCF").arg(k), 3);
+        for (const auto &c : largas) {
+            SqlQuery tam(m_db);
+            const QString sql = QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+                                               "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'GUARITA_CONFIG' AND "
+                                               "COLUMN_NAME = ?");
+            if (!consultaDicionario(tam, sql, {c.first})) {
+                falha(QStringLiteral("Erro Sql") + kQuebra + sql);
+                return false;
+            }
+            if (!tam.next() || tam.value(0).toInt() >= c.second)
+                continue;
+            // The names come from the fixed list above.
+            if (!executarComando(QStringLiteral("ALTER TABLE `GUARITA_CONFIG` MODIFY `%1` VARCHAR(%2) NULL")
+                                     .arg(c.first)
+                                     .arg(c.second),
+                                 {}, QStringLiteral("Erro Sql")))
+                return false;
+        }
+    }
     return true;
 }
 

@@ -18,7 +18,9 @@ namespace {
 // Where the layout is ours rather than inherited: the two device passwords of PARAMETROS are
 // VARBINARY(255) (they are kept encrypted, like the SMTP password), the model identifier of
 // EQUIPAMENTO_TIPOS is VARCHAR(5) (it holds "0", "1", "3", "6"), GRUPO_USUARIO's key is
-// NOT NULL like every numbered key, and CONTADOR, BIO_NICE and VISITANTE_FACIAL (no statement
+// NOT NULL like every numbered key, the relay times and key numbers of GUARITA_CONFIG take
+// three digits (a module may hold 100 or more there) and its display lines the 20 characters the
+// module shows, and CONTADOR, BIO_NICE and VISITANTE_FACIAL (no statement
 // of the first releases created them) are laid out here.
 const char *const kLayout = R"LAYOUT(
 TABLE PARAMETROS PAR base key=ID_CODIGO_PAR
@@ -923,29 +925,29 @@ CD_CONTADOR_GCF            VARCHAR(2) null
 DS_TEMPO_DESP_PORT_GCF     VARCHAR(20) null
 DS_HORA_INICIO_GCF         VARCHAR(2) null
 DS_HORA_FIM_GCF            VARCHAR(2) null
-DS_TEMPO_RELE_PORTEIRO_GCF VARCHAR(2) null
-DS_TEMPO_RELE_PANICO_GCF   VARCHAR(2) null
+DS_TEMPO_RELE_PORTEIRO_GCF VARCHAR(3) null
+DS_TEMPO_RELE_PANICO_GCF   VARCHAR(3) null
 DS_VEL_PORTA_SERIAL_GCF    VARCHAR(20) null
 DS_TC1_TIPO_DISP_GCF       VARCHAR(20) null
-DS_TC1_NUM_DISP_GCF        VARCHAR(2) null
-DS_TC1_NUM_SAIDA_GCF       VARCHAR(2) null
+DS_TC1_NUM_DISP_GCF        VARCHAR(3) null
+DS_TC1_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC2_TIPO_DISP_GCF       VARCHAR(20) null
-DS_TC2_NUM_DISP_GCF        VARCHAR(2) null
-DS_TC2_NUM_SAIDA_GCF       VARCHAR(2) null
+DS_TC2_NUM_DISP_GCF        VARCHAR(3) null
+DS_TC2_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC3_TIPO_DISP_GCF       VARCHAR(15) null
-DS_TC3_NUM_DISP_GCF        VARCHAR(2) null
-DS_TC3_NUM_SAIDA_GCF       VARCHAR(2) null
+DS_TC3_NUM_DISP_GCF        VARCHAR(3) null
+DS_TC3_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC4_TIPO_DISP_GCF       VARCHAR(15) null
-DS_TC4_NUM_DISP_GCF        VARCHAR(2) null
-DS_TC4_NUM_SAIDA_GCF       VARCHAR(2) null
+DS_TC4_NUM_DISP_GCF        VARCHAR(3) null
+DS_TC4_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC5_TIPO_DISP_GCF       VARCHAR(15) null
-DS_TC5_NUM_DISP_GCF        VARCHAR(2) null
+DS_TC5_NUM_DISP_GCF        VARCHAR(3) null
 DS_TC5_NUM_SAIDA_GCF       VARCHAR(3) null
 DS_TC6_TIPO_DISP_GCF       VARCHAR(15) null
-DS_TC6_NUM_DISP_GCF        VARCHAR(2) null
-DS_TC6_NUM_SAIDA_GCF       VARCHAR(2) null
-DS_LINHA1_GCF              VARCHAR(18) null
-DS_LINHA2_GCF              VARCHAR(18) null
+DS_TC6_NUM_DISP_GCF        VARCHAR(3) null
+DS_TC6_NUM_SAIDA_GCF       VARCHAR(3) null
+DS_LINHA1_GCF              VARCHAR(20) null
+DS_LINHA2_GCF              VARCHAR(20) null
 CD_USU_ULT_ATU_CFG         INT
 TS_ULT_ATU_CFG             DATETIME
 

@@ -442,14 +442,14 @@ const Expected kExpected[] = {
      "IC_SOBREPOR_ACIO_GCF:varchar(10):Y IC_MOD_VOZ_PORTEIRO_GCF:varchar(10):Y DS_ROTULO_BLOCO_GCF:varchar(20):Y "
      "DS_NUM_LOGS_GCF:varchar(20):Y DS_TEMPO_LOGS_GCF:varchar(10):Y DS_TEMPO_TECLAS_GCF:varchar(10):Y "
      "CD_CONTADOR_GCF:varchar(2):Y DS_TEMPO_DESP_PORT_GCF:varchar(20):Y DS_HORA_INICIO_GCF:varchar(2):Y "
-     "DS_HORA_FIM_GCF:varchar(2):Y DS_TEMPO_RELE_PORTEIRO_GCF:varchar(2):Y DS_TEMPO_RELE_PANICO_GCF:varchar(2):Y "
-     "DS_VEL_PORTA_SERIAL_GCF:varchar(20):Y DS_TC1_TIPO_DISP_GCF:varchar(20):Y DS_TC1_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC1_NUM_SAIDA_GCF:varchar(2):Y DS_TC2_TIPO_DISP_GCF:varchar(20):Y DS_TC2_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC2_NUM_SAIDA_GCF:varchar(2):Y DS_TC3_TIPO_DISP_GCF:varchar(15):Y DS_TC3_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC3_NUM_SAIDA_GCF:varchar(2):Y DS_TC4_TIPO_DISP_GCF:varchar(15):Y DS_TC4_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC4_NUM_SAIDA_GCF:varchar(2):Y DS_TC5_TIPO_DISP_GCF:varchar(15):Y DS_TC5_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC5_NUM_SAIDA_GCF:varchar(3):Y DS_TC6_TIPO_DISP_GCF:varchar(15):Y DS_TC6_NUM_DISP_GCF:varchar(2):Y "
-     "DS_TC6_NUM_SAIDA_GCF:varchar(2):Y DS_LINHA1_GCF:varchar(18):Y DS_LINHA2_GCF:varchar(18):Y "
+     "DS_HORA_FIM_GCF:varchar(2):Y DS_TEMPO_RELE_PORTEIRO_GCF:varchar(3):Y DS_TEMPO_RELE_PANICO_GCF:varchar(3):Y "
+     "DS_VEL_PORTA_SERIAL_GCF:varchar(20):Y DS_TC1_TIPO_DISP_GCF:varchar(20):Y DS_TC1_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC1_NUM_SAIDA_GCF:varchar(3):Y DS_TC2_TIPO_DISP_GCF:varchar(20):Y DS_TC2_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC2_NUM_SAIDA_GCF:varchar(3):Y DS_TC3_TIPO_DISP_GCF:varchar(15):Y DS_TC3_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC3_NUM_SAIDA_GCF:varchar(3):Y DS_TC4_TIPO_DISP_GCF:varchar(15):Y DS_TC4_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC4_NUM_SAIDA_GCF:varchar(3):Y DS_TC5_TIPO_DISP_GCF:varchar(15):Y DS_TC5_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC5_NUM_SAIDA_GCF:varchar(3):Y DS_TC6_TIPO_DISP_GCF:varchar(15):Y DS_TC6_NUM_DISP_GCF:varchar(3):Y "
+     "DS_TC6_NUM_SAIDA_GCF:varchar(3):Y DS_LINHA1_GCF:varchar(20):Y DS_LINHA2_GCF:varchar(20):Y "
      "CD_USU_ULT_ATU_CFG:int:N TS_ULT_ATU_CFG:datetime:N",
      ""},
     {"GUARITA_LABELS", "ID_LABEL_GLB", 0,

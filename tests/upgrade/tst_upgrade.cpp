@@ -109,6 +109,9 @@ class TstUpgrade : public QObject {
             "ALTER TABLE PARAMETROS DROP COLUMN DS_DIR_TEMPORARIO_PAR, DROP COLUMN DS_DIR_TEMPORARIO_REM_PAR",
             "ALTER TABLE CORES DROP COLUMN CD_STATUS_COR, DROP COLUMN CD_USU_ULT_ATU_COR, DROP COLUMN TS_ULT_ATU_COR",
             "ALTER TABLE EQUIPAMENTOS DROP COLUMN NR_INTER_ENTR_LEIT_MSM_TAG_EQP",
+            // Guarita columns as narrow as older releases had them.
+            "ALTER TABLE GUARITA_CONFIG MODIFY DS_TC1_NUM_DISP_GCF VARCHAR(2) NULL, "
+            "MODIFY DS_LINHA2_GCF VARCHAR(18) NULL",
         };
         for (const QString &sql : rows) {
             if (!tdb->exec(sql, &error))
@@ -166,6 +169,10 @@ private slots:
             }
         }
         QVERIFY(!got["VISITANTE_AVISOS"].contains("ID_CODIGO_UNI_VIA"));
+        QCOMPARE(text(db, "SELECT GROUP_CONCAT(CHARACTER_MAXIMUM_LENGTH ORDER BY COLUMN_NAME) FROM "
+                          "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'GUARITA_CONFIG' "
+                          "AND COLUMN_NAME IN ('DS_TC1_NUM_DISP_GCF', 'DS_LINHA2_GCF')"),
+                 QString("20,3"));
 
         // The values the rows of that moment receive.
         QCOMPARE(text(db, "SELECT NR_TEMPO_EXIBE_MON_PAR FROM PARAMETROS"), QString("15"));
