@@ -593,13 +593,17 @@ void CadastroFrame::descartarPendente()
 
 // ---- Operations --------------------------------------------------------------------
 
+QString CadastroFrame::sqlInclusao() const
+{
+    return QStringLiteral("SELECT * FROM ") + m_desc.tabela
+           + (m_desc.incluirSoNova ? QStringLiteral(" WHERE ") + m_desc.chaveEfetiva() + QStringLiteral(" = 0") : QString())
+           + (m_desc.incluirOrdenado && !m_desc.descricao().isEmpty() ? QStringLiteral(" ORDER BY ") + m_desc.descricao()
+                                                                      : QString());
+}
+
 void CadastroFrame::Incluir()
 {
-    const QString sql = QStringLiteral("SELECT * FROM ") + m_desc.tabela
-                        + (m_desc.incluirSoNova ? QStringLiteral(" WHERE ") + m_desc.chaveEfetiva() + QStringLiteral(" = 0")
-                                                : QString())
-                        + (m_desc.incluirOrdenado && !m_desc.descricao().isEmpty()
-                               ? QStringLiteral(" ORDER BY ") + m_desc.descricao() : QString());
+    const QString sql = sqlInclusao();
     if (!carregar(sql)) {
         ShowMessage(QStringLiteral("Erro Sql\r") + sql);
         return;

@@ -221,6 +221,8 @@ protected:
     QString ordem() const;
     // The statement of "Executar", conditions included (typed texts escaped by SqlForm).
     virtual QString sqlConsulta() const;
+    // The statement with which "Incluir" reloads the list before appending the new row.
+    virtual QString sqlInclusao() const;
     // Whether a loaded row is shown (the always-on client filter).
     virtual bool linhaVisivel(const QVariantMap &linha) const;
     // Defaults of a new row beyond status and creation audit; false when they cannot be set.
