@@ -15,6 +15,8 @@ inline constexpr int kProfundidadeJsonMaxima = 256;
 bool profundidadeJsonAceita(const char *inicio, const char *fim);
 
 // The text as JSON; a discarded value when it is not JSON or nests deeper than allowed.
+// As the JSON library reads it, a NUL byte outside a string ends the text (a device may end
+// its answer with one): nothing after it is read.
 nlohmann::ordered_json lerJsonExterno(const char *inicio, const char *fim);
 
 } // namespace velmor

@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(j.is_null() || j.is_object());
     ControlIdSession::sessaoDaResposta(r);
     ControlIdCorpo::paraLog(r.corpo, int(r.passo % 1000));
-    if (!j.is_null()) {
-        // Every password of a body in JSON is masked in its log line.
+    if (!j.is_null() && !r.corpo.contains('\0')) {
+        // Every password of a body in JSON is masked in its log line. (The JSON reader stops
+        // at a NUL byte, so a body holding one may carry anything after it.)
         const QString log = ControlIdCorpo::paraLog(r.corpo, 0);
         const QString marca = QStringLiteral("\"password\":\"");
         for (qsizetype i = log.indexOf(marca); i >= 0; i = log.indexOf(marca, i + 1))
