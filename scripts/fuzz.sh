@@ -51,8 +51,13 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
-# Files a target writes (INI files, the application log) go to memory when it can.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+# Files a target writes (INI files, the application log) go to a folder of this run, in memory
+# when it can; libFuzzer ends a target without its clean-up, so the folder goes at the end.
+shm=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && shm=/dev/shm
+TMPDIR=$(mktemp -d "$shm/velmor-fuzz-run-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 logs=$FUZZ_BUILD/logs
 [ $regression = 1 ] && logs=$FUZZ_BUILD/logs/regression
 mkdir -p "$logs" "$FUZZ_BUILD/crashes"
