@@ -1,4 +1,5 @@
 #include "ControlIdSession.h"
+#include "JsonEntrada.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -280,7 +281,7 @@ bool ControlIdResposta::ok() const
 
 Json ControlIdResposta::objeto() const
 {
-    Json j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    Json j = lerJsonExterno(corpo.constData(), corpo.constData() + corpo.size());
     if (j.is_discarded() || !j.is_object())
         return Json();
     return j;

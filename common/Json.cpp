@@ -1,5 +1,6 @@
 #include "Json.h"
 #include "GravaLog.h"
+#include "JsonEntrada.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,8 @@ ordered_json bare(const QString &value)
 {
     if (value.trimmed().isEmpty())
         return ordered_json("");
-    ordered_json parsed = ordered_json::parse(utf8(value), nullptr, false);
+    const std::string texto = utf8(value);
+    ordered_json parsed = lerJsonExterno(texto.data(), texto.data() + texto.size());
     if (parsed.is_discarded())
         return ordered_json(utf8(value));
     return parsed;
@@ -125,7 +127,7 @@ CamposJson::CamposJson(const QString &auxJson)
         if (end < 0)
             return;
         auto raiz = std::make_unique<Raiz>();
-        raiz->json = ordered_json::parse(bytes.constData() + start, bytes.constData() + end + 1, nullptr, false);
+        raiz->json = lerJsonExterno(bytes.constData() + start, bytes.constData() + end + 1);
         if (raiz->json.is_object())
             m_raiz = std::move(raiz);
     } catch (...) {
@@ -582,7 +584,8 @@ QString Json_0038(const QString &client, const QString &id_pessoa, const QString
     // The items go between brackets; items that are not JSON are kept as one text.
     ordered_json lista = ordered_json::array();
     if (!erros.trimmed().isEmpty()) {
-        lista = ordered_json::parse("[" + utf8(erros) + "]", nullptr, false);
+        const std::string itens = "[" + utf8(erros) + "]";
+        lista = lerJsonExterno(itens.data(), itens.data() + itens.size());
         if (lista.is_discarded())
             lista = ordered_json::array({utf8(erros)});
     }

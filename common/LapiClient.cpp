@@ -1,4 +1,5 @@
 #include "LapiClient.h"
+#include "JsonEntrada.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,7 +145,7 @@ static Json objeto(const QByteArray &corpo)
 {
     QByteArray limpo = corpo;
     limpo.replace('\t', "").replace('\r', "").replace('\n', "");
-    Json j = Json::parse(limpo.constData(), limpo.constData() + limpo.size(), nullptr, false);
+    Json j = lerJsonExterno(limpo.constData(), limpo.constData() + limpo.size());
     if (j.is_discarded() || !j.is_object())
         return Json();
     return j;

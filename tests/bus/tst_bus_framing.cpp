@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -244,13 +245,18 @@ private slots:
         BusFraming f(QStringLiteral("Monitor"));
         QByteArray junk;
         for (int i = 0; i < 200; ++i)
-            junk += "lixo " + QByteArray::number(i) + QByteArray(10000, 'z') + "\r\n";
+            junk += "lixo " + QByteArray::number(i).rightJustified(3, '0') + QByteArray(10000, 'z') + "\r\n";
+        // A slow build may take more than a second over the flood: each second it spans may
+        // log its few lines.
+        QElapsedTimer relogio;
+        relogio.start();
         QVERIFY(f.feed(junk).isEmpty());
+        const qint64 segundos = relogio.elapsed() / 1000 + 2;
         const QStringList linhas = logText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(!linhas.isEmpty() && linhas.size() <= 2 * BusFraming::kLogsPorSegundo,
+        QVERIFY2(!linhas.isEmpty() && linhas.size() <= segundos * BusFraming::kLogsPorSegundo,
                  qPrintable(QString::number(linhas.size())));
         for (const QString &l : linhas)
-            QVERIFY2(l.size() < 600 && l.contains("(10006 bytes)"), qPrintable(l));
+            QVERIFY2(l.size() < 600 && l.contains("(10008 bytes)"), qPrintable(l));
         // A later line says how many were left out.
         QTest::qWait(1100);
         f.feed("mais lixo\r\n");

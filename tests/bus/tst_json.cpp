@@ -1,5 +1,6 @@
 #include "GravaLog.h"
 #include "Json.h"
+#include "JsonEntrada.h"
 #include "TestSupport.h"
 
 #include <QtTest>
@@ -323,6 +324,26 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         QCOMPARE(Pega_Execucao("tst", text, key), expected);
+    }
+
+    void deepNesting()
+    {
+        // A peer's line of brackets must not exhaust the reader's stack: reading a value
+        // writes it out, and that recurses once per level.
+        auto nested = [](int levels) {
+            return QString(R"({"json":"0032","dados":)") + QString(levels, '[') + QString(levels, ']') + '}';
+        };
+        QCOMPARE(Pega_Execucao("tst", nested(kProfundidadeJsonMaxima - 1), "json"), QString("0032"));
+        QCOMPARE(Pega_Execucao("tst", nested(kProfundidadeJsonMaxima - 1), "dados").size(),
+                 2 * (kProfundidadeJsonMaxima - 1));
+        const QString deep = nested(1000000);
+        QCOMPARE(Pega_Execucao("tst", deep, "dados"), QString("#ERRO#"));
+        QCOMPARE(CamposJson(deep).valor("json"), QString("#ERRO#"));
+        // Brackets inside a text are no nesting.
+        QCOMPARE(Pega_Execucao("tst", Json_0032("A", QString(100000, '[')), "dados"), QString(100000, '['));
+        // A bare value the caller passes is written as a text when it nests too deep.
+        const QString bare = QString(100000, '[') + QString(100000, ']');
+        QCOMPARE(Pega_Execucao("tst", Json_0010("A", bare), "dados"), bare);
     }
 
     void isValidJson_data()

@@ -87,7 +87,8 @@ private slots:
         QCOMPARE(s.cidSession, t.lastSession());
         QVERIFY(s.httpPost(50, QStringLiteral("session_is_valid.fcgi"), QByteArray(), true));
         QCOMPARE(esperar(s).objeto()["session_is_valid"], Json(true));
-        const SimRequest &q = t.http().requests().last();
+        // A copy: requests() hands over a list of its own, gone at the end of the statement.
+        const SimRequest q = t.http().requests().last();
         QCOMPARE(q.target, QStringLiteral("/session_is_valid.fcgi?session=") + t.lastSession());
         QCOMPARE(q.header("user-agent"), QByteArray("Mozilla/4.0"));
         QCOMPARE(q.header("accept"), QByteArray("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*"));

@@ -176,6 +176,9 @@ void TstControlIdCodec::leitura()
     QCOMPARE(del.auxType, QStringLiteral("deleted"));
     QCOMPARE(del.auxTime, QString());
     QCOMPARE(GetFirstTimeValue(objeto(R"({"object_changes":[]})")).auxType, QString());
+    // A body nested deeper than any answer is refused, not read: reading a value out of it
+    // would recurse once per level.
+    QVERIFY(objeto(R"({"a":)" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}").is_null());
 
     // Form fields are decoded, so a name arrives as typed.
     const Json f = formulario("identifier_id=1919314176&user_name=Jo%C3%A3o+da+Silva&empty=&flag");

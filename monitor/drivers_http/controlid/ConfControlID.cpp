@@ -5,6 +5,7 @@
 #include "ControlIdTasks.h"
 #include "Db.h"
 #include "GravaLog.h"
+#include "JsonEntrada.h"
 #include "Mensagem.h"
 #include "OnLineState.h"
 #include "SenhasParametros.h"
@@ -263,7 +264,7 @@ void ConfControlIdMaquina::Valida_Device_Checked(const QString &rotina, int k)
 
 QString ConfControlIdMaquina::paraStatus(const QByteArray &corpo)
 {
-    Json j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    Json j = lerJsonExterno(corpo.constData(), corpo.constData() + corpo.size());
     if (j.is_discarded())
         return QString::fromUtf8(corpo);
     if (!j.is_object() && !j.is_array())

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "Funcoes.h"
+#include "JsonEntrada.h"
 
 #include <QUrl>
 
@@ -134,7 +135,7 @@ QString Pegar_Tipo_Dispositivo(const QString &tipoEquipamento, const QString &ca
 
 Json objeto(const QByteArray &corpo)
 {
-    Json j = Json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    Json j = lerJsonExterno(corpo.constData(), corpo.constData() + corpo.size());
     if (j.is_discarded() || !j.is_object())
         return Json();
     return j;
