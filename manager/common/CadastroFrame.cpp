@@ -27,6 +27,25 @@ namespace velmor {
 namespace {
 constexpr int kPassosProgresso = 20;
 constexpr QSize kPainelConsulta(588, 422);
+
+// The grid's model, refilled as one reset. Each item put into a QStandardItemModel tells
+// the views of a layout change, and the row header walks all its rows for each one: filled
+// item by item under the view, a load of n rows costs n squared.
+class ModeloGrade : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    template <typename Preencher> void refazer(int linhas, Preencher preencher)
+    {
+        beginResetModel();
+        {
+            const QSignalBlocker calado(this);
+            setRowCount(linhas);
+            preencher();
+        }
+        endResetModel();
+    }
+};
 } // namespace
 
 DescricaoCadastro &DescricaoCadastro::detalhe()
@@ -148,7 +167,7 @@ void CadastroFrame::montarBotoes()
 
 void CadastroFrame::montarGrade()
 {
-    m_modelo = new QStandardItemModel(this);
+    m_modelo = new ModeloGrade(this);
     QStringList cab;
     for (const ColunaCadastro &c : std::as_const(m_desc.colunas))
         if (c.naGrade)
@@ -384,9 +403,10 @@ void CadastroFrame::refazerModelo()
         if ((m_pendente && i == m_editada) || linhaVisivel(m_linhas.at(i)))
             m_visiveis << i;
     const QSignalBlocker bloqueio(m_grade->selectionModel());
-    m_modelo->setRowCount(int(m_visiveis.size()));
-    for (int r = 0; r < m_visiveis.size(); ++r)
-        definirLinhaModelo(r);
+    static_cast<ModeloGrade *>(m_modelo)->refazer(int(m_visiveis.size()), [this] {
+        for (int r = 0; r < m_visiveis.size(); ++r)
+            definirLinhaModelo(r);
+    });
     // The current row stays where it was when it is still shown.
     int atual = m_visiveis.isEmpty() ? -1 : 0;
     if (!antes.isEmpty()) {
