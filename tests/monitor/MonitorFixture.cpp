@@ -12,12 +12,22 @@
 #include <QFile>
 #include <QSettings>
 #include <QTcpServer>
+#include <QRandomGenerator>
 #include <QThread>
 
 namespace velmor::test {
 
+// A port below the kernel's ephemeral range (32768 and up): a port the kernel hands out could
+// be taken by any outgoing connection of a test running beside this one before the program
+// under test listens on it.
 quint16 freePort()
 {
+    for (int tentativa = 0; tentativa < 200; ++tentativa) {
+        const auto porta = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        QTcpServer s;
+        if (s.listen(QHostAddress::Any, porta))
+            return porta;
+    }
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
