@@ -6,6 +6,7 @@
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_pessoas [people] [grab.png]   (with those variables set)
+#include "InstallSettings.h"
 #include "LoaderCenario.h"
 #include "Mensagem.h"
 #include "Paths.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +42,14 @@ int main(int argc, char *argv[])
     }
     // 2,500 units of four people, every person with personal data.
     c.sql(QStringLiteral("INSERT INTO PARENTESCO (ID_CODIGO_PRT, DS_PARENTESCO_PRT, CD_STATUS_PRT) VALUES (1, 'TITULAR', 'ATIVO')"));
+    // The personal-data key of this installation, bound once into a session variable.
+    {
+        QSqlQuery chave(c.banco().db());
+        chave.prepare(QStringLiteral("SET @chave_pessoal = ?"));
+        chave.addBindValue(installSetting(Instalacao::ChaveDadosPessoais));
+        if (!chave.exec())
+            return 1;
+    }
     for (int base = 0; base < pessoas; base += 1000) {
         QStringList u, p, d;
         for (int i = base; i < qMin(pessoas, base + 1000); ++i) {
@@ -47,7 +57,7 @@ int main(int argc, char *argv[])
             if (i % 4 == 0)
                 u << QStringLiteral("(%1, '%2', 'T%3', 'ATIVO', 1, 'G%1')").arg(100 + i / 4).arg(i / 4 % 400 + 1).arg(i / 1600);
             p << QStringLiteral("(%1, %2, 1, 1, 1, 'PESSOA %1', 'ATIVO', 'C', 'A', 'A', 'A')").arg(id).arg(100 + i / 4);
-            d << QStringLiteral("(%1, AES_ENCRYPT('p%1@x.br', 'MORDAX@7'))").arg(id);
+            d << QStringLiteral("(%1, AES_ENCRYPT('p%1@x.br', @chave_pessoal))").arg(id);
         }
         if ((!u.isEmpty() && !c.sql(QStringLiteral("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, "
                                                     "CD_STATUS_UNI, QT_VAGAS_UNI, DS_POSICAO_VAGAS_UNI) VALUES ")

@@ -1,4 +1,5 @@
 #include "TVelmorGuaritaConfigs.h"
+#include "InstallSettings.h"
 
 #include "Conversions.h"
 #include "BancoPrograma.h"
@@ -837,11 +838,12 @@ void TVelmorGuaritaConfigs::importarPessoa()
                 "ID_CODIGO_PRT_PES, CD_TIPO_PES, CD_STATUS_PES, IC_NIVEL_ACES1_PES, IC_NIVEL_ACES2_PES, "
                 "IC_NIVEL_ACES3_PES, CD_SENHA_PES, DT_VALIDADE_DE_PES, DT_VALIDADE_ATE_PES, CD_USU_CAD_PES, "
                 "CD_USU_ULT_ATU_PES, TS_CADASTRO_PES, TS_ULT_ATU_PES) VALUES (?, ?, ?, ?, 0, 'C', 'ATIVO', 'A', 'A', "
-                "'A', 'TRIVEX', '2000-01-01', '2035-12-31', ?, ?, ?, ?)");
+                "'A', ?, '2000-01-01', '2035-12-31', ?, ?, ?, ?)");
             QString pessoa;
             if (!unidade.isEmpty()
                 && ins.exec(sqlIns, {nome, unidade.toInt(), m_edRota->text().toInt(), m_edHorario->text().toInt(),
-                                     VelmorMain::auxUsuario, VelmorMain::auxUsuario, agora, agora}))
+                                     installSetting(Instalacao::SenhaPadraoPessoa), VelmorMain::auxUsuario,
+                                     VelmorMain::auxUsuario, agora, agora}))
                 pessoa = QString::number(ins.lastInsertId());
             if (pessoa.isEmpty() || pessoa == QLatin1String("0")) {
                 db.rollback();

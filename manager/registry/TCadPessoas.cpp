@@ -917,7 +917,7 @@ bool TCadPessoas::preencherNovo(QVariantMap &l)
         l.insert(QStringLiteral("IC_NIVEL_ACES%1_PES").arg(i), QStringLiteral("A"));
     l.insert(QStringLiteral("CD_TIPO_PES"), QStringLiteral("C"));
     // The marker every reader of the column takes for "no keypad password".
-    l.insert(QStringLiteral("CD_SENHA_PES"), QStringLiteral("TRIVEX"));
+    l.insert(QStringLiteral("CD_SENHA_PES"), installSetting(Instalacao::SenhaPadraoPessoa));
     l.insert(QStringLiteral("DT_VALIDADE_DE_PES"), QDate(2000, 1, 1).startOfDay());
     l.insert(QStringLiteral("DT_VALIDADE_ATE_PES"), QDate(2035, 12, 31).startOfDay());
     l.insert(QStringLiteral("CD_USU_ULT_ATU_PES"), VelmorMain::auxUsuario);
