@@ -85,13 +85,8 @@ int main(int argc, char *argv[])
                 qPrintable(c.valor(QStringLiteral("SELECT COUNT(*) FROM DISTRIBUICAO_DISP_EQUIP"))));
 
     setProgramDirOverride(programa.path());
-    QFile cfg(programa.filePath(QStringLiteral("VelmorConfig.ini")));
-    cfg.open(QIODevice::WriteOnly);
-    cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
-                             "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                  .arg(c.banco().dataSource())
-                  .toUtf8());
-    cfg.close();
+    if (!test::ShellStation::writeConfigIn(programa.path(), c.banco().dataSource()))
+        return 1;
     TVelmorForm form(test::ShellStation::temposCurtos());
     if (!form.iniciar())
         return 1;

@@ -82,13 +82,8 @@ int main(int argc, char *argv[])
         img.save(c.pastaFotos() + QString::number(1000 + i) + QStringLiteral(".jpg"), "JPG");
 
     setProgramDirOverride(programa.path());
-    QFile cfg(programa.filePath(QStringLiteral("VelmorConfig.ini")));
-    cfg.open(QIODevice::WriteOnly);
-    cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
-                             "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                  .arg(c.banco().dataSource())
-                  .toUtf8());
-    cfg.close();
+    if (!test::ShellStation::writeConfigIn(programa.path(), c.banco().dataSource()))
+        return 1;
     TVelmorForm form(test::ShellStation::temposCurtos());
     if (!form.iniciar())
         return 1;

@@ -110,13 +110,7 @@ private slots:
                                       "IC_IP_FIXO_PAR = 'S', IC_CTRL_VISITANTE_PAR = 'N'")
                            .arg(freePort())));
         setProgramDirOverride(pastaPrograma.path());
-        QFile cfg(pastaPrograma.filePath(QStringLiteral("VelmorConfig.ini")));
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
-                                 "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                      .arg(c->banco().dataSource())
-                      .toUtf8());
-        cfg.close();
+        QVERIFY(ShellStation::writeConfigIn(pastaPrograma.path(), c->banco().dataSource()));
         form = std::make_unique<TVelmorForm>(ShellStation::temposCurtos());
         QVERIFY(form->iniciar());
         form->show();

@@ -45,13 +45,10 @@ public:
             return false;
         }
         setProgramDirOverride(pasta.path());
-        QFile cfg(pasta.filePath(QStringLiteral("VelmorConfig.ini")));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
-                                 "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                      .arg(db->dataSource())
-                      .toUtf8());
-        cfg.close();
+        if (!ShellStation::writeConfigIn(pasta.path(), db->dataSource())) {
+            *erro = QStringLiteral("the station settings could not be written");
+            return false;
+        }
         form = std::make_unique<TVelmorForm>(ShellTempos());
         if (!form->iniciar()) {
             *erro = QStringLiteral("the main window did not start");

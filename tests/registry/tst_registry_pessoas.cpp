@@ -100,13 +100,7 @@ private slots:
         QVERIFY(c->sql("INSERT INTO PARENTESCO (ID_CODIGO_PRT, DS_PARENTESCO_PRT, CD_STATUS_PRT) VALUES (1, 'TITULAR', 'ATIVO')"));
         // Station 2 of the management program on the scenario's database.
         setProgramDirOverride(pastaPrograma.path());
-        QFile cfg(pastaPrograma.filePath(QStringLiteral("VelmorConfig.ini")));
-        QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write(QStringLiteral("[VelmorConfig]\nEstacao=2\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%1\"\n"
-                                 "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=N\n")
-                      .arg(c->banco().dataSource())
-                      .toUtf8());
-        cfg.close();
+        QVERIFY(ShellStation::writeConfigIn(pastaPrograma.path(), c->banco().dataSource()));
         form = std::make_unique<TVelmorForm>(ShellStation::temposCurtos());
         QVERIFY(form->iniciar());
         form->show();

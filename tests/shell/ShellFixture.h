@@ -55,12 +55,21 @@ public:
 
     void writeConfig(const QString &estacao, const QString &exibeOnLine = QStringLiteral("N"))
     {
-        QFile f(configPath());
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(QStringLiteral("[VelmorConfig]\nEstacao=%1\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%2\"\n"
-                               "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=%3\n")
-                    .arg(estacao, m_db.dataSource(), exibeOnLine)
-                    .toUtf8());
+        writeConfigIn(m_programDir.path(), m_db.dataSource(), estacao, exibeOnLine);
+    }
+
+    // The VelmorConfig.ini of a program folder pointing a station at a data source.
+    static bool writeConfigIn(const QString &pasta, const QString &dataSource, const QString &estacao = QStringLiteral("2"),
+                            const QString &exibeOnLine = QStringLiteral("N"))
+    {
+        QFile f(QDir(pasta).filePath(QStringLiteral("VelmorConfig.ini")));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return f.write(QStringLiteral("[VelmorConfig]\nEstacao=%1\nBanco=MYSQL\nUsuario_DB=\nInstancia_DB=\"%2\"\n"
+                                      "Provider_DB=MSDASQL.1\nHabMensagens=N\nExibeOnLine=%3\n")
+                           .arg(estacao, dataSource, exibeOnLine)
+                           .toUtf8())
+               > 0;
     }
 
     static TVelmorForm::Tempos temposCurtos()
