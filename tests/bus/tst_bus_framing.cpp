@@ -257,10 +257,10 @@ private slots:
                  qPrintable(QString::number(linhas.size())));
         for (const QString &l : linhas)
             QVERIFY2(l.size() < 600 && l.contains("(10008 bytes)"), qPrintable(l));
-        // A later line says how many were left out.
-        QTest::qWait(1100);
-        f.feed("mais lixo\r\n");
-        QVERIFY2(logText().contains(QStringLiteral("linhas anteriores não registradas")), qPrintable(logText()));
+        // A line of a later second says how many were left out.
+        QTRY_VERIFY2_WITH_TIMEOUT((f.feed("mais lixo\r\n"),
+                                   logText().contains(QStringLiteral("linhas anteriores não registradas"))),
+                                  qPrintable(logText()), 5000);
     }
 
     void clientDisconnectsInTheMiddleOfAMessage()
