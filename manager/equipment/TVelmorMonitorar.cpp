@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -356,17 +357,41 @@ QString TVelmorMonitorar::pastaFotos(const QString &tipoPessoa)
                                                                : QStringLiteral("DS_DIR_FOTOS_VIS_PAR")));
 }
 
-QPixmap TVelmorMonitorar::carregarFoto(const QString &pasta, const QString &id) const
+QString TVelmorMonitorar::arquivoFoto(const QString &pasta, const QString &id)
 {
     if (pasta.isEmpty()) {
         const QString nc = installPath(QStringLiteral("NCadastrado.jpg"));
-        return QFile::exists(nc) ? QPixmap(nc) : QPixmap();
+        return QFile::exists(nc) ? nc : QString();
     }
     const QString arquivo = pasta + id + QStringLiteral(".jpg");
     if (soDigitos(id) && QFile::exists(arquivo))
-        return QPixmap(arquivo);
+        return arquivo;
     const QString sem = pasta + QStringLiteral("SemFoto.JPG");
-    return QFile::exists(sem) ? QPixmap(sem) : QPixmap();
+    return QFile::exists(sem) ? sem : QString();
+}
+
+QPixmap TVelmorMonitorar::carregarFoto(const QString &pasta, const QString &id) const
+{
+    const QString arquivo = arquivoFoto(pasta, id);
+    return arquivo.isEmpty() ? QPixmap() : QPixmap(arquivo);
+}
+
+QPixmap TVelmorMonitorar::fotoMembro(const QString &pasta, const QString &id, const QSize &tamanho)
+{
+    const QString arquivo = arquivoFoto(pasta, id);
+    if (arquivo.isEmpty())
+        return QPixmap();
+    const QFileInfo info(arquivo);
+    const QDateTime alterada = info.lastModified();
+    const qint64 tamanhoArquivo = info.size();
+    if (const FotoMembro *f = m_cacheFamilia.object(arquivo); f && f->alterada == alterada && f->tamanho == tamanhoArquivo)
+        return f->foto;
+    auto *f = new FotoMembro{alterada, tamanhoArquivo, QPixmap(arquivo)};
+    if (!f->foto.isNull())
+        f->foto = f->foto.scaled(tamanho, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPixmap foto = f->foto;
+    m_cacheFamilia.insert(arquivo, f);
+    return foto;
 }
 
 void TVelmorMonitorar::adicionarArrayEventos(const QString &texto)
@@ -548,10 +573,8 @@ void TVelmorMonitorar::carregarFamilia(const QString &unidade, const QString &ti
         const QString id = q.text(0);
         m_familia[size_t(k)].nome->setPlainText(q.text(1));
         m_familia[size_t(k)].nome->moveCursor(QTextCursor::Start);
-        auto it = m_cacheFamilia.find(id);
-        if (it == m_cacheFamilia.end())
-            it = m_cacheFamilia.insert(id, carregarFoto(pasta, id));
-        m_familia[size_t(k)].foto->setPixmap(*it);
+        QLabel *foto = m_familia[size_t(k)].foto;
+        foto->setPixmap(fotoMembro(pasta, id, foto->size()));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 #include "JanelaVelmor.h"
 
-#include <QHash>
+#include <QCache>
+#include <QDateTime>
 #include <QPixmap>
 #include <QStringList>
 
@@ -90,6 +91,9 @@ private:
     void pintarCartao(int k);
     void carregarFamilia(const QString &unidade, const QString &tipoPessoa);
     QPixmap carregarFoto(const QString &pasta, const QString &id) const;
+    // The file carregarFoto would read (empty: none).
+    static QString arquivoFoto(const QString &pasta, const QString &id);
+    QPixmap fotoMembro(const QString &pasta, const QString &id, const QSize &tamanho);
     QString pastaFotos(const QString &tipoPessoa);
     void pintar(QFrame *f, const QColor &c);
     QColor neutra() const;
@@ -111,7 +115,14 @@ private:
     std::array<QPixmap, kEventos> m_fotos;
     std::array<Membro, kFamilia> m_familia;
     std::array<QStringList, kEventos> m_auxEventos;
-    QHash<QString, QPixmap> m_cacheFamilia;
+    // Member photos by file, scaled to the card: a file that changes (a new photo taken in
+    // the person registration) is read again on its next event, since the stamp differs.
+    struct FotoMembro {
+        QDateTime alterada;
+        qint64 tamanho = -1;
+        QPixmap foto;
+    };
+    QCache<QString, FotoMembro> m_cacheFamilia{500};
     int m_auxContEvento = 0;
     int m_auxFamilia = 0;
 };

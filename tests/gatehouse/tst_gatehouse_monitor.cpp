@@ -31,6 +31,7 @@ private slots:
         popups.clear();
     }
     void tagNoModuloChegaAoCartao();
+    void fotoNovaDeMembro();
     void semPopup_data();
     void semPopup();
     void trintaCartoes();
@@ -127,6 +128,35 @@ void TstGatehouseMonitor::tagNoModuloChegaAoCartao()
     QCOMPARE(a.at(5), QStringLiteral("Apto 101 Bloco A "));
     QCOMPARE(a.at(6), QStringLiteral("PORTAO 2")); // relay 2 of the receiver
     QCOMPARE(a.at(7), QStringLiteral("5"));
+}
+
+// A member's photo taken anew shows on the next event of the unit, the window still open.
+void TstGatehouseMonitor::fotoNovaDeMembro()
+{
+    const auto corDaAna = [this] {
+        for (int k = 1; k <= 20; ++k)
+            if (m->nomeFamilia(k)->toPlainText() == QLatin1String("ANA MORADORA")) {
+                const QImage i = m->fotoFamilia(k)->pixmap().toImage();
+                return i.isNull() ? QColor() : i.pixelColor(i.width() / 2, i.height() / 2);
+            }
+        return QColor();
+    };
+    const int antes = m->contador();
+    decisao(QStringLiteral("OK"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("JOAO MORADOR"));
+    QTRY_COMPARE(m->contador(), antes + 1);
+    QVERIFY2(corDaAna().blue() > 200 && corDaAna().green() < 60, qPrintable(corDaAna().name()));
+
+    QImage nova(40, 50, QImage::Format_RGB32);
+    nova.fill(Qt::green);
+    const QString arquivo = fotos.filePath(QStringLiteral("12.jpg"));
+    QVERIFY(nova.save(arquivo, "JPG", 100));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    decisao(QStringLiteral("OK"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("JOAO MORADOR"));
+    QTRY_COMPARE(m->contador(), antes + 2);
+    QVERIFY2(corDaAna().green() > 200 && corDaAna().blue() < 60, qPrintable(corDaAna().name()));
 }
 
 // Unknown credentials and the screen's own notices start no pop-up; neither does a display time 0.
