@@ -142,59 +142,70 @@ void TstGatehouseGuarita::dataHoraELabels()
     QTRY_VERIFY_WITH_TIMEOUT(Mensagens::recorded().contains(QStringLiteral("Data e Hora enviadas com sucesso!")), 10000);
     QVERIFY(!t->esperando());
 
-    // The ten parts as the driver relays the module's labels (20 a part, '#' for '"'). The
-    // module's own reading goes a label at a time; the parts sent here stand for it, as the
-    // driver's own test checks the relay.
-    OuvinteBus driver;
-    QVERIFY(driver.conectar(p.barramento));
+    // The module's labels, read by the driver a label at a time and relayed in ten parts.
     t->botao(QStringLiteral("Importar Labels do Módulo"))->click();
-    const auto pedido = driver.esperar(QStringLiteral("0009"));
-    QCOMPARE(Pega_Execucao(QString(), pedido.texto, QStringLiteral("dados")), QStringLiteral("<SOLICITAR LABEL>"));
-    QCOMPARE(Pega_Execucao(QString(), pedido.texto, QStringLiteral("parte")), QStringLiteral("1"));
-    for (int parte = 1; parte <= 10; ++parte) {
-        QStringList itens;
-        for (int i = 1; i <= (parte == 10 ? 6 : 20); ++i)
-            itens << QStringLiteral("{#label#:#LBL%1  #}").arg((parte - 1) * 20 + i, 3, 10, QLatin1Char('0'));
-        driver.enviar(Json_0012(QStringLiteral("2"), QLatin1Char('"') + itens.join(QLatin1Char(',')) + QLatin1Char('"'),
-                                QString::number(parte)));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(p.valor(QStringLiteral("SELECT DS_DISP_SAIDA4_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 182")),
-                              QStringLiteral("LBL186  "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Mensagens::recorded().contains(QStringLiteral("Labels do Módulo Guarita enviados com sucesso!")),
+                             30000);
+    QVERIFY(!t->esperando());
+    QCOMPARE(p.valor(QStringLiteral("SELECT DS_DISP_SAIDA4_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 182")),
+             QStringLiteral("LBL186  "));
     QCOMPARE(p.valor(QStringLiteral("SELECT COUNT(*) FROM GUARITA_BLOCOS")), QStringLiteral("26"));
     QCOMPARE(p.valor(QStringLiteral("SELECT COUNT(*) FROM GUARITA_LABELS")), QStringLiteral("32"));
     QCOMPARE(p.valor(QStringLiteral("SELECT DS_BLOCO_GBL FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'Z'")), QStringLiteral("LBL026  "));
+    QCOMPARE(p.valor(QStringLiteral("SELECT DS_DISP_ATUAL_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 27")),
+             QStringLiteral("LBL027  "));
     QCOMPARE(p.valor(QStringLiteral("SELECT DS_DISPOSITIVO_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 67")),
              QStringLiteral("Receptor TA 1"));
     QCOMPARE(p.valor(QStringLiteral("SELECT CD_USU_CAD_GBL FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'A'")), QStringLiteral("4"));
     QCOMPARE(t->gradeBlocos()->rowCount(), 26);
     Mensagens::clear();
 
+    // Names edited in place are stored at once and written back to the module, every label.
     t->gradeLabels()->item(0, 1)->setText(QStringLiteral("PORTAO"));
     t->gradeBlocos()->item(1, 1)->setText(QStringLiteral("TORRE B"));
     QCOMPARE(p.valor(QStringLiteral("SELECT DS_DISP_ATUAL_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 27")), QStringLiteral("PORTAO"));
     QCOMPARE(p.valor(QStringLiteral("SELECT DS_BLOCO_GBL FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'B'")), QStringLiteral("TORRE B"));
-    // The send asks the driver for "0016"; a "0099" for another code does not re-arm the wait.
-    driver.enviar(Json_0098(QStringLiteral("2"), QStringLiteral("Labels lidos"), QStringLiteral("0"), QStringLiteral("0009")));
-    QTRY_VERIFY(!t->esperando());
+    p.sim.labels.clear();
     t->botao(QStringLiteral("Enviar Labels Módulo"))->click();
-    const auto envio = driver.esperar(QStringLiteral("0016"));
-    QCOMPARE(Pega_Execucao(QString(), envio.texto, QStringLiteral("parte")), QStringLiteral("0"));
-    QCOMPARE(Pega_Execucao(QString(), envio.texto, QStringLiteral("dados")), QStringLiteral("<ATUALIZAR LABEL>"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Mensagens::recorded().contains(QStringLiteral("Labels do Módulo Guarita atualizados com sucesso!")), 30000);
+    QVERIFY(!t->esperando());
+    QCOMPARE(p.sim.labels.size(), 186);
+    QCOMPARE(p.sim.labels.value(2), QByteArray("TORRE B "));
+    QCOMPARE(p.sim.labels.value(27), QByteArray("PORTAO  "));
+    QCOMPARE(p.sim.labels.value(26), QByteArray("LBL026  "));
+    QCOMPARE(p.sim.labels.value(186), QByteArray("LBL186  "));
 }
 
-// A driver busy with another station's request answers "0097"; a module that stays silent
+// The driver busy with another station's label reading answers "0097"; a module that stays silent
 // ends in the screen's own time-out; a request while waiting is refused; with the bus down
 // nothing is sent.
 void TstGatehouseGuarita::ocupadoESemConexao()
 {
-    // A busy driver's answer to this station, and one to another station, which changes nothing.
-    OuvinteBus driver;
-    QVERIFY(driver.conectar(p.barramento));
-    driver.enviar(Json_0097(QStringLiteral("3"), QStringLiteral("<CTTL_BUSY>"), QStringLiteral("3")));
-    driver.enviar(Json_0097(QStringLiteral("2"), QStringLiteral("<CTTL_BUSY>"), QStringLiteral("2")));
+    // Station 3 has the driver read the module's labels; this station's request meanwhile is
+    // refused with "0097", and station 3 still gets every part and the end of its reading.
+    OuvinteBus estacao3;
+    QVERIFY(estacao3.conectar(p.barramento));
+    const auto lidos = p.sim.quadros(2, 0x16).size();
+    estacao3.enviar(Json_0009(QStringLiteral("3"), QStringLiteral("<SOLICITAR LABEL>"), QStringLiteral("1")));
+    QVERIFY(!p.sim.esperar(2, 0x16, int(lidos)).isEmpty());
+    t->botao(QStringLiteral("Data/Hora"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Mensagens::recorded().value(0),
+                              QStringLiteral("Aguarde alguns instantes Controlador Guarita Ocupado com Solicitações do Client 2"),
+                              10000);
+    const auto fim = estacao3.esperar(QStringLiteral("0098"), 0, 30000);
+    QCOMPARE(Pega_Execucao(QString(), fim.texto, QStringLiteral("client")), QStringLiteral("3"));
+    QCOMPARE(Pega_Execucao(QString(), fim.texto, QStringLiteral("dados")), QStringLiteral("Labels do Módulo Guarita enviados com sucesso!"));
+    QCOMPARE(estacao3.doCodigo(QStringLiteral("0012")).size(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->esperando(), 10000);
+    // An answer addressed to another station changes nothing here.
+    Mensagens::clear();
+    estacao3.enviar(Json_0097(QStringLiteral("3"), QStringLiteral("<CTTL_BUSY>"), QStringLiteral("3")));
+    estacao3.enviar(Json_0098(QStringLiteral("3"), QStringLiteral("OUTRA"), QStringLiteral("0"), QStringLiteral("0009")));
+    estacao3.enviar(Json_0098(QStringLiteral("2"), QStringLiteral("ESTA"), QStringLiteral("0"), QStringLiteral("0009")));
     QTRY_VERIFY(!Mensagens::recorded().isEmpty());
-    QCOMPARE(Mensagens::recorded(),
-             QStringList{QStringLiteral("Aguarde alguns instantes Controlador Guarita Ocupado com Solicitações do Client 2")});
+    QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("ESTA")});
+
     // A module that stays silent: the screen's own time-out; a second request meanwhile is refused.
     Mensagens::clear();
     p.sim.responder = false;

@@ -357,6 +357,7 @@ void GuaritaTasks::Enviar_Labels_Guarita(const QString &client)
         return;
     }
     m_labels = QStringList{QStringLiteral("INICIO")} + l;
+    m_clientLabels = client;
     m_contaLabel = 0;
     Enviando_Labels_Guarita();
     Liga_Desliga_aidWait(true, client);
@@ -392,14 +393,14 @@ void GuaritaTasks::labelRecebido(const Bytes &b)
         const QString texto = parteLabels(m_itensLabel);
         emit ultimo0001(texto);
         // The part goes to the station that asked for the labels.
-        adicionar(Json_0012(m_clientSolic, texto, QString::number(parte)), 206, QStringLiteral("<NULL>"), 3);
+        adicionar(Json_0012(m_clientLabels, texto, QString::number(parte)), 206, QStringLiteral("<NULL>"), 3);
         Liga_Desliga_aidWait(true, QStringLiteral("X"));
         m_itensLabel.clear();
         m_blocoLabel = 0;
         if (ultimo) {
             emit registro(QStringLiteral("Todos os Labels foram enviados com sucesso!"));
             Avisar_Client_Execucao_0098(QStringLiteral("Labels do Módulo Guarita enviados com sucesso!"),
-                                        QStringLiteral("0009"), QStringLiteral("0"));
+                                        QStringLiteral("0009"), QStringLiteral("0"), m_clientLabels);
             Liga_Desliga_aidWait(false, QStringLiteral("X"));
             TimeOutComando(false, 1);
             Ativa_Thread(QStringLiteral("16"));
@@ -546,7 +547,7 @@ void GuaritaTasks::tratarQuadro2(const QByteArray &bytes)
             TimeOutComando(false, 1);
             Liga_Desliga_aidWait(false, QStringLiteral("X"));
             Avisar_Client_Execucao_0098(QStringLiteral("Labels do Módulo Guarita atualizados com sucesso!"),
-                                        QStringLiteral("0009"), QStringLiteral("0"));
+                                        QStringLiteral("0009"), QStringLiteral("0"), m_clientLabels);
         }
         Ativa_Thread(cmd);
     } else if (cmd == QLatin1String("16") && n == 11) {

@@ -219,7 +219,7 @@ void GuaritaTasks::Processar_Solicitacao(const THttpDadosPtr &t)
             case 15:
                 m_link.enviar(2, texto);
                 if (m_contaLabel % 20 == 0 && m_contaLabel >= 20 && m_contaLabel <= 180) {
-                    adicionar(Json_0011(m_clientSolic, QStringLiteral("30"), QStringLiteral("<EXECUTANDO>")), 208,
+                    adicionar(Json_0011(m_clientLabels, QStringLiteral("30"), QStringLiteral("<EXECUTANDO>")), 208,
                               QStringLiteral("<NULL>"), 3);
                     Liga_Desliga_aidWait(true, QStringLiteral("X"));
                 }
@@ -314,16 +314,20 @@ void GuaritaTasks::tratarMensagem(const QString &texto, bool &flag)
     const QString codigo = Pega_Execucao(cm_Programa, texto, QStringLiteral("json"));
     if (codigo == QLatin1String("0001"))
         return;
-    const QString client = Pega_Execucao(cm_Programa, texto, QStringLiteral("client"));
-    m_clientSolic = client == cm_Json_Erro ? QString() : client;
+    QString client = Pega_Execucao(cm_Programa, texto, QStringLiteral("client"));
+    if (client == cm_Json_Erro)
+        client.clear();
     static const QStringList recusados = {QStringLiteral("0004"), QStringLiteral("0005"), QStringLiteral("0009"),
                                          QStringLiteral("0013"), QStringLiteral("0026")};
     if (m_ocupado && recusados.contains(codigo)) {
+        // The refused station is answered; the work in progress keeps answering the station
+        // that asked for it (a refused request, or the monitor's own periodic load, must not
+        // send the rest of a label reading to another station).
         emit evento(QStringLiteral("Ignorado -->> ") + texto);
-        adicionar(Json_0097(m_clientSolic, QStringLiteral("<CTTL_BUSY>"), m_clientSolic), 995,
-                  QStringLiteral("<NULL>"), 0);
+        adicionar(Json_0097(client, QStringLiteral("<CTTL_BUSY>"), client), 995, QStringLiteral("<NULL>"), 0);
         return;
     }
+    m_clientSolic = client;
     if (codigo == cm_Json_Erro)
         emit registro(QStringLiteral("Mensagem inválida: ") + texto);
     const auto dados = [&] { return Pega_Execucao(cm_Programa, texto, QStringLiteral("dados")); };
@@ -537,6 +541,7 @@ void GuaritaTasks::Atualizar_Mensagem_Guarita(const QString &frameHex)
 
 void GuaritaTasks::Ler_Labels_Guarita(const QString &client)
 {
+    m_clientLabels = client;
     m_itensLabel.clear();
     m_qtRecLabel = 1;
     m_parteLabel = 0;
@@ -570,9 +575,10 @@ void GuaritaTasks::Cancelar_TimeOut_Guarita()
     adicionar(QStringLiteral("002B"), 220, cm_CancelTO, 5);
 }
 
-void GuaritaTasks::Avisar_Client_Execucao_0098(const QString &mensagem, const QString &json, const QString &erro)
+void GuaritaTasks::Avisar_Client_Execucao_0098(const QString &mensagem, const QString &json, const QString &erro,
+                                               const QString &client)
 {
-    adicionar(Json_0098(m_clientSolic, mensagem, erro, json), 996, QStringLiteral("<NULL>"), 0);
+    adicionar(Json_0098(client.isNull() ? m_clientSolic : client, mensagem, erro, json), 996, QStringLiteral("<NULL>"), 0);
 }
 
 void GuaritaTasks::Ligar_Remoto_Guarita()

@@ -103,7 +103,9 @@ public:
     void Atualizar_Receptores();
     void Cancelar_Panico_Guarita(const QString &client);
     void Cancelar_TimeOut_Guarita();
-    void Avisar_Client_Execucao_0098(const QString &mensagem, const QString &json, const QString &erro);
+    // To `client`, or by default to the station of the latest request.
+    void Avisar_Client_Execucao_0098(const QString &mensagem, const QString &json, const QString &erro,
+                                     const QString &client = QString());
     void Ligar_Remoto_Guarita();
     void Desligar_Remoto_Guarita();
     // Closing: the remote-off frame goes out at once, ahead of any command still waiting, so
@@ -257,6 +259,7 @@ private:
     int m_contaLabel = 0;
     int m_qtRecLabel = 1, m_parteLabel = 0, m_blocoLabel = 0;
     QStringList m_itensLabel;     // reading: the items of the current part
+    QString m_clientLabels;       // the station a label transfer answers: parts, progress, end
     QTimer m_tmEnviaLabels, m_tmRecebeLabels;
     // Device list.
     QList<QStringList> m_lista;
