@@ -6,15 +6,18 @@
 #include "JanelaRegistro.h"
 #include "Json.h"
 #include "LigacaoMonitor.h"
+#include "ListVal.h"
 #include "Mensagem.h"
 #include "VelmorMain.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHostInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkInterface>
 #include <QPlainTextEdit>
@@ -319,7 +322,34 @@ TCad_F_Botoeira_Virtual::TCad_F_Botoeira_Virtual(QWidget *parent) : CadastroFram
 {
     setObjectName(QStringLiteral("TCad_F_Botoeira_Virtual"));
     resize(673, height());
+    // The equipment filter gets its lookup button beside it.
+    QLineEdit *campo = filtro(QStringLiteral("ID_CODIGO_EQP_BOT"));
+    int linhaForm = -1;
+    QFormLayout::ItemRole papel;
+    formConsulta()->getWidgetPosition(campo, &linhaForm, &papel);
+    if (linhaForm >= 0) {
+        QFormLayout::TakeRowResult r = formConsulta()->takeRow(linhaForm);
+        auto *h = new QHBoxLayout;
+        h->addWidget(campo);
+        m_lookupEqp = new QPushButton(QStringLiteral("..."), this);
+        m_lookupEqp->setObjectName(QStringLiteral("btnLookupEquipamento"));
+        connect(m_lookupEqp, &QPushButton::clicked, this, &TCad_F_Botoeira_Virtual::escolherEquipamento);
+        h->addWidget(m_lookupEqp);
+        formConsulta()->insertRow(linhaForm, r.labelItem ? r.labelItem->widget() : nullptr, h);
+        delete r.labelItem;
+        delete r.fieldItem;
+    }
     iniciar();
+}
+
+void TCad_F_Botoeira_Virtual::escolherEquipamento()
+{
+    VelmorMain::auxDeBotao = QStringLiteral("S");
+    if (LV(30, QStringLiteral("DS_EQUIPAMENTO_EQP"),
+           QStringLiteral("Select DS_EQUIPAMENTO_EQP AS Descricao, ID_CODIGO_EQP AS Codigo FROM EQUIPAMENTOS WHERE "
+                          "CD_STATUS_EQP = \"ATIVO\""),
+           QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0))
+        filtro(QStringLiteral("ID_CODIGO_EQP_BOT"))->setText(QString::number(RET(2).toInt()));
 }
 
 bool TCad_F_Botoeira_Virtual::conferir(const QVariantMap &linha)

@@ -43,6 +43,14 @@ public:
     void montarBotoes();
     void montarEquipamentos();
 
+    // The frame's operations, shown by the rights, have nothing to work on here.
+    void Consultar() override {}
+    void Incluir() override {}
+    void Excluir() override {}
+    void Alterar() override {}
+    void Cancelar() override {}
+    void Confirma() override {}
+
 protected:
     void aoFechar() override;
 
@@ -77,9 +85,15 @@ class TCad_F_Botoeira_Virtual : public CadastroFrame {
 public:
     explicit TCad_F_Botoeira_Virtual(QWidget *parent = nullptr);
     static DescricaoCadastro descricaoTela();
+    // The consult panel's lookup of the active equipment; the key goes to the filter.
+    QPushButton *btnLookupEquipamento() const { return m_lookupEqp; }
+    void escolherEquipamento();
 
 protected:
     bool conferir(const QVariantMap &linha) override;
+
+private:
+    QPushButton *m_lookupEqp = nullptr;
 };
 
 } // namespace velmor

@@ -5,9 +5,12 @@
 #include "TUtil_F_Botoeira_Virtual.h"
 
 #include "Json.h"
+#include "Funcoes.h"
+#include "ListVal.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -77,6 +80,24 @@ void TstGatehouseBotoeira::cadastro()
     QCOMPARE(p.valor(QStringLiteral("SELECT CONCAT(ID_CODIGO_EQP_BOT, '/', NR_RELE_BOT, '/', CD_CLIENT_HAB_BOT, '/', "
                                     "CD_STATUS_BOT) FROM BOTOEIRA WHERE DS_BOTOEIRA_BOT = 'PORTA SOCIAL'")),
              QStringLiteral("930/1/2,/ATIVO"));
+
+    // The consult takes the equipment from the lookup of the active equipment.
+    c->Consultar();
+    QTimer::singleShot(0, this, [] {
+        TLOV *d = TLOV::instancia();
+        QTRY_VERIFY(d->isVisible());
+        d->setTypingIntervalMs(10);
+        QTest::keyClicks(d->edtFiltra(), "FACIAL PORT");
+        QTRY_COMPARE(d->linhas(), 1);
+        d->btnOK()->click();
+    });
+    c->btnLookupEquipamento()->click();
+    QCOMPARE(c->filtro(QStringLiteral("ID_CODIGO_EQP_BOT"))->text(), QStringLiteral("930"));
+    c->Executar();
+    QStringList achados;
+    for (int i = 0; i < c->linhas(); ++i)
+        achados << c->valor(i, QStringLiteral("DS_BOTOEIRA_BOT"));
+    QCOMPARE(achados, (QStringList{"ABRIR PORTA", "PORTA SOCIAL", "SO ESTACAO 3"}));
     p.fechar(44);
 }
 
@@ -111,6 +132,16 @@ void TstGatehouseBotoeira::painel()
                           QStringLiteral("2")));
     QTRY_VERIFY(t->botoes().first()->isEnabled());
     QCOMPARE(bus.doCodigo(QStringLiteral("0043")).size(), 1);
+
+    // The frame's operations are shown by the rights and do nothing on the panel.
+    QCOMPARE(t->btnIncluir()->isVisibleTo(t), True_False(t->direitos().auxIncluir));
+    Mensagens::clear();
+    for (QPushButton *b : {t->btnConsultar(), t->btnIncluir(), t->btnAlterar(), t->btnExcluir(), t->btnConfirma(),
+                           t->btnCancelar()})
+        b->click();
+    QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join(QLatin1Char('|'))));
+    QCOMPARE(t->botoes().size(), 3);
+    QVERIFY(t->btnIncluir()->isEnabled());
     p.fechar(43);
 }
 
