@@ -298,26 +298,18 @@ QWidget *TVelmorGuaritaConfigs::montarLabels()
     m_blocos = new QTableWidget(0, 2, w);
     m_blocos->setObjectName(QStringLiteral("grdBlocos"));
     m_blocos->setHorizontalHeaderLabels({QStringLiteral("Bloco"), QStringLiteral("Nome")});
-    // Names are edited in place and stored at once, as the navigators of the tab do.
-    connect(m_labels, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
-        if (m_preenchendo || i->column() == 0)
-            return;
-        static const char *const cols[] = {"", "DS_DISP_ATUAL_GLB", "DS_DISP_SAIDA1_GLB", "DS_DISP_SAIDA2_GLB",
-                                           "DS_DISP_SAIDA3_GLB", "DS_DISP_SAIDA4_GLB"};
-        SqlQuery q(bancoPrograma());
-        const QString sql = QStringLiteral("UPDATE GUARITA_LABELS SET %1 = ? WHERE ID_LABEL_GLB = ?")
-                                .arg(QLatin1String(cols[i->column()]));
-        if (!q.exec(sql, {i->text().left(8), m_labels->item(i->row(), 0)->data(Qt::UserRole)}))
-            ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
-    });
-    connect(m_blocos, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *i) {
-        if (m_preenchendo || i->column() != 1)
-            return;
-        SqlQuery q(bancoPrograma());
-        const QString sql = QStringLiteral("UPDATE GUARITA_BLOCOS SET DS_BLOCO_GBL = ? WHERE CD_BLOCO_GBL = ?");
-        if (!q.exec(sql, {i->text().left(8), celula(m_blocos, i->row(), 0)}))
-            ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
-    });
+    // A row edited in place is pending, as a row in edit: it is stored when the caret leaves
+    // it, when the names are saved or sent, and dropped by "Cancela".
+    for (QTableWidget *g : {m_labels, m_blocos}) {
+        connect(g, &QTableWidget::itemChanged, this, [this, g](QTableWidgetItem *i) {
+            if (!m_preenchendo && i->column() > 0)
+                (g == m_labels ? m_pendLabels : m_pendBlocos).insert(i->row());
+        });
+        connect(g, &QTableWidget::currentCellChanged, this, [this, g](int linha, int, int anterior, int) {
+            if (anterior >= 0 && anterior != linha)
+                gravarLinhaLabel(g, anterior);
+        });
+    }
     auto *h = new QHBoxLayout;
     h->addWidget(m_labels, 3);
     h->addWidget(m_blocos, 1);
@@ -325,7 +317,7 @@ QWidget *TVelmorGuaritaConfigs::montarLabels()
     auto *bts = new QHBoxLayout;
     bts->addWidget(novoBotao(QStringLiteral("Importar Labels do Módulo"), &TVelmorGuaritaConfigs::importarLabels));
     bts->addWidget(novoBotao(QStringLiteral("Enviar Labels Módulo"), &TVelmorGuaritaConfigs::enviarLabels));
-    bts->addWidget(new QPushButton(QStringLiteral("Salvar Labels no PC"), w));
+    bts->addWidget(novoBotao(QStringLiteral("Salvar Labels no PC"), &TVelmorGuaritaConfigs::salvarLabels));
     m_progresso = new QProgressBar(w);
     m_progresso->setRange(0, 10);
     m_progresso->setValue(0);
@@ -633,8 +625,46 @@ void TVelmorGuaritaConfigs::dataHora()
 
 // ---- Labels -------------------------------------------------------------------------------
 
+// The pending row of a label grid, stored.
+bool TVelmorGuaritaConfigs::gravarLinhaLabel(QTableWidget *g, int linha)
+{
+    QSet<int> &pendentes = g == m_labels ? m_pendLabels : m_pendBlocos;
+    if (!pendentes.remove(linha) || linha >= g->rowCount())
+        return true;
+    SqlQuery q(bancoPrograma());
+    QString sql;
+    QVariantList v;
+    if (g == m_labels) {
+        sql = QStringLiteral("UPDATE GUARITA_LABELS SET DS_DISP_ATUAL_GLB = ?, DS_DISP_SAIDA1_GLB = ?, DS_DISP_SAIDA2_GLB = ?, "
+                             "DS_DISP_SAIDA3_GLB = ?, DS_DISP_SAIDA4_GLB = ? WHERE ID_LABEL_GLB = ?");
+        for (int c = 1; c <= 5; ++c)
+            v << celula(g, linha, c).left(8);
+        v << g->item(linha, 0)->data(Qt::UserRole);
+    } else {
+        sql = QStringLiteral("UPDATE GUARITA_BLOCOS SET DS_BLOCO_GBL = ? WHERE CD_BLOCO_GBL = ?");
+        v << celula(g, linha, 1).left(8) << celula(g, linha, 0);
+    }
+    if (q.exec(sql, v))
+        return true;
+    ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
+    return false;
+}
+
+bool TVelmorGuaritaConfigs::gravarLabelsPendentes()
+{
+    bool ok = true;
+    for (QTableWidget *g : {m_labels, m_blocos}) {
+        const QSet<int> pendentes = g == m_labels ? m_pendLabels : m_pendBlocos;
+        for (int linha : pendentes)
+            ok = gravarLinhaLabel(g, linha) && ok;
+    }
+    return ok;
+}
+
 void TVelmorGuaritaConfigs::abrirLabels()
 {
+    m_pendLabels.clear();
+    m_pendBlocos.clear();
     m_preenchendo = true;
     SqlQuery l(bancoPrograma());
     const QString sqlL = QStringLiteral("SELECT ID_LABEL_GLB, DS_DISPOSITIVO_GLB, DS_DISP_ATUAL_GLB, DS_DISP_SAIDA1_GLB, "
@@ -680,7 +710,7 @@ void TVelmorGuaritaConfigs::importarLabels()
 void TVelmorGuaritaConfigs::enviarLabels()
 {
     ShowMessage(QStringLiteral("Atenção:") + kQuebra + QStringLiteral("Esse processo pode levar alguns minuto!"));
-    if (!guardaOcupado() || !guardaConexao())
+    if (!guardaOcupado() || !guardaConexao() || !gravarLabelsPendentes())
         return;
     m_auxCmdWaitReturn = QStringLiteral("0016");
     iniciarEspera(3);

@@ -3,6 +3,7 @@
 #include "JanelaVelmor.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -100,6 +101,9 @@ private:
     bool abrirConfig();
     void mostrarLinha();
     void abrirLabels();
+    bool gravarLinhaLabel(QTableWidget *g, int linha);
+    bool gravarLabelsPendentes();
+    void salvarLabels() { gravarLabelsPendentes(); }
     void labelsRecebidos(const QString &parte, const QString &dados);
     void gravarLabels(const QStringList &lista);
     void loteRecebido(const QString &texto);
@@ -132,6 +136,7 @@ private:
 
     GuaritaBloco::Linha m_linha;
     bool m_preenchendo = false;
+    QSet<int> m_pendLabels, m_pendBlocos; // rows edited in place, not stored yet
     QString m_auxCmdWaitReturn;
     QTimer m_espera;
     QStringList m_partes;

@@ -160,16 +160,27 @@ void TstGatehouseGuarita::dataHoraELabels()
     QCOMPARE(t->gradeBlocos()->rowCount(), 26);
     Mensagens::clear();
 
-    // Names edited in place are stored at once and written back to the module, every label.
+    // A name edited in place is pending until the caret leaves its row; "Cancela" drops it.
+    const QString sqlLabel27 = QStringLiteral("SELECT DS_DISP_ATUAL_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 27");
+    t->gradeLabels()->setCurrentCell(0, 1);
+    t->gradeLabels()->item(0, 1)->setText(QStringLiteral("DESCARTE"));
+    QCOMPARE(p.valor(sqlLabel27), QStringLiteral("LBL027  "));
+    t->botao(QStringLiteral("Cancela"))->click();
+    QCOMPARE(t->gradeLabels()->item(0, 1)->text(), QStringLiteral("LBL027  "));
+    QCOMPARE(p.valor(sqlLabel27), QStringLiteral("LBL027  "));
+    // Stored on leaving the row, and the block on being sent; both written back to the module.
+    t->gradeLabels()->setCurrentCell(0, 1);
     t->gradeLabels()->item(0, 1)->setText(QStringLiteral("PORTAO"));
+    t->gradeLabels()->setCurrentCell(1, 1);
+    QCOMPARE(p.valor(sqlLabel27), QStringLiteral("PORTAO"));
+    t->gradeBlocos()->setCurrentCell(1, 1);
     t->gradeBlocos()->item(1, 1)->setText(QStringLiteral("TORRE B"));
-    QCOMPARE(p.valor(QStringLiteral("SELECT DS_DISP_ATUAL_GLB FROM GUARITA_LABELS WHERE ID_LABEL_GLB = 27")), QStringLiteral("PORTAO"));
-    QCOMPARE(p.valor(QStringLiteral("SELECT DS_BLOCO_GBL FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'B'")), QStringLiteral("TORRE B"));
     p.sim.labels.clear();
     t->botao(QStringLiteral("Enviar Labels Módulo"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         Mensagens::recorded().contains(QStringLiteral("Labels do Módulo Guarita atualizados com sucesso!")), 30000);
     QVERIFY(!t->esperando());
+    QCOMPARE(p.valor(QStringLiteral("SELECT DS_BLOCO_GBL FROM GUARITA_BLOCOS WHERE CD_BLOCO_GBL = 'B'")), QStringLiteral("TORRE B"));
     QCOMPARE(p.sim.labels.size(), 186);
     QCOMPARE(p.sim.labels.value(2), QByteArray("TORRE B "));
     QCOMPARE(p.sim.labels.value(27), QByteArray("PORTAO  "));
