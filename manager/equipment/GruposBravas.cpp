@@ -111,6 +111,69 @@ void GrupoBravas::preencherEsquerda(const QStringList &cabecalhos, const QList<Q
         m_esquerda->setCurrentCell(0, 0);
 }
 
+bool GrupoBravas::lerEsquerda(const QString &sql, const QStringList &cabecalhos,
+                              const std::function<QStringList(const SqlQuery &)> &linha)
+{
+    SqlQuery q(db());
+    if (!q.exec(sql)) {
+        ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
+        return false;
+    }
+    QList<QStringList> linhas;
+    QStringList chaves;
+    while (q.next()) {
+        linhas << linha(q);
+        chaves << q.text(0);
+    }
+    preencherEsquerda(cabecalhos, linhas, chaves);
+    return true;
+}
+
+QStringList GrupoBravas::preencherSelecionados(SqlQuery &q, int colunaLigada)
+{
+    QStringList ligados;
+    m_selecionados->setRowCount(0);
+    while (q.next()) {
+        const int r = m_selecionados->rowCount();
+        m_selecionados->insertRow(r);
+        m_selecionados->setItem(r, 0, item(q.text(1), q.text(0)));
+        ligados << q.text(colunaLigada);
+    }
+    return ligados;
+}
+
+// The binding tables share their shape: <table> with ID_CODIGO_<sfx>, CD_STATUS_<sfx> and the
+// audit columns; the names are the screens' own, never outside text.
+bool GrupoBravas::inserirVinculo(const QString &tabela, const QString &sfx, const QString &colunaChave,
+                                 const QString &colunaItem, const QVariant &chave, const QVariant &item)
+{
+    SqlQuery q(db());
+    const QDateTime agora = QDateTime::currentDateTime();
+    return q.exec(QStringLiteral("INSERT INTO %1 (%2, %3, CD_STATUS_%4, CD_USU_CAD_%4, TS_CADASTRO_%4, CD_USU_ULT_ATU_%4, "
+                                 "TS_ULT_ATU_%4) VALUES (?, ?, 'ATIVO', ?, ?, ?, ?)")
+                      .arg(tabela, colunaChave, colunaItem, sfx),
+                  {chave, item, VelmorMain::auxUsuario, agora, VelmorMain::auxUsuario, agora});
+}
+
+bool GrupoBravas::inativarLinha(const QString &tabela, const QString &sfx, const QString &chaveVinculo)
+{
+    SqlQuery q(db());
+    if (q.exec(QStringLiteral("UPDATE %1 SET CD_STATUS_%2 = 'INATIVO', CD_USU_ULT_ATU_%2 = ?, TS_ULT_ATU_%2 = ? "
+                              "WHERE ID_CODIGO_%2 = ?")
+                   .arg(tabela, sfx),
+               {VelmorMain::auxUsuario, QDateTime::currentDateTime(), chaveVinculo.toInt()}))
+        return true;
+    ShowMessage(QStringLiteral("Erro ao Excluir Registro."));
+    return false;
+}
+
+void GrupoBravas::abrir(const QString &nome)
+{
+    setObjectName(nome);
+    iniciar();
+    carregarEsquerda();
+}
+
 void GrupoBravas::fecharArea()
 {
     m_area->setEnabled(false);
@@ -218,35 +281,23 @@ TCad_F_GrupoAcessoBravas::TCad_F_GrupoAcessoBravas(QWidget *parent)
                   QStringLiteral("Horário Acesso :"), QStringLiteral("Acessos Disponíveis"),
                   QStringLiteral("Acessos Selecionados"), parent)
 {
-    setObjectName(QStringLiteral("TCad_F_GrupoAcessoBravas"));
-    iniciar();
-    carregarEsquerda();
+    abrir(QStringLiteral("TCad_F_GrupoAcessoBravas"));
 }
 
 bool TCad_F_GrupoAcessoBravas::carregarEsquerda()
 {
-    SqlQuery q(db());
-    const QString sql = QStringLiteral("SELECT ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
-                                       "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR FROM "
-                                       "HORARIOS WHERE CD_STATUS_HOR = 'ATIVO' ORDER BY DS_HORARIO_HOR");
-    if (!q.exec(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
-        return false;
-    }
-    QList<QStringList> linhas;
-    QStringList chaves;
-    while (q.next()) {
-        QStringList l{q.text(1), hora(q.value(2)), hora(q.value(3))};
-        for (int d = 4; d <= 10; ++d)
-            l << diaSN(q.text(d));
-        linhas << l;
-        chaves << q.text(0);
-    }
-    preencherEsquerda({QStringLiteral("Descrição do Horário Acesso"), QStringLiteral("Hora Inicio"),
-                       QStringLiteral("Hora Fim"), QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"),
-                       QStringLiteral("Qui"), QStringLiteral("Sex"), QStringLiteral("Sab"), QStringLiteral("Dom")},
-                      linhas, chaves);
-    return true;
+    return lerEsquerda(QStringLiteral("SELECT ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
+                                      "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR FROM "
+                                      "HORARIOS WHERE CD_STATUS_HOR = 'ATIVO' ORDER BY DS_HORARIO_HOR"),
+                       {QStringLiteral("Descrição do Horário Acesso"), QStringLiteral("Hora Inicio"),
+                        QStringLiteral("Hora Fim"), QStringLiteral("Seg"), QStringLiteral("Ter"), QStringLiteral("Qua"),
+                        QStringLiteral("Qui"), QStringLiteral("Sex"), QStringLiteral("Sab"), QStringLiteral("Dom")},
+                       [](const SqlQuery &q) {
+                           QStringList l{q.text(1), hora(q.value(2)), hora(q.value(3))};
+                           for (int d = 4; d <= 10; ++d)
+                               l << diaSN(q.text(d));
+                           return l;
+                       });
 }
 
 void TCad_F_GrupoAcessoBravas::atualizar(const QString &chave)
@@ -256,14 +307,7 @@ void TCad_F_GrupoAcessoBravas::atualizar(const QString &chave)
                                "ID_CODIGO_HOR_HAB = ? AND CD_STATUS_HAB = 'ATIVO' ORDER BY ID_CODIGO_HAB"),
                 {chave}))
         return;
-    QStringList ligados;
-    m_selecionados->setRowCount(0);
-    while (q.next()) {
-        const int r = m_selecionados->rowCount();
-        m_selecionados->insertRow(r);
-        m_selecionados->setItem(r, 0, item(q.text(1), q.text(0)));
-        ligados << q.text(1);
-    }
+    const QStringList ligados = preencherSelecionados(q);
     QFile f(installPath(QStringLiteral("Temp/BravasAcessos.cfg")));
     if (!f.open(QIODevice::ReadOnly)) {
         ShowMessage(QStringLiteral("Não foi gerada a lista C:\\SORVEND_VELMOR\\TEMP\\BravasAcessos.cfg da Bravas!"));
@@ -279,37 +323,21 @@ void TCad_F_GrupoAcessoBravas::atualizar(const QString &chave)
 
 bool TCad_F_GrupoAcessoBravas::gravarVinculo(const QString &chave, const QString &item)
 {
-    SqlQuery q(db());
-    const QDateTime agora = QDateTime::currentDateTime();
-    return q.exec(QStringLiteral("INSERT INTO HORARIO_ACESSO_BRAVAS (ID_CODIGO_HOR_HAB, CD_ACESSO_BRAVAS_HAB, CD_STATUS_HAB, "
-                                 "CD_USU_CAD_HAB, TS_CADASTRO_HAB, CD_USU_ULT_ATU_HAB, TS_ULT_ATU_HAB) VALUES "
-                                 "(?, ?, 'ATIVO', ?, ?, ?, ?)"),
-                  {chave.toInt(), item, VelmorMain::auxUsuario, agora, VelmorMain::auxUsuario, agora});
+    return inserirVinculo(QStringLiteral("HORARIO_ACESSO_BRAVAS"), QStringLiteral("HAB"), QStringLiteral("ID_CODIGO_HOR_HAB"),
+                          QStringLiteral("CD_ACESSO_BRAVAS_HAB"), chave.toInt(), item);
 }
 
 bool TCad_F_GrupoAcessoBravas::inativarVinculo(const QString &chaveVinculo)
 {
-    SqlQuery q(db());
-    if (q.exec(QStringLiteral("UPDATE HORARIO_ACESSO_BRAVAS SET CD_STATUS_HAB = 'INATIVO', CD_USU_ULT_ATU_HAB = ?, "
-                              "TS_ULT_ATU_HAB = ? WHERE ID_CODIGO_HAB = ?"),
-               {VelmorMain::auxUsuario, QDateTime::currentDateTime(), chaveVinculo.toInt()}))
-        return true;
-    ShowMessage(QStringLiteral("Erro ao Excluir Registro."));
-    return false;
+    return inativarLinha(QStringLiteral("HORARIO_ACESSO_BRAVAS"), QStringLiteral("HAB"), chaveVinculo);
 }
 
 void TCad_F_GrupoAcessoBravas::Executar()
 {
     SqlQuery q(db());
     if (q.exec(QStringLiteral("SELECT ID_CODIGO_HAB, CD_ACESSO_BRAVAS_HAB FROM HORARIO_ACESSO_BRAVAS WHERE "
-                              "CD_STATUS_HAB = 'ATIVO' ORDER BY ID_CODIGO_HAB"))) {
-        m_selecionados->setRowCount(0);
-        while (q.next()) {
-            const int r = m_selecionados->rowCount();
-            m_selecionados->insertRow(r);
-            m_selecionados->setItem(r, 0, item(q.text(1), q.text(0)));
-        }
-    }
+                              "CD_STATUS_HAB = 'ATIVO' ORDER BY ID_CODIGO_HAB")))
+        preencherSelecionados(q);
     GrupoBravas::Executar();
 }
 
@@ -320,28 +348,15 @@ TCad_F_GrupoHorarioBravas::TCad_F_GrupoHorarioBravas(QWidget *parent)
                   QStringLiteral("Grupo Horário :"), QStringLiteral("Horários Disponíveis"),
                   QStringLiteral("Horários Selecionados"), parent)
 {
-    setObjectName(QStringLiteral("TCad_F_GrupoHorarioBravas"));
-    iniciar();
-    carregarEsquerda();
+    abrir(QStringLiteral("TCad_F_GrupoHorarioBravas"));
 }
 
 bool TCad_F_GrupoHorarioBravas::carregarEsquerda()
 {
-    SqlQuery q(db());
-    const QString sql = QStringLiteral("SELECT ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH FROM GRUPO_HORARIOS WHERE "
-                                       "CD_STATUS_GRH = 'ATIVO' ORDER BY DS_GRUPO_HORARIO_GRH");
-    if (!q.exec(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
-        return false;
-    }
-    QList<QStringList> linhas;
-    QStringList chaves;
-    while (q.next()) {
-        linhas << QStringList{q.text(1)};
-        chaves << q.text(0);
-    }
-    preencherEsquerda({QStringLiteral("Descrição do Grupo Horário")}, linhas, chaves);
-    return true;
+    return lerEsquerda(QStringLiteral("SELECT ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH FROM GRUPO_HORARIOS WHERE "
+                                      "CD_STATUS_GRH = 'ATIVO' ORDER BY DS_GRUPO_HORARIO_GRH"),
+                       {QStringLiteral("Descrição do Grupo Horário")},
+                       [](const SqlQuery &q) { return QStringList{q.text(1)}; });
 }
 
 void TCad_F_GrupoHorarioBravas::atualizar(const QString &chave)
@@ -352,14 +367,7 @@ void TCad_F_GrupoHorarioBravas::atualizar(const QString &chave)
                                "WHERE G.ID_CODIGO_GRH_GHA = ? AND G.CD_STATUS_GHA = 'ATIVO' ORDER BY G.ID_CODIGO_GHA"),
                 {chave}))
         return;
-    QStringList ligados;
-    m_selecionados->setRowCount(0);
-    while (s.next()) {
-        const int r = m_selecionados->rowCount();
-        m_selecionados->insertRow(r);
-        m_selecionados->setItem(r, 0, item(s.text(1), s.text(0)));
-        ligados << s.text(2);
-    }
+    const QStringList ligados = preencherSelecionados(s, 2);
     SqlQuery d(db());
     if (!d.exec(QStringLiteral("SELECT ID_CODIGO_HOR, DS_HORARIO_HOR FROM HORARIOS WHERE CD_STATUS_HOR = 'ATIVO' "
                                "ORDER BY DS_HORARIO_HOR")))
@@ -374,12 +382,8 @@ void TCad_F_GrupoHorarioBravas::atualizar(const QString &chave)
 
 bool TCad_F_GrupoHorarioBravas::gravarVinculo(const QString &chave, const QString &item)
 {
-    SqlQuery q(db());
-    const QDateTime agora = QDateTime::currentDateTime();
-    return q.exec(QStringLiteral("INSERT INTO GRUPO_HORARIO_ACESSO_BRAVAS (ID_CODIGO_GRH_GHA, ID_CODIGO_HOR_GHA, "
-                                 "CD_STATUS_GHA, CD_USU_CAD_GHA, TS_CADASTRO_GHA, CD_USU_ULT_ATU_GHA, TS_ULT_ATU_GHA) "
-                                 "VALUES (?, ?, 'ATIVO', ?, ?, ?, ?)"),
-                  {chave.toInt(), item.toInt(), VelmorMain::auxUsuario, agora, VelmorMain::auxUsuario, agora});
+    return inserirVinculo(QStringLiteral("GRUPO_HORARIO_ACESSO_BRAVAS"), QStringLiteral("GHA"),
+                          QStringLiteral("ID_CODIGO_GRH_GHA"), QStringLiteral("ID_CODIGO_HOR_GHA"), chave.toInt(), item.toInt());
 }
 
 bool TCad_F_GrupoHorarioBravas::inativarVinculo(const QString &chaveVinculo)
@@ -390,13 +394,7 @@ bool TCad_F_GrupoHorarioBravas::inativarVinculo(const QString &chaveVinculo)
         ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sel);
         return false;
     }
-    SqlQuery u(db());
-    if (u.exec(QStringLiteral("UPDATE GRUPO_HORARIO_ACESSO_BRAVAS SET CD_STATUS_GHA = 'INATIVO', CD_USU_ULT_ATU_GHA = ?, "
-                              "TS_ULT_ATU_GHA = ? WHERE ID_CODIGO_GHA = ?"),
-               {VelmorMain::auxUsuario, QDateTime::currentDateTime(), chaveVinculo.toInt()}))
-        return true;
-    ShowMessage(QStringLiteral("Erro ao Excluir Registro."));
-    return false;
+    return inativarLinha(QStringLiteral("GRUPO_HORARIO_ACESSO_BRAVAS"), QStringLiteral("GHA"), chaveVinculo);
 }
 
 VELMOR_REGISTRAR_JANELA(40, TCad_F_GrupoAcessoBravas)

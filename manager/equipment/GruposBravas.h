@@ -1,12 +1,16 @@
 #pragma once
 #include "CadastroFrame.h"
 
+#include <functional>
+
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
 
 namespace velmor {
+
+class SqlQuery;
 
 // What the two Bravas screens share: a list of the left-hand rows (time windows or schedule
 // groups), a record area with what can still be bound and what is bound to the current row,
@@ -49,6 +53,16 @@ protected:
     void aposProgresso() override;
 
     void preencherEsquerda(const QStringList &cabecalhos, const QList<QStringList> &linhas, const QStringList &chaves);
+    // The left-hand rows from a statement whose first column is the key ("Erro Sql" on failure).
+    bool lerEsquerda(const QString &sql, const QStringList &cabecalhos,
+                     const std::function<QStringList(const SqlQuery &)> &linha);
+    // The bound rows (key, text) into the right-hand grid; returns column `colunaLigada` of each.
+    QStringList preencherSelecionados(SqlQuery &q, int colunaLigada = 1);
+    bool inserirVinculo(const QString &tabela, const QString &sfx, const QString &colunaChave, const QString &colunaItem,
+                        const QVariant &chave, const QVariant &item);
+    bool inativarLinha(const QString &tabela, const QString &sfx, const QString &chaveVinculo);
+    // Names the window, applies the rights and loads the left-hand rows.
+    void abrir(const QString &nome);
     QString chaveAtual() const;
     QSqlDatabase db() const;
     void fecharArea();
