@@ -80,6 +80,15 @@ QList<GuaritaBloco::Campo> montarCampos()
 QString doisDigitos(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 QString invalido(const QString &codigo) { return codigo + QStringLiteral("-Inválido"); }
 
+// The list text of a code, or the code marked invalid when the list has no entry for it.
+QString textoDoCodigo(const GuaritaBloco::Campo &c, const QString &chave)
+{
+    for (const auto &i : c.itens)
+        if (i.first == chave)
+            return i.second;
+    return invalido(chave);
+}
+
 // The digits a held text starts with ("05", "00-OFF", "1000-Lb Bloco", "120").
 QString digitosIniciais(const QString &texto)
 {
@@ -168,25 +177,13 @@ bool GuaritaBloco::decodificar(const QString &dados0006, Linha &linha)
             break;
         case Tipo::Bit:
         case Tipo::Buzzer:
-        case Tipo::Codigo: {
-            const QString chave = QStringLiteral("%1").arg(campo, c.bits, 2, QLatin1Char('0'));
-            for (const auto &i : c.itens)
-                if (i.first == chave)
-                    texto = i.second;
-            if (texto.isEmpty())
-                texto = invalido(chave);
+        case Tipo::Codigo:
+            texto = textoDoCodigo(c, QStringLiteral("%1").arg(campo, c.bits, 2, QLatin1Char('0')));
             break;
-        }
         case Tipo::Serial:
-        case Tipo::TipoTecla: {
-            const QString chave = doisDigitos(v);
-            for (const auto &i : c.itens)
-                if (i.first == chave)
-                    texto = i.second;
-            if (texto.isEmpty())
-                texto = invalido(chave);
+        case Tipo::TipoTecla:
+            texto = textoDoCodigo(c, doisDigitos(v));
             break;
-        }
         case Tipo::Numero:
             texto = doisDigitos(v);
             break;

@@ -36,6 +36,15 @@ void pintarLampada(QFrame *f, const char *cor)
     f->setStyleSheet(QStringLiteral("background:%1;").arg(QLatin1String(cor)));
 }
 
+// A load of the panel: a failure shows the statement and leaves that part empty.
+bool lerLista(SqlQuery &q, const QString &sql)
+{
+    if (q.exec(sql))
+        return true;
+    ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
+    return false;
+}
+
 // The default route of /proc/net/route (destination 0), empty when there is none.
 bool temGateway()
 {
@@ -151,10 +160,8 @@ void TUtil_F_Botoeira_Virtual::montarBotoes()
         "T.ID_CODIGO_CTL_EQT FROM BOTOEIRA B JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = B.ID_CODIGO_EQP_BOT "
         "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE B.CD_STATUS_BOT = 'ATIVO' AND "
         "E.CD_STATUS_EQP = 'ATIVO' AND T.CD_STATUS_EQT = 'ATIVO' AND T.TP_COMUNICAO_EQT IN ('IP', 'CAN')");
-    if (!q.exec(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
+    if (!lerLista(q, sql))
         return;
-    }
     while (q.next()) {
         // Only the buttons this station may use: its number is in the row's list "1,2,".
         const QStringList estacoes = q.text(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -201,9 +208,7 @@ void TUtil_F_Botoeira_Virtual::montarEquipamentos()
         "SELECT E.CD_IP_EQP, E.ID_CODIGO_EQP, E.DS_EQUIPAMENTO_EQP, E.CD_PORTA_EQP FROM EQUIPAMENTOS E JOIN "
         "EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.IC_HABILITADO_EQP = 'True' AND "
         "E.CD_STATUS_EQP = 'ATIVO' AND T.CD_STATUS_EQT = 'ATIVO' AND T.TP_COMUNICAO_EQT = 'IP'");
-    if (!q.exec(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql") + kQuebra + sql);
-    } else {
+    if (lerLista(q, sql)) {
         for (int i = 1; q.next(); ++i) {
             const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
             auto *l = new QFrame(m_areaEqp);
