@@ -123,6 +123,7 @@ private slots:
         t.maxLeituras = 100;
         t.semResposta = 2000;
         TAtual_F_Equipamentos::temposPadrao().religar = 200;
+        TAtual_F_Equipamentos::temposPadrao().lampadas = 300;
     }
 
     void init()
@@ -232,7 +233,7 @@ private slots:
         QVERIFY(c->equipamento(6, 8, QStringLiteral("127.0.0.15"), t.http().port(), QStringLiteral("S")));
         QVERIFY(c->rotaAte(6));
         QVERIFY(c->pessoa(62, QStringLiteral("JOANA")));
-        QVERIFY(c->credencial(620, 62, 9, QStringLiteral("620")));
+        QVERIFY(c->credencial(620, 62, 3, QStringLiteral("00100062")));
         MonitorProcess m;
         QVERIFY(m.ok());
         BusPeer bus;
@@ -258,8 +259,10 @@ private slots:
                                            "CD_STATUS_ATG = 'ATIVO'"),
                                   QStringLiteral("0"), 30000);
         QCOMPARE(c->valor("SELECT COUNT(*) FROM ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 6"), QStringLiteral("1"));
-        a->atualizarLampadas();
-        QCOMPARE(a->estado(i), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 1, 10000);
+        QCOMPARE(t.user(62).is_object(), true);
+        // The card of the scenario's person is on the terminal; the lamp turns white on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(a->estado(i), QString(), 5000);
         cleanup();
         m.stop();
     }
