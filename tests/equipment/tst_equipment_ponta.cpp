@@ -1,9 +1,11 @@
 // End to end with the real monitor program, ControlIdLoader and the simulated Control iD
 // terminal: a card saved on the credential screen ends on the terminal and leaves it again
-// when deleted; the replies of the monitor; a reload confirmed on the reload screen is run by
+// when deleted; a finger enrolled in the Control iD window ends as a template on it; the replies
+// of the monitor, and a bus peer that never answers; a reload confirmed on the reload screen is run by
 // the scheduler and its lamp follows the request.
 #include "Distribuicao.h"
 #include "InstallSettings.h"
+#include "LeitorDigitalSim.h"
 #include "LigacaoMonitor.h"
 #include "LoaderCenario.h"
 #include "MonitorFixture.h"
@@ -11,9 +13,11 @@
 #include "TCadDispositivos.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -122,6 +126,7 @@ private slots:
         t.espera = 300;
         t.maxLeituras = 100;
         t.semResposta = 2000;
+        t.devolucao = 50;
         TAtual_F_Equipamentos::temposPadrao().religar = 200;
         TAtual_F_Equipamentos::temposPadrao().lampadas = 300;
     }
@@ -206,6 +211,52 @@ private slots:
         m.stop();
     }
 
+    // A finger enrolled in the Control iD window is handed back to the credential screen, which
+    // asks for the distribution; the loader puts the person's template on the terminal.
+    void digitalAteOTerminal()
+    {
+        sim::ControlIdSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0));
+        // ID Flex: a terminal type that takes fingerprints.
+        QVERIFY(c->equipamento(7, 9, QStringLiteral("127.0.0.14"), t.http().port()));
+        QVERIFY(c->rotaAte(7));
+        QVERIFY(c->pessoa(63, QStringLiteral("KAUA")));
+        QVERIFY(c->sql("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = 63"));
+        MonitorProcess m;
+        QVERIFY(m.ok());
+        BusPeer bus;
+        QVERIFY2(iniciarMonitor(m, bus), qPrintable(motivo));
+        online(7, QStringLiteral("127.0.0.14"));
+        setLeitorDigital(std::make_unique<LeitorDigitalSim>());
+
+        auto *d = abrirDispositivos(63);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(d->monitor()->verde(), 5000);
+        TCadBioDigitais *j = d->abrirDigital(QStringLiteral("ID Bio"));
+        QVERIFY(j);
+        j->dedo(3)->click();
+        j->btnCadastrar()->click();
+        QTRY_COMPARE(j->lbStatus()->text(), QStringLiteral("Status: Captura 1 concluída! Faça a Captura 2."));
+        j->btnCaptura(2)->click();
+        QTRY_COMPARE(j->lbStatus()->text(), QStringLiteral("Status: Captura 2 concluída! Faça a Captura 3."));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        j->btnCaptura(3)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("templates")), 1, 30000);
+        const auto modelo = t.objects(QStringLiteral("templates")).first();
+        QCOMPARE(QString::fromStdString(modelo.value("template", std::string())), QStringLiteral("T1+T2+T3"));
+        QVERIFY(t.user(63).is_object());
+        int pedidos = 0;
+        for (const QByteArray &l : bus.lines())
+            pedidos += l == R"({"json":"0003","client":"2","progsol":"caddsp"})";
+        QCOMPARE(pedidos, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->esperando(), 30000);
+        setLeitorDigital(std::make_unique<SemLeitorDigital>());
+        cleanup();
+        m.stop();
+    }
+
     // With the monitor gone the request gets no answer in time.
     void semResposta()
     {
@@ -218,8 +269,14 @@ private slots:
         QVERIFY(mudo.listen(QHostAddress::LocalHost, barramento));
         auto *d = abrirDispositivos(61);
         QTRY_VERIFY_WITH_TIMEOUT(d->monitor()->verde(), 5000);
+        QTRY_VERIFY(mudo.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> par(mudo.nextPendingConnection());
         d->enviarSolicitacao();
+        QVERIFY(d->esperando());
+        // The peer takes the request and says nothing.
+        QTRY_VERIFY(par->bytesAvailable() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(Mensagens::recorded().contains(QStringLiteral("Sem Reposta da Solicitação!")), 10000);
+        QCOMPARE(par->readAll(), QByteArray(R"({"json":"0003","client":"2","progsol":"caddsp"})" "\r\n"));
         QVERIFY(!d->esperando());
     }
 
