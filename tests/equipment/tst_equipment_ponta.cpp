@@ -80,6 +80,19 @@ class TstEquipmentPonta : public QObject {
         bus.clear();
         return ok;
     }
+    // The simulated terminal at 127.0.0.14 as equipment `eq` of that type on route 1, and a
+    // person of the consult (type C) on the route.
+    bool terminalEPessoa(sim::ControlIdSim &t, int eq, int tipo, int pessoa, const QString &nome)
+    {
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        const bool ok = t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0)
+            && c->equipamento(eq, tipo, QStringLiteral("127.0.0.14"), t.http().port()) && c->rotaAte(eq)
+            && c->pessoa(pessoa, nome)
+            && c->sql(QStringLiteral("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = %1").arg(pessoa));
+        if (!ok)
+            motivo = QStringLiteral("terminal ou pessoa");
+        return ok;
+    }
     // A process runs the program at that path.
     static bool carregadorRodando(const QString &programa)
     {
@@ -151,12 +164,7 @@ private slots:
     void cartaoAteOTerminal()
     {
         sim::ControlIdSim t;
-        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
-        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0));
-        QVERIFY(c->equipamento(5, 8, QStringLiteral("127.0.0.14"), t.http().port()));
-        QVERIFY(c->rotaAte(5));
-        QVERIFY(c->pessoa(60, QStringLiteral("HELENA")));
-        QVERIFY(c->sql("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = 60"));
+        QVERIFY2(terminalEPessoa(t, 5, 8, 60, QStringLiteral("HELENA")), qPrintable(motivo));
         MonitorProcess m;
         QVERIFY(m.ok());
         BusPeer bus;
@@ -216,13 +224,8 @@ private slots:
     void digitalAteOTerminal()
     {
         sim::ControlIdSim t;
-        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
-        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0));
         // ID Flex: a terminal type that takes fingerprints.
-        QVERIFY(c->equipamento(7, 9, QStringLiteral("127.0.0.14"), t.http().port()));
-        QVERIFY(c->rotaAte(7));
-        QVERIFY(c->pessoa(63, QStringLiteral("KAUA")));
-        QVERIFY(c->sql("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = 63"));
+        QVERIFY2(terminalEPessoa(t, 7, 9, 63, QStringLiteral("KAUA")), qPrintable(motivo));
         MonitorProcess m;
         QVERIFY(m.ok());
         BusPeer bus;
