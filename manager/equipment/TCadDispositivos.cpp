@@ -17,7 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDrag>
 #include <QEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -233,6 +236,8 @@ void TCadDispositivos::montarTela()
     m_wiegand = new QLineEdit(abaDisp);
     m_wiegand->setMaxLength(8);
     m_decimal = new QLineEdit(abaDisp);
+    for (QLineEdit *campo : {m_hexa, m_wiegand, m_decimal})
+        campo->installEventFilter(this);
     conv->addRow(QStringLiteral("Hexa"), m_hexa);
     conv->addRow(QStringLiteral("Wiegand"), m_wiegand);
     conv->addRow(QStringLiteral("Decimal"), m_decimal);
@@ -323,6 +328,9 @@ void TCadDispositivos::montarTela()
     formConsulta()->addRow(QStringLiteral("Nome :"), m_cNome);
     formConsulta()->addRow(QStringLiteral("ID Pessoa :"), m_cId);
     formConsulta()->addRow(QStringLiteral("Cód. Dispositivo :"), m_cCodigo);
+    m_cCodigo->installEventFilter(this);
+    if (QLineEdit *e = edtCodigo())
+        e->installEventFilter(this);
 
     m_tmResposta = new QTimer(this);
     m_tmResposta->setSingleShot(true);
@@ -962,8 +970,51 @@ void TCadDispositivos::receberCodigo(const QString &codigo, int tipoLeitor)
 
 // ---- Automatic faces ---------------------------------------------------------------
 
+namespace {
+const QString kMimeConversor = QStringLiteral("application/x-velmor-conversor");
+}
+
+QMimeData *TCadDispositivos::arrasteConversor(const QLineEdit *campo)
+{
+    auto *m = new QMimeData;
+    m->setData(kMimeConversor, campo->text().toUtf8());
+    return m;
+}
+
 bool TCadDispositivos::eventFilter(QObject *o, QEvent *e)
 {
+    // A converter field is dragged whole (its text, not a selection).
+    if (auto *campo = qobject_cast<QLineEdit *>(o); campo && (campo == m_hexa || campo == m_wiegand || campo == m_decimal)) {
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+            m_arrasteInicio = static_cast<QMouseEvent *>(e)->position().toPoint();
+        } else if (e->type() == QEvent::MouseMove) {
+            const auto *me = static_cast<QMouseEvent *>(e);
+            if ((me->buttons() & Qt::LeftButton) && !campo->text().isEmpty()
+                && (me->position().toPoint() - m_arrasteInicio).manhattanLength() >= QApplication::startDragDistance()) {
+                auto *arraste = new QDrag(campo);
+                arraste->setMimeData(arrasteConversor(campo));
+                arraste->exec(Qt::CopyAction);
+                return true;
+            }
+        }
+    }
+    // Dropped on the code field (or the consult's code field) it replaces what is there.
+    if (o == m_cCodigo || o == edtCodigo()) {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
+            auto *de = static_cast<QDropEvent *>(e);
+            if (!de->mimeData() || !de->mimeData()->hasFormat(kMimeConversor))
+                return CadastroFrame::eventFilter(o, e);
+            de->setDropAction(Qt::CopyAction);
+            de->accept();
+            if (e->type() == QEvent::Drop) {
+                auto *alvo = static_cast<QLineEdit *>(o);
+                alvo->setText(QString::fromUtf8(de->mimeData()->data(kMimeConversor)));
+                // As if typed: the code is checked when the operator leaves the field.
+                alvo->setModified(true);
+            }
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonDblClick && o->objectName() == QLatin1String("imgInfoDispositivo"))
         alternarFaceAutomatica();
     return CadastroFrame::eventFilter(o, e);

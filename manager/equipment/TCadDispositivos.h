@@ -2,10 +2,12 @@
 #include "CadastroFrame.h"
 #include "TCadBioDigitais.h"
 
+#include <QPoint>
 #include <QPointer>
 
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QTabWidget;
 class QTableWidget;
@@ -77,6 +79,9 @@ public:
     void calcular();
     // The code field's pop-up: "Hexa", "Wiegand" or "Decimal".
     void converterCodigo(const QString &campo);
+    // What dragging a converter field carries: its whole text, which a drop on the code field
+    // or on the consult's code field puts there.
+    static QMimeData *arrasteConversor(const QLineEdit *campo);
 
     // ---- Desk reader ----
     QToolButton *btnLeitor() const { return m_btnLeitor; }
@@ -162,6 +167,7 @@ private:
     // Desk reader
     QToolButton *m_btnLeitor = nullptr;
     QString m_leitorMesa;
+    QPoint m_arrasteInicio;
     LeituraMesa *m_leitura = nullptr;
     bool m_faceAuto = false;
     // Fingerprints

@@ -5,7 +5,9 @@
 #include "TCadDispositivos.h"
 #include "TelaTeste.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -193,6 +195,27 @@ private slots:
         d->edtHexa()->setText("1234567");
         d->saidaHexa();
         QCOMPARE(d->edtHexa()->text(), QStringLiteral("01234567"));
+
+        // A converter field dropped on the code field replaces the code; on the consult's code
+        // field it is copied there.
+        auto soltar = [](QLineEdit *alvo, QMimeData *m) {
+            std::unique_ptr<QMimeData> dono(m);
+            QDragEnterEvent entra(QPoint(2, 2), Qt::CopyAction, m, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(alvo, &entra);
+            QDropEvent solta(QPointF(2, 2), Qt::CopyAction, m, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(alvo, &solta);
+            return entra.isAccepted() && solta.isAccepted();
+        };
+        d->btnIncluir()->click();
+        d->escolherTipo(1);
+        d->edtCodigo()->setText("99");
+        QVERIFY(soltar(d->edtCodigo(), TCadDispositivos::arrasteConversor(d->edtHexa())));
+        QCOMPARE(d->edtCodigo()->text(), QStringLiteral("01234567"));
+        d->btnCancelar()->click();
+        d->edtCodigoConsulta()->setText("1");
+        QVERIFY(soltar(d->edtCodigoConsulta(), TCadDispositivos::arrasteConversor(d->edtDecimal())));
+        QCOMPARE(d->edtCodigoConsulta()->text(), QStringLiteral("255"));
+        d->edtCodigoConsulta()->clear();
         fechar();
     }
 

@@ -1,7 +1,13 @@
 // The distribution query and the full reload requests, without a monitor on the bus.
 #include "Distribuicao.h"
+#include "OnLinePanel.h"
+#include "OnLinePanelWindow.h"
 #include "ShellFixture.h"
+#include "TCadDispositivos.h"
 #include "TelaTeste.h"
+
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,6 +168,74 @@ private slots:
         QCOMPARE(a->quantidade(), 1);
         QCOMPARE(a->idEquipamento(0), 6);
         fecharTela(*st, 22);
+    }
+
+    // The on-line panel pings the equipment through the system ping (a stand-in on PATH that
+    // answers for the addresses listed in a file): the silent terminal is left out of the
+    // pending list the wait reads, named by the on-line check, and cannot be ticked for a reload.
+    void painelOnLine()
+    {
+        QTemporaryDir bin;
+        const QString respondem = bin.filePath(QStringLiteral("respondem"));
+        auto responder = [&respondem](const QByteArray &enderecos) {
+            QFile f(respondem);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(enderecos) == enderecos.size();
+        };
+        {
+            QFile ping(bin.filePath(QStringLiteral("ping")));
+            QVERIFY(ping.open(QIODevice::WriteOnly));
+            ping.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do ip=\"$a\"; done\ngrep -qxF \"$ip\" '%1'\n")
+                           .arg(respondem)
+                           .toUtf8());
+            ping.close();
+            QVERIFY(ping.setPermissions(ping.permissions() | QFileDevice::ExeOwner));
+        }
+        QVERIFY(responder("127.0.0.21\n127.0.0.23\n"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        auto cor = [](const char *ip) {
+            return VelmorMain::auxOnLine_CD_COLOR_EQP.value(VelmorMain::auxOnLine_CD_IP_EQP.indexOf(QLatin1String(ip)));
+        };
+        const QString verde = QString::number(online::kCorVerde);
+        QVERIFY(sql("UPDATE EQUIPAMENTOS SET CD_STATUS_EQP = 'INATIVO' WHERE ID_CODIGO_EQP = 6"));
+        QVERIFY(sql("INSERT INTO DISTRIBUICAO_DISP_EQUIP (ID_CODIGO_DDE, ID_CODIGO_DSP_DDE, ID_CODIGO_EQP_DDE, CD_STATUS_DDE, "
+                    "IC_INCLUSAO_DDE, IC_EXCLUSAO_DDE, IC_EM_ROTA_DDE) VALUES (7, 1, 2, 'ATIVO', 'S', 'N', 'S')"));
+        st->form()->abrirJanela(46);
+        auto *painel = qobject_cast<online::OnLinePanelWindow *>(st->form()->janela(46));
+        QVERIFY(painel);
+        painel->panel()->rodada();
+        QTRY_COMPARE(cor("127.0.0.22"), QString::number(online::kCorVermelha));
+        QTRY_COMPARE(cor("127.0.0.21"), verde);
+        QTRY_COMPARE(cor("127.0.0.23"), verde);
+
+        st->form()->auxPessoa_Dispositivo = QStringLiteral("1");
+        auto *d = abrirTela<TCadDispositivos>(*st, 15);
+        QVERIFY(d);
+        QCOMPARE(d->pessoa(), 1);
+        QCOMPARE(d->pendentes()->rowCount(), 2);
+        d->recarregarPendentes(true);
+        QCOMPARE(d->pendentes()->rowCount(), 1);
+        QCOMPARE(d->pendentes()->item(0, 2)->text(), QStringLiteral("FACE 1"));
+        Mensagens::clear();
+        QVERIFY(d->verificaOnLine());
+        QCOMPARE(Mensagens::recorded(), QStringList{"O(s) equipamento(s) \r\rHIK 2 - 127.0.0.22\r\rnão estão conectados a "
+                                                    "rede, portanto não serão atualizados!"});
+        fecharTela(*st, 15);
+
+        auto *a = abrirTela<TAtual_F_Equipamentos>(*st, 22);
+        QVERIFY(a);
+        a->btnIncluir()->click();
+        QTRY_VERIFY(!a->caixa(indice(a, 2))->isEnabled());
+        QVERIFY(a->caixa(indice(a, 1))->isEnabled());
+
+        // Answering again, the terminal can be ticked once more.
+        QVERIFY(responder("127.0.0.21\n127.0.0.22\n127.0.0.23\n"));
+        painel->panel()->rodada();
+        QTRY_COMPARE(cor("127.0.0.22"), verde);
+        QTRY_VERIFY(a->caixa(indice(a, 2))->isEnabled());
+        a->btnCancelar()->click();
+        fecharTela(*st, 22);
+        qputenv("PATH", path);
     }
 };
 

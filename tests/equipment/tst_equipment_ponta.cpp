@@ -1,9 +1,11 @@
 // End to end with the real monitor program, ControlIdLoader and the simulated Control iD
 // terminal: a card saved on the credential screen ends on the terminal and leaves it again
-// when deleted; the replies of the monitor; a reload confirmed on the reload screen is run by
+// when deleted; a finger enrolled in the Control iD window ends as a template on it; the replies
+// of the monitor, and a bus peer that never answers; a reload confirmed on the reload screen is run by
 // the scheduler and its lamp follows the request.
 #include "Distribuicao.h"
 #include "InstallSettings.h"
+#include "LeitorDigitalSim.h"
 #include "LigacaoMonitor.h"
 #include "LoaderCenario.h"
 #include "MonitorFixture.h"
@@ -11,9 +13,11 @@
 #include "TCadDispositivos.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -76,6 +80,19 @@ class TstEquipmentPonta : public QObject {
         bus.clear();
         return ok;
     }
+    // The simulated terminal at 127.0.0.14 as equipment `eq` of that type on route 1, and a
+    // person of the consult (type C) on the route.
+    bool terminalEPessoa(sim::ControlIdSim &t, int eq, int tipo, int pessoa, const QString &nome)
+    {
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        const bool ok = t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0)
+            && c->equipamento(eq, tipo, QStringLiteral("127.0.0.14"), t.http().port()) && c->rotaAte(eq)
+            && c->pessoa(pessoa, nome)
+            && c->sql(QStringLiteral("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = %1").arg(pessoa));
+        if (!ok)
+            motivo = QStringLiteral("terminal ou pessoa");
+        return ok;
+    }
     // A process runs the program at that path.
     static bool carregadorRodando(const QString &programa)
     {
@@ -122,7 +139,9 @@ private slots:
         t.espera = 300;
         t.maxLeituras = 100;
         t.semResposta = 2000;
+        t.devolucao = 50;
         TAtual_F_Equipamentos::temposPadrao().religar = 200;
+        TAtual_F_Equipamentos::temposPadrao().lampadas = 300;
     }
 
     void init()
@@ -145,12 +164,7 @@ private slots:
     void cartaoAteOTerminal()
     {
         sim::ControlIdSim t;
-        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
-        QVERIFY(t.listen(QHostAddress(QStringLiteral("127.0.0.14")), 0));
-        QVERIFY(c->equipamento(5, 8, QStringLiteral("127.0.0.14"), t.http().port()));
-        QVERIFY(c->rotaAte(5));
-        QVERIFY(c->pessoa(60, QStringLiteral("HELENA")));
-        QVERIFY(c->sql("UPDATE PESSOA SET CD_TIPO_PES = 'C' WHERE ID_CODIGO_PES = 60"));
+        QVERIFY2(terminalEPessoa(t, 5, 8, 60, QStringLiteral("HELENA")), qPrintable(motivo));
         MonitorProcess m;
         QVERIFY(m.ok());
         BusPeer bus;
@@ -205,6 +219,47 @@ private slots:
         m.stop();
     }
 
+    // A finger enrolled in the Control iD window is handed back to the credential screen, which
+    // asks for the distribution; the loader puts the person's template on the terminal.
+    void digitalAteOTerminal()
+    {
+        sim::ControlIdSim t;
+        // ID Flex: a terminal type that takes fingerprints.
+        QVERIFY2(terminalEPessoa(t, 7, 9, 63, QStringLiteral("KAUA")), qPrintable(motivo));
+        MonitorProcess m;
+        QVERIFY(m.ok());
+        BusPeer bus;
+        QVERIFY2(iniciarMonitor(m, bus), qPrintable(motivo));
+        online(7, QStringLiteral("127.0.0.14"));
+        setLeitorDigital(std::make_unique<LeitorDigitalSim>());
+
+        auto *d = abrirDispositivos(63);
+        QVERIFY(d);
+        QTRY_VERIFY_WITH_TIMEOUT(d->monitor()->verde(), 5000);
+        TCadBioDigitais *j = d->abrirDigital(QStringLiteral("ID Bio"));
+        QVERIFY(j);
+        j->dedo(3)->click();
+        j->btnCadastrar()->click();
+        QTRY_COMPARE(j->lbStatus()->text(), QStringLiteral("Status: Captura 1 concluída! Faça a Captura 2."));
+        j->btnCaptura(2)->click();
+        QTRY_COMPARE(j->lbStatus()->text(), QStringLiteral("Status: Captura 2 concluída! Faça a Captura 3."));
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        j->btnCaptura(3)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("templates")), 1, 30000);
+        const auto modelo = t.objects(QStringLiteral("templates")).first();
+        QCOMPARE(QString::fromStdString(modelo.value("template", std::string())), QStringLiteral("T1+T2+T3"));
+        QVERIFY(t.user(63).is_object());
+        int pedidos = 0;
+        for (const QByteArray &l : bus.lines())
+            pedidos += l == R"({"json":"0003","client":"2","progsol":"caddsp"})";
+        QCOMPARE(pedidos, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->esperando(), 30000);
+        setLeitorDigital(std::make_unique<SemLeitorDigital>());
+        cleanup();
+        m.stop();
+    }
+
     // With the monitor gone the request gets no answer in time.
     void semResposta()
     {
@@ -217,8 +272,14 @@ private slots:
         QVERIFY(mudo.listen(QHostAddress::LocalHost, barramento));
         auto *d = abrirDispositivos(61);
         QTRY_VERIFY_WITH_TIMEOUT(d->monitor()->verde(), 5000);
+        QTRY_VERIFY(mudo.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> par(mudo.nextPendingConnection());
         d->enviarSolicitacao();
+        QVERIFY(d->esperando());
+        // The peer takes the request and says nothing.
+        QTRY_VERIFY(par->bytesAvailable() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(Mensagens::recorded().contains(QStringLiteral("Sem Reposta da Solicitação!")), 10000);
+        QCOMPARE(par->readAll(), QByteArray(R"({"json":"0003","client":"2","progsol":"caddsp"})" "\r\n"));
         QVERIFY(!d->esperando());
     }
 
@@ -232,7 +293,7 @@ private slots:
         QVERIFY(c->equipamento(6, 8, QStringLiteral("127.0.0.15"), t.http().port(), QStringLiteral("S")));
         QVERIFY(c->rotaAte(6));
         QVERIFY(c->pessoa(62, QStringLiteral("JOANA")));
-        QVERIFY(c->credencial(620, 62, 9, QStringLiteral("620")));
+        QVERIFY(c->credencial(620, 62, 3, QStringLiteral("00100062")));
         MonitorProcess m;
         QVERIFY(m.ok());
         BusPeer bus;
@@ -258,8 +319,10 @@ private slots:
                                            "CD_STATUS_ATG = 'ATIVO'"),
                                   QStringLiteral("0"), 30000);
         QCOMPARE(c->valor("SELECT COUNT(*) FROM ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 6"), QStringLiteral("1"));
-        a->atualizarLampadas();
-        QCOMPARE(a->estado(i), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 1, 10000);
+        QCOMPARE(t.user(62).is_object(), true);
+        // The card of the scenario's person is on the terminal; the lamp turns white on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(a->estado(i), QString(), 5000);
         cleanup();
         m.stop();
     }

@@ -345,6 +345,20 @@ QByteArray GuaritaSim::quadroTeclado(int receptor, int can, int rele, const QStr
     return comChecksum(q);
 }
 
+bool GuaritaSim::apertarControleRemoto(const QString &serial6)
+{
+    if (!remoto)
+        return false;
+    QByteArray q(10, '\0');
+    q[1] = 0x2A;
+    q[3] = 0x01;
+    const QByteArray s = QByteArray::fromHex(serial6.rightJustified(6, QLatin1Char('0')).toLatin1());
+    for (int i = 0; i < 3; ++i)
+        q[4 + i] = s[i];
+    enviar1(comChecksum(q));
+    return true;
+}
+
 QByteArray GuaritaSim::quadroCartao(int receptor, int can, const QString &serial8, int rele)
 {
     QByteArray q(9, '\0');

@@ -85,6 +85,9 @@ public:
                                     const QDateTime &quando);
     static QByteArray quadroCartao(int receptor, int can, const QString &serial8, int rele);
     static QByteArray comChecksum(QByteArray semChecksum);
+    // A remote control pressed at a receiver: in remote mode the module reports its code
+    // (6 hexadecimal digits) on port 1, otherwise it keeps it to itself. true when reported.
+    bool apertarControleRemoto(const QString &serial6);
     // Writes the bytes on port 1 in one write.
     void enviar1(const QByteArray &bytes);
     // A stray partial frame: the start of a reply (00 and its command byte) whose body never
