@@ -53,6 +53,7 @@ DescricaoCadastro TConsulta_F_Distribuicao::descricaoTela()
                  ro("TS_INCLUSAO_DDE", "Data Inc."),    ro("CD_STATUS_DDE", "Status Distr.")};
     d.filtroAtivos = false;
     d.consultarDesabilita = true;
+    d.lotesPor = QStringLiteral("X.ID_CODIGO_DDE");
     return d;
 }
 
@@ -88,8 +89,12 @@ bool TConsulta_F_Distribuicao::carregarDados() { return carregarDistribuicao(0, 
 
 bool TConsulta_F_Distribuicao::carregarDistribuicao(qlonglong pessoa, const QString &status)
 {
-    QString sql = QStringLiteral(
-        "SELECT P.ID_CODIGO_PES, P.NM_PESSOA_PES, T.DS_TIPO_CODIGO_DPT, E.DS_EQUIPAMENTO_EQP, X.ID_CODIGO_DDE, "
+    // The list is read in pages in the order of the distribution key: without a person, the
+    // distribution rows lead the join so that each page is a range of that key, not a sort of
+    // the whole join; a person's few rows are found from the person.
+    QString sql = QStringLiteral("SELECT ") + (pessoa > 0 ? QString() : QStringLiteral("STRAIGHT_JOIN "));
+    sql += QStringLiteral(
+        "P.ID_CODIGO_PES, P.NM_PESSOA_PES, T.DS_TIPO_CODIGO_DPT, E.DS_EQUIPAMENTO_EQP, X.ID_CODIGO_DDE, "
         "X.IC_EXCLUSAO_DDE, X.TS_EXCLUSAO_DDE, X.IC_INCLUSAO_DDE, X.TS_INCLUSAO_DDE, X.CD_STATUS_DDE, X.IC_EM_ROTA_DDE "
         "FROM DISTRIBUICAO_DISP_EQUIP X "
         "JOIN DISPOSITIVOS D ON D.ID_CODIGO_DSP = X.ID_CODIGO_DSP_DDE AND D.CD_STATUS_DSP = \"ATIVO\" "
@@ -109,7 +114,6 @@ bool TConsulta_F_Distribuicao::carregarDistribuicao(qlonglong pessoa, const QStr
         ShowMessage(QStringLiteral("Erro Sql \r") + sql);
         return false;
     }
-    lbQtde()->setText(QString::number(linhas()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The distribution query and the full reload requests, without a monitor on the bus.
 #include "Distribuicao.h"
+#include "ModeloLotes.h"
 #include "ShellFixture.h"
 #include "TelaTeste.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -85,6 +87,17 @@ private slots:
         c->btnCancelar()->click();
         QCOMPARE(c->linhas(), 3);
         QVERIFY(c->btnIncluir()->isEnabled());
+        // Read in pages of one row, then of two: every row once, in key order, whatever the
+        // page boundaries, the count following the rows.
+        auto *modelo = qobject_cast<ModeloLotes *>(c->grade()->model());
+        QVERIFY(modelo);
+        modelo->setPaginas(1, 2);
+        c->btnCancelar()->click();
+        QTRY_VERIFY(modelo->completo());
+        QCOMPARE(c->linhas(), 3);
+        QCOMPARE(c->lbQtde()->text(), QStringLiteral("3"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(c->valor(i, "ID_CODIGO_DDE"), QString::number(i + 1));
         fecharTela(*st, 24);
     }
 
