@@ -37,6 +37,15 @@ struct ColunaCadastro {
     std::function<QString(const QString &)> exibir;
     QString rotulo;            // caption of the detail field; the heading when empty
     bool noCadastro = true;    // has a field in the detail layout's record area
+
+    // A column that is shown and never typed into; without a detail field when noCadastro is false.
+    static ColunaCadastro leitura(const QString &nome, const QString &cabecalho, bool noCadastro = true)
+    {
+        ColunaCadastro c{nome, cabecalho};
+        c.editavel = false;
+        c.noCadastro = noCadastro;
+        return c;
+    }
 };
 
 // A filter field of the consult panel.
@@ -109,6 +118,20 @@ struct DescricaoCadastro {
     QString descricao() const
     {
         return !colunaDescricao.isEmpty() ? colunaDescricao : colunas.isEmpty() ? QString() : colunas.first().nome;
+    }
+
+    // A screen's identity: window tag, rights key, caption, title panel, table and its code.
+    static DescricaoCadastro de(int tag, const QString &botaoMenu, const QString &titulo, const QString &tituloPainel,
+                                const QString &tabela, const QString &codigo)
+    {
+        DescricaoCadastro d;
+        d.tag = tag;
+        d.botaoMenu = botaoMenu;
+        d.titulo = titulo;
+        d.tituloPainel = tituloPainel;
+        d.tabela = tabela;
+        d.codigo = codigo;
+        return d;
     }
 
     // The defaults of the detail layout: Incluir shows only the new row, Cancelar does not

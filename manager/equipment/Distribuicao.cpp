@@ -32,19 +32,13 @@ namespace velmor {
 
 DescricaoCadastro TConsulta_F_Distribuicao::descricaoTela()
 {
-    DescricaoCadastro d;
+    DescricaoCadastro d = DescricaoCadastro::de(24, QStringLiteral("btnDistribuicao"),
+                                                QStringLiteral("Consulta de Dispositivos Pendentes"),
+                                                QStringLiteral("Consulta de Distribuição"),
+                                                QStringLiteral("DISTRIBUICAO_DISP_EQUIP"), QStringLiteral("DDE"));
     d.detalhe();
-    d.tag = 24;
-    d.botaoMenu = QStringLiteral("btnDistribuicao");
-    d.titulo = QStringLiteral("Consulta de Dispositivos Pendentes");
-    d.tituloPainel = QStringLiteral("Consulta de Distribuição");
-    d.tabela = QStringLiteral("DISTRIBUICAO_DISP_EQUIP");
-    d.codigo = QStringLiteral("DDE");
     auto ro = [](const char *c, const char *cab) {
-        ColunaCadastro col{QString::fromLatin1(c), QString::fromUtf8(cab)};
-        col.editavel = false;
-        col.noCadastro = false;
-        return col;
+        return ColunaCadastro::leitura(QString::fromLatin1(c), QString::fromUtf8(cab), false);
     };
     d.colunas = {ro("ID_CODIGO_PES", "Código"),        ro("NM_PESSOA_PES", "Nome Pessoa"),
                  ro("DS_TIPO_CODIGO_DPT", "Eqpto"),     ro("DS_EQUIPAMENTO_EQP", "Local Eqpto"),

@@ -30,15 +30,10 @@ class TstEquipmentDistribuicao : public QObject {
 private slots:
     void initTestCase()
     {
-        Mensagens::startRecording();
         TAtual_F_Equipamentos::temposPadrao().primeiraVigia = 20;
         TAtual_F_Equipamentos::temposPadrao().vigia = 20;
-        st = std::make_unique<ShellStation>(QStringLiteral("equipment_distribuicao"));
-        QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(st->start());
-        VelmorMain::auxUsuario = 5;
-        VelmorMain::auxGrupoUsu = 1;
-        QVERIFY(sql("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString erro = iniciarEstacaoTelas(st, QStringLiteral("equipment_distribuicao"));
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(sql("INSERT INTO PESSOA (ID_CODIGO_PES, NM_PESSOA_PES, CD_STATUS_PES, CD_TIPO_PES) VALUES "
                     "(1, 'ANA', 'ATIVO', 'C'), (2, 'BRUNO', 'ATIVO', 'C'), (3, 'CARLA', 'INATIVO', 'C')"));
         QVERIFY(sql("INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, ID_CODIGO_VEI_DSP, "
