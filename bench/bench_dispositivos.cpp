@@ -1,7 +1,8 @@
 // The credential and distribution screens over 10,000 people, 20 equipment and 200,000
 // distribution rows: the credential screen's unfiltered consult, the pending-list read of one
-// person, and the unfiltered distribution query (its list is shown whole at once, so its first
-// rows and its whole list come together), with the peak memory of the process.
+// person, and the unfiltered distribution query (time until its first rows are shown, time until
+// its whole list has been read, longest wait of the event loop meanwhile), with the peak memory of
+// the process.
 //
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
@@ -10,13 +11,18 @@
 #include "Distribuicao.h"
 #include "LoaderCenario.h"
 #include "Mensagem.h"
+#include "ModeloLotes.h"
 #include "Paths.h"
 #include "ShellFixture.h"
 #include "TCadDispositivos.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTableView>
+#include <QTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -127,9 +133,32 @@ int main(int argc, char *argv[])
     if (!dist)
         return 1;
     QCoreApplication::processEvents();
-    const double abertura = t.nsecsElapsed() / 1e6;
-    std::printf("consulta de distribuição sem filtro: %d linhas; primeiras linhas e lista inteira na tela em %.0f ms\n",
-                dist->linhas(), abertura);
+    const double primeiras = t.nsecsElapsed() / 1e6;
+    const int linhasPrimeiras = dist->linhas();
+    // The rest arrives while the event loop runs; a 10 ms ticker shows how long it ever waited.
+    qint64 ultimo = t.nsecsElapsed(), maiorEspera = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 agora = t.nsecsElapsed();
+        maiorEspera = qMax(maiorEspera, agora - ultimo);
+        ultimo = agora;
+    });
+    ticker.start();
+    auto *modelo = qobject_cast<ModeloLotes *>(dist->grade()->model());
+    if (modelo && !modelo->completo()) {
+        QEventLoop espera;
+        QObject::connect(modelo, &ModeloLotes::lidas, &espera, [&](int, bool fim) {
+            if (fim)
+                espera.quit();
+        });
+        espera.exec();
+    }
+    ticker.stop();
+    const double todas = t.nsecsElapsed() / 1e6;
+    std::printf("consulta de distribuição sem filtro: primeiras %d linhas na tela em %.0f ms; lista inteira (%d linhas, "
+                "Qtde %s) em %.0f ms; maior espera do laço de eventos %.0f ms\n",
+                linhasPrimeiras, primeiras, dist->linhas(), qPrintable(dist->lbQtde()->text()), todas, maiorEspera / 1e6);
     std::printf("memória: pico %ld kB (antes das telas %ld kB)\n", picoKb(), antes);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Funcoes.h"
 #include "Mensagem.h"
+#include "ModeloLotes.h"
 #include "VelmorMain.h"
 
 #include <QApplication>
@@ -167,16 +168,30 @@ void CadastroFrame::montarBotoes()
 
 void CadastroFrame::montarGrade()
 {
-    m_modelo = new ModeloGrade(this);
-    QStringList cab;
-    for (const ColunaCadastro &c : std::as_const(m_desc.colunas))
-        if (c.naGrade)
-            cab << c.cabecalho;
-    m_modelo->setColumnCount(int(cab.size()));
-    m_modelo->setHorizontalHeaderLabels(cab);
     m_grade = new QTableView(this);
     m_grade->setObjectName(QStringLiteral("grdCadastro"));
-    m_grade->setModel(m_modelo);
+    if (!m_desc.lotesPor.isEmpty()) {
+        m_lotes = new ModeloLotes(this);
+        QList<ModeloLotes::Coluna> colunas;
+        for (const ColunaCadastro &c : std::as_const(m_desc.colunas))
+            if (c.naGrade)
+                colunas << ModeloLotes::Coluna{c.nome, c.cabecalho, c.exibir};
+        m_lotes->setColunas(colunas);
+        connect(m_lotes, &ModeloLotes::lidas, this, [this] {
+            if (m_desc.cargaEscreveQtde)
+                escreverQtde();
+        });
+        m_grade->setModel(m_lotes);
+    } else {
+        m_modelo = new ModeloGrade(this);
+        QStringList cab;
+        for (const ColunaCadastro &c : std::as_const(m_desc.colunas))
+            if (c.naGrade)
+                cab << c.cabecalho;
+        m_modelo->setColumnCount(int(cab.size()));
+        m_modelo->setHorizontalHeaderLabels(cab);
+        m_grade->setModel(m_modelo);
+    }
     m_grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grade->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -210,7 +225,7 @@ void CadastroFrame::montarGrade()
         nav->addWidget(b);
         m_navegador << b;
         connect(b, &QPushButton::clicked, this, [this, i] {
-            if (m_visiveis.isEmpty() || m_pendente)
+            if (linhas() == 0 || m_pendente)
                 return;
             const int alvo = i == 0 ? 0 : i == 1 ? qMax(0, m_atual - 1)
                            : i == 2 ? qMin(linhas() - 1, m_atual + 1) : linhas() - 1;
@@ -343,8 +358,12 @@ void CadastroFrame::iniciar()
 
 // ---- Rows --------------------------------------------------------------------------
 
+int CadastroFrame::linhas() const { return m_lotes ? m_lotes->rowCount() : int(m_visiveis.size()); }
+
 QVariantMap CadastroFrame::linha(int i) const
 {
+    if (m_lotes)
+        return m_lotes->linha(i);
     return i >= 0 && i < m_visiveis.size() ? m_linhas.value(m_visiveis.at(i)) : QVariantMap();
 }
 
@@ -355,9 +374,9 @@ QString CadastroFrame::valor(int i, const QString &coluna) const
 
 void CadastroFrame::setLinhaAtual(int linha)
 {
-    if (!m_grade || linha < 0 || linha >= m_visiveis.size())
+    if (!m_grade || linha < 0 || linha >= linhas())
         return;
-    m_grade->setCurrentIndex(m_modelo->index(linha, 0));
+    m_grade->setCurrentIndex(m_grade->model()->index(linha, 0));
 }
 
 QVariantMap CadastroFrame::bufferEdicao() const
@@ -427,6 +446,13 @@ void CadastroFrame::refazerModelo()
 
 bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
 {
+    if (m_lotes) {
+        m_atual = -1;
+        if (!m_lotes->carregar(conexao(), sql, valores, m_desc.lotesPor))
+            return false;
+        setLinhaAtual(0);
+        return true;
+    }
     m_registro.setConexao(conexao());
     QList<QVariantMap> lidas;
     if (!m_registro.ler(sql, valores, &lidas))

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace velmor {
 
+class ModeloLotes;
+
 // A column the operator edits.
 struct ColunaCadastro {
     QString nome;              // column of the table
@@ -35,6 +37,15 @@ struct ColunaCadastro {
     std::function<QString(const QString &)> exibir;
     QString rotulo;            // caption of the detail field; the heading when empty
     bool noCadastro = true;    // has a field in the detail layout's record area
+
+    // A column that is shown and never typed into; without a detail field when noCadastro is false.
+    static ColunaCadastro leitura(const QString &nome, const QString &cabecalho, bool noCadastro = true)
+    {
+        ColunaCadastro c{nome, cabecalho};
+        c.editavel = false;
+        c.noCadastro = noCadastro;
+        return c;
+    }
 };
 
 // A filter field of the consult panel.
@@ -90,6 +101,11 @@ struct DescricaoCadastro {
     bool ordemDaTabela = false;               // loads and consults keep the key's order
     bool temStatus = true;                    // the table has a status column and a creation audit pair
     bool descartarNaFalha = true;             // a failed write drops the row's changes
+    // A read-only list that may be large, read in pages ordered by this unique column as the
+    // statements name it (e.g. "X.ID_CODIGO_DDE"): the first rows are shown at once, the rest
+    // as they arrive, the count growing with them; statements end with a WHERE clause. Empty:
+    // the list is read whole.
+    QString lotesPor;
     QString msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
     QString msgFalhaExclusao = QStringLiteral("Erro ao Excluir Registro.");
@@ -102,6 +118,20 @@ struct DescricaoCadastro {
     QString descricao() const
     {
         return !colunaDescricao.isEmpty() ? colunaDescricao : colunas.isEmpty() ? QString() : colunas.first().nome;
+    }
+
+    // A screen's identity: window tag, rights key, caption, title panel, table and its code.
+    static DescricaoCadastro de(int tag, const QString &botaoMenu, const QString &titulo, const QString &tituloPainel,
+                                const QString &tabela, const QString &codigo)
+    {
+        DescricaoCadastro d;
+        d.tag = tag;
+        d.botaoMenu = botaoMenu;
+        d.titulo = titulo;
+        d.tituloPainel = tituloPainel;
+        d.tabela = tabela;
+        d.codigo = codigo;
+        return d;
     }
 
     // The defaults of the detail layout: Incluir shows only the new row, Cancelar does not
@@ -160,7 +190,7 @@ public:
     QLineEdit *filtro(const QString &coluna) const;
 
     // The shown rows and the current one.
-    int linhas() const { return int(m_visiveis.size()); }
+    int linhas() const;
     int linhaAtual() const { return m_atual; }
     void setLinhaAtual(int linha);
     QVariantMap linha(int i) const;
@@ -284,6 +314,7 @@ private:
     QLabel *m_qtde = nullptr;
     QTableView *m_grade = nullptr;
     QStandardItemModel *m_modelo = nullptr;
+    ModeloLotes *m_lotes = nullptr;     // the grid's model of a list read in batches
     QWidget *m_pnCadastro = nullptr;
     QGridLayout *m_formCadastro = nullptr;
     QMap<QString, QPointer<QWidget>> m_editores;

@@ -32,19 +32,13 @@ namespace velmor {
 
 DescricaoCadastro TConsulta_F_Distribuicao::descricaoTela()
 {
-    DescricaoCadastro d;
+    DescricaoCadastro d = DescricaoCadastro::de(24, QStringLiteral("btnDistribuicao"),
+                                                QStringLiteral("Consulta de Dispositivos Pendentes"),
+                                                QStringLiteral("Consulta de Distribuição"),
+                                                QStringLiteral("DISTRIBUICAO_DISP_EQUIP"), QStringLiteral("DDE"));
     d.detalhe();
-    d.tag = 24;
-    d.botaoMenu = QStringLiteral("btnDistribuicao");
-    d.titulo = QStringLiteral("Consulta de Dispositivos Pendentes");
-    d.tituloPainel = QStringLiteral("Consulta de Distribuição");
-    d.tabela = QStringLiteral("DISTRIBUICAO_DISP_EQUIP");
-    d.codigo = QStringLiteral("DDE");
     auto ro = [](const char *c, const char *cab) {
-        ColunaCadastro col{QString::fromLatin1(c), QString::fromUtf8(cab)};
-        col.editavel = false;
-        col.noCadastro = false;
-        return col;
+        return ColunaCadastro::leitura(QString::fromLatin1(c), QString::fromUtf8(cab), false);
     };
     d.colunas = {ro("ID_CODIGO_PES", "Código"),        ro("NM_PESSOA_PES", "Nome Pessoa"),
                  ro("DS_TIPO_CODIGO_DPT", "Eqpto"),     ro("DS_EQUIPAMENTO_EQP", "Local Eqpto"),
@@ -53,6 +47,7 @@ DescricaoCadastro TConsulta_F_Distribuicao::descricaoTela()
                  ro("TS_INCLUSAO_DDE", "Data Inc."),    ro("CD_STATUS_DDE", "Status Distr.")};
     d.filtroAtivos = false;
     d.consultarDesabilita = true;
+    d.lotesPor = QStringLiteral("X.ID_CODIGO_DDE");
     return d;
 }
 
@@ -88,8 +83,12 @@ bool TConsulta_F_Distribuicao::carregarDados() { return carregarDistribuicao(0, 
 
 bool TConsulta_F_Distribuicao::carregarDistribuicao(qlonglong pessoa, const QString &status)
 {
-    QString sql = QStringLiteral(
-        "SELECT P.ID_CODIGO_PES, P.NM_PESSOA_PES, T.DS_TIPO_CODIGO_DPT, E.DS_EQUIPAMENTO_EQP, X.ID_CODIGO_DDE, "
+    // The list is read in pages in the order of the distribution key: without a person, the
+    // distribution rows lead the join so that each page is a range of that key, not a sort of
+    // the whole join; a person's few rows are found from the person.
+    QString sql = QStringLiteral("SELECT ") + (pessoa > 0 ? QString() : QStringLiteral("STRAIGHT_JOIN "));
+    sql += QStringLiteral(
+        "P.ID_CODIGO_PES, P.NM_PESSOA_PES, T.DS_TIPO_CODIGO_DPT, E.DS_EQUIPAMENTO_EQP, X.ID_CODIGO_DDE, "
         "X.IC_EXCLUSAO_DDE, X.TS_EXCLUSAO_DDE, X.IC_INCLUSAO_DDE, X.TS_INCLUSAO_DDE, X.CD_STATUS_DDE, X.IC_EM_ROTA_DDE "
         "FROM DISTRIBUICAO_DISP_EQUIP X "
         "JOIN DISPOSITIVOS D ON D.ID_CODIGO_DSP = X.ID_CODIGO_DSP_DDE AND D.CD_STATUS_DSP = \"ATIVO\" "
@@ -109,7 +108,6 @@ bool TConsulta_F_Distribuicao::carregarDistribuicao(qlonglong pessoa, const QStr
         ShowMessage(QStringLiteral("Erro Sql \r") + sql);
         return false;
     }
-    lbQtde()->setText(QString::number(linhas()));
     return true;
 }
 

@@ -77,32 +77,20 @@ TCadDispositivos::Tempos &TCadDispositivos::temposPadrao()
 
 DescricaoCadastro TCadDispositivos::descricaoTela()
 {
-    DescricaoCadastro d;
+    DescricaoCadastro d = DescricaoCadastro::de(15, QStringLiteral("btnDispositivos"), QStringLiteral("Cadastro de Dispositivos"),
+                                                QStringLiteral("Pessoa / Dispositivos"), QStringLiteral("DISPOSITIVOS"),
+                                                QStringLiteral("DSP"));
     d.detalhe();
-    d.tag = 15;
-    d.botaoMenu = QStringLiteral("btnDispositivos");
-    d.titulo = QStringLiteral("Cadastro de Dispositivos");
-    d.tituloPainel = QStringLiteral("Pessoa / Dispositivos");
-    d.tabela = QStringLiteral("DISPOSITIVOS");
-    d.codigo = QStringLiteral("DSP");
-    ColunaCadastro id{kId, QStringLiteral("ID Disp")};
-    id.editavel = false;
-    id.noCadastro = false;
-    ColunaCadastro mostrado{QStringLiteral("AUXCODIGO"), QStringLiteral("Codigo")};
-    mostrado.editavel = false;
-    mostrado.noCadastro = false;
-    ColunaCadastro tipo{QStringLiteral("AUXDS_TIPO_CODIGO_DPT"), QStringLiteral("Tipo Dispositivo")};
-    tipo.editavel = false;
+    ColunaCadastro tipo = ColunaCadastro::leitura(QStringLiteral("AUXDS_TIPO_CODIGO_DPT"), QStringLiteral("Tipo Dispositivo"));
     tipo.rotulo = QStringLiteral("Tipo Dispositivo :");
-    ColunaCadastro dist{QStringLiteral("IC_ATUAL_DIST_DSP"), QStringLiteral("Distribuido")};
-    dist.editavel = false;
-    dist.noCadastro = false;
     ColunaCadastro codigo{kCodigo, QStringLiteral("Código Dispositivo :"), 20};
     codigo.naGrade = false;
-    ColunaCadastro placa{QStringLiteral("AUXCD_PLACA_VEI"), QStringLiteral("Placa Veículo :")};
-    placa.editavel = false;
+    ColunaCadastro placa = ColunaCadastro::leitura(QStringLiteral("AUXCD_PLACA_VEI"), QStringLiteral("Placa Veículo :"));
     placa.naGrade = false;
-    d.colunas = {id, mostrado, tipo, dist, codigo, placa};
+    d.colunas = {ColunaCadastro::leitura(kId, QStringLiteral("ID Disp"), false),
+                 ColunaCadastro::leitura(QStringLiteral("AUXCODIGO"), QStringLiteral("Codigo"), false), tipo,
+                 ColunaCadastro::leitura(QStringLiteral("IC_ATUAL_DIST_DSP"), QStringLiteral("Distribuido"), false), codigo,
+                 placa};
     d.colunaDescricao = kCodigo;
     d.cargaInicial = false;
     d.consultarDesabilita = false;

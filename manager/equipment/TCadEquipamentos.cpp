@@ -171,24 +171,15 @@ void escreverWidget(QWidget *w, const QString &v)
 
 DescricaoCadastro TCadEquipamentos::descricaoTela()
 {
-    DescricaoCadastro d;
-    d.tag = 9;
-    d.botaoMenu = QStringLiteral("btnEquipamento");
-    d.titulo = QStringLiteral("Cadastro de Equipamentos");
-    d.tituloPainel = QStringLiteral("EQUIPAMENTOS");
-    d.tabela = QStringLiteral("EQUIPAMENTOS");
-    d.codigo = QStringLiteral("EQP");
+    DescricaoCadastro d = DescricaoCadastro::de(9, QStringLiteral("btnEquipamento"), QStringLiteral("Cadastro de Equipamentos"),
+                                                QStringLiteral("EQUIPAMENTOS"), QStringLiteral("EQUIPAMENTOS"), QStringLiteral("EQP"));
     ColunaCadastro hab{QStringLiteral("IC_HABILITADO_EQP"), QStringLiteral("Hab."), 5,
                        {QStringLiteral("True"), QStringLiteral("False")}};
     ColunaCadastro ds{QStringLiteral("DS_EQUIPAMENTO_EQP"), QStringLiteral("Descrição do Equipamento"), 40};
-    ColunaCadastro tipo{QStringLiteral("AUXDS_TIPO_EQUIPAMENTO_EQT"), QStringLiteral("Tipo Equipamento")};
-    tipo.editavel = false;
     // Address and port are edited on the configuration panel.
-    ColunaCadastro ip{QStringLiteral("CD_IP_EQP"), QStringLiteral("IP ")};
-    ip.editavel = false;
-    ColunaCadastro porta{QStringLiteral("CD_PORTA_EQP"), QStringLiteral("Porta")};
-    porta.editavel = false;
-    d.colunas = {hab, ds, tipo, ip, porta};
+    d.colunas = {hab, ds, ColunaCadastro::leitura(QStringLiteral("AUXDS_TIPO_EQUIPAMENTO_EQT"), QStringLiteral("Tipo Equipamento")),
+                 ColunaCadastro::leitura(QStringLiteral("CD_IP_EQP"), QStringLiteral("IP ")),
+                 ColunaCadastro::leitura(QStringLiteral("CD_PORTA_EQP"), QStringLiteral("Porta"))};
     d.colunaDescricao = QStringLiteral("DS_EQUIPAMENTO_EQP");
     d.filtros = {{QStringLiteral("Descrição :"), QStringLiteral("DS_EQUIPAMENTO_EQP")},
                  {QStringLiteral("Ender. IP :"), QStringLiteral("CD_IP_EQP")}};

@@ -21,16 +21,10 @@ namespace velmor {
 
 DescricaoCadastro TCadRotas::descricaoTela()
 {
-    DescricaoCadastro d;
+    DescricaoCadastro d = DescricaoCadastro::de(10, QStringLiteral("btnRotas"), QStringLiteral("Cadastro de Rotas"),
+                                                QStringLiteral("Rotas"), QStringLiteral("ROTAS"), QStringLiteral("ROT"));
     d.detalhe();
-    d.tag = 10;
-    d.botaoMenu = QStringLiteral("btnRotas");
-    d.titulo = QStringLiteral("Cadastro de Rotas");
-    d.tituloPainel = QStringLiteral("Rotas");
-    d.tabela = QStringLiteral("ROTAS");
-    d.codigo = QStringLiteral("ROT");
-    ColunaCadastro id{QStringLiteral("ID_CODIGO_ROT"), QStringLiteral("ID Grupo :")};
-    id.editavel = false;
+    const ColunaCadastro id = ColunaCadastro::leitura(QStringLiteral("ID_CODIGO_ROT"), QStringLiteral("ID Grupo :"));
     ColunaCadastro ds{QStringLiteral("DS_ROTA_ROT"), QStringLiteral("Descrição :"), 40};
     ColunaCadastro tp{QStringLiteral("TP_ROTA_ROT"), QStringLiteral("Tipo Rota :"), 1,
                       {QString(), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("V")}};
@@ -97,31 +91,27 @@ void TCadRotas::atualizarPaineis()
         "E.ID_CODIGO_EQT_EQP WHERE E.CD_STATUS_EQP = \"ATIVO\" AND T.CD_STATUS_EQT = \"ATIVO\" AND T.IC_EXIBE_ROTA_EQT = \"S\" "
         "AND NOT EXISTS (SELECT 1 FROM EQUIPAMENTO_ROTAS R WHERE R.ID_CODIGO_EQP_EQR = E.ID_CODIGO_EQP AND "
         "R.ID_CODIGO_ROT_EQR = ? AND R.CD_STATUS_EQR = \"ATIVO\") ORDER BY E.DS_EQUIPAMENTO_EQP");
-    SqlQuery q(conexao());
-    if (!q.exec(sqlDisp, {rota.isNull() ? QVariant(0) : rota})) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sqlDisp);
-        return;
-    }
-    while (q.next()) {
-        auto *it = new QListWidgetItem(q.text(1), m_disponiveis);
-        it->setData(Qt::UserRole, q.value(0));
-    }
-    if (m_disponiveis->count())
-        m_disponiveis->setCurrentRow(0);
     const QString sqlSel = QStringLiteral(
         "SELECT R.ID_CODIGO_EQR, COALESCE(E.DS_EQUIPAMENTO_EQP, 'Descrição não Localizada') FROM EQUIPAMENTO_ROTAS R "
         "LEFT JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = R.ID_CODIGO_EQP_EQR WHERE R.ID_CODIGO_ROT_EQR = ? AND "
         "R.CD_STATUS_EQR = \"ATIVO\" ORDER BY R.ID_CODIGO_EQR");
-    if (!q.exec(sqlSel, {rota.isNull() ? QVariant(0) : rota})) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sqlSel);
-        return;
-    }
-    while (q.next()) {
-        auto *it = new QListWidgetItem(q.text(1), m_selecionados);
-        it->setData(Qt::UserRole, q.value(0));
-    }
-    if (m_selecionados->count())
-        m_selecionados->setCurrentRow(0);
+    // Each list: identifier and text of every row of its statement, the first one current.
+    auto encher = [this, &rota](QListWidget *lista, const QString &sql) {
+        SqlQuery q(conexao());
+        if (!q.exec(sql, {rota.isNull() ? QVariant(0) : rota})) {
+            ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+            return false;
+        }
+        while (q.next()) {
+            auto *it = new QListWidgetItem(q.text(1), lista);
+            it->setData(Qt::UserRole, q.value(0));
+        }
+        if (lista->count())
+            lista->setCurrentRow(0);
+        return true;
+    };
+    if (encher(m_disponiveis, sqlDisp))
+        encher(m_selecionados, sqlSel);
 }
 
 void TCadRotas::adicionar()

@@ -24,17 +24,12 @@ namespace velmor {
 
 DescricaoCadastro TCadTipoEquipamentos::descricaoTela()
 {
-    DescricaoCadastro d;
-    d.tag = 17;
-    d.botaoMenu = QStringLiteral("btnTipoEqpto");
-    d.titulo = QStringLiteral("Cadastro de Tipo de Equipamento x Dispositivos");
-    d.tituloPainel = QStringLiteral("Tipos de Equipamentos");
-    d.tabela = QStringLiteral("EQUIPAMENTO_TIPOS");
-    d.codigo = QStringLiteral("EQT");
+    DescricaoCadastro d = DescricaoCadastro::de(17, QStringLiteral("btnTipoEqpto"),
+                                                QStringLiteral("Cadastro de Tipo de Equipamento x Dispositivos"),
+                                                QStringLiteral("Tipos de Equipamentos"), QStringLiteral("EQUIPAMENTO_TIPOS"),
+                                                QStringLiteral("EQT"));
     auto ro = [](const char *c, const char *cab) {
-        ColunaCadastro col{QString::fromLatin1(c), QString::fromUtf8(cab)};
-        col.editavel = false;
-        return col;
+        return ColunaCadastro::leitura(QString::fromLatin1(c), QString::fromUtf8(cab));
     };
     d.colunas = {ro("ID_CODIGO_EQT", "ID"), ro("DS_TIPO_EQUIPAMENTO_EQT", "Descrição"),
                  ro("AUXDS_CONTROLADOR_CTL", "Controlador"), ro("CD_PAINEL_EQUIPAMENTO_EQT", "Painel Configuração :"),
@@ -94,13 +89,10 @@ void TCadTipoEquipamentos::carregarDispositivos()
 
 DescricaoCadastro TCad_F_Tipo_Dispositivo::descricaoTela()
 {
-    DescricaoCadastro d;
-    d.tag = 35;
-    d.botaoMenu = QStringLiteral("btnTipoDispositivo");
-    d.titulo = QStringLiteral("Cadastro Tipo de Dispositivos");
-    d.tituloPainel = QStringLiteral("Tipo de Dispositivos");
-    d.tabela = QStringLiteral("DISPOSITIVO_TIPOS");
-    d.codigo = QStringLiteral("DPT");
+    DescricaoCadastro d = DescricaoCadastro::de(35, QStringLiteral("btnTipoDispositivo"),
+                                                QStringLiteral("Cadastro Tipo de Dispositivos"),
+                                                QStringLiteral("Tipo de Dispositivos"), QStringLiteral("DISPOSITIVO_TIPOS"),
+                                                QStringLiteral("DPT"));
     d.colunas = {{QStringLiteral("DS_TIPO_CODIGO_DPT"), QStringLiteral("Descrição do Tipo de Dispositivo"), 20},
                  {QStringLiteral("CD_STATUS_DPT"), QStringLiteral("Situação"), 10,
                   {QStringLiteral("ATIVO"), QStringLiteral("INATIVO")}},
@@ -126,18 +118,13 @@ TCad_F_Tipo_Dispositivo::TCad_F_Tipo_Dispositivo(QWidget *parent) : CadastroFram
 
 DescricaoCadastro TCad_F_TpEqpto_TpDispos::descricaoTela()
 {
-    DescricaoCadastro d;
-    d.tag = 39;
-    d.botaoMenu = QStringLiteral("btnTpEqpTpDisp");
-    d.titulo = QStringLiteral("Cadastro Tipo de Equipamento X Tipo Dispositivo");
-    d.tituloPainel = QStringLiteral("Tipo de Equipamento X Tipo Dispositivo");
-    d.tabela = QStringLiteral("EQUIPAMENTO_DISPOSITIVO_TIPOS");
-    d.codigo = QStringLiteral("EDT");
+    DescricaoCadastro d = DescricaoCadastro::de(39, QStringLiteral("btnTpEqpTpDisp"),
+                                                QStringLiteral("Cadastro Tipo de Equipamento X Tipo Dispositivo"),
+                                                QStringLiteral("Tipo de Equipamento X Tipo Dispositivo"),
+                                                QStringLiteral("EQUIPAMENTO_DISPOSITIVO_TIPOS"), QStringLiteral("EDT"));
     d.chave = QStringLiteral("ID_CODIGO_EQT_EDT");
     auto ro = [](const char *c, const char *cab) {
-        ColunaCadastro col{QString::fromLatin1(c), QString::fromUtf8(cab)};
-        col.editavel = false;
-        return col;
+        return ColunaCadastro::leitura(QString::fromLatin1(c), QString::fromUtf8(cab));
     };
     d.colunas = {ro("AUXDS_TIPO_EQUIPAMENTO_EQT", "Tipo de Equipamento"), ro("ID_CODIGO_EQT_EDT", "ID"),
                  ro("AUXDS_TIPO_CODIGO_DPT", "Tipo de Dispositivo"), ro("ID_CODIGO_DPT_EDT", "ID")};

@@ -31,13 +31,8 @@ class TstEquipmentCadastro : public QObject {
 private slots:
     void initTestCase()
     {
-        Mensagens::startRecording();
-        st = std::make_unique<ShellStation>(QStringLiteral("equipment_cadastro"));
-        QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(st->start());
-        VelmorMain::auxUsuario = 5;
-        VelmorMain::auxGrupoUsu = 1;
-        QVERIFY(sql("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString erro = iniciarEstacaoTelas(st, QStringLiteral("equipment_cadastro"));
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(sql("INSERT INTO RECEPTORES (ID_CODIGO_RCP, TP_RECEPTOR_RCP, CD_RECEPTOR_RCP) VALUES (1, 'RX1', 1), "
                     "(2, 'RX2', 2)"));
         // A face terminal linked to a turnstile whose device id two rows share, an RTX module,

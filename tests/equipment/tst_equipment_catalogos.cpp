@@ -33,13 +33,8 @@ class TstEquipmentCatalogos : public QObject {
 private slots:
     void initTestCase()
     {
-        Mensagens::startRecording();
-        st = std::make_unique<ShellStation>(QStringLiteral("equipment_catalogos"));
-        QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(st->start());
-        VelmorMain::auxUsuario = 5;
-        VelmorMain::auxGrupoUsu = 1;
-        QVERIFY(sql("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString erro = iniciarEstacaoTelas(st, QStringLiteral("equipment_catalogos"));
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(sql("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS"));
         // A type of an unknown family; a type never put on routes.
         QVERIFY(sql("INSERT INTO EQUIPAMENTO_TIPOS (ID_CODIGO_EQT, ID_CODIGO_CTL_EQT, DS_TIPO_EQUIPAMENTO_EQT, "

@@ -64,7 +64,6 @@ class TstEquipmentDispositivos : public QObject {
 private slots:
     void initTestCase()
     {
-        Mensagens::startRecording();
         TCadDispositivos::Tempos &t = TCadDispositivos::temposPadrao();
         t.antesDoEnvio = 10;
         t.leitura = 10;
@@ -72,12 +71,8 @@ private slots:
         auto l = std::make_unique<LeitorAcionadorSim>();
         leitor = l.get();
         setLeitorAcionador(std::move(l));
-        st = std::make_unique<ShellStation>(QStringLiteral("equipment_dispositivos"));
-        QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(st->start());
-        VelmorMain::auxUsuario = 5;
-        VelmorMain::auxGrupoUsu = 1;
-        QVERIFY(sql("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString erro = iniciarEstacaoTelas(st, QStringLiteral("equipment_dispositivos"));
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(sql("INSERT INTO PESSOA (ID_CODIGO_PES, NM_PESSOA_PES, CD_STATUS_PES, CD_TIPO_PES) VALUES "
                     "(1, 'ANA', 'ATIVO', 'C'), (2, 'BRUNO', 'ATIVO', 'C'), (3, 'VISITA', 'ATIVO', 'V')"));
         // Type rules: 1 takes up to 2 per person, HEXA 6-8 long; 3 ZERO; 6 never given (limit 0).

@@ -1,5 +1,6 @@
 // The distribution query and the full reload requests, without a monitor on the bus.
 #include "Distribuicao.h"
+#include "ModeloLotes.h"
 #include "OnLinePanel.h"
 #include "OnLinePanelWindow.h"
 #include "ShellFixture.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -34,15 +36,10 @@ class TstEquipmentDistribuicao : public QObject {
 private slots:
     void initTestCase()
     {
-        Mensagens::startRecording();
         TAtual_F_Equipamentos::temposPadrao().primeiraVigia = 20;
         TAtual_F_Equipamentos::temposPadrao().vigia = 20;
-        st = std::make_unique<ShellStation>(QStringLiteral("equipment_distribuicao"));
-        QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(st->start());
-        VelmorMain::auxUsuario = 5;
-        VelmorMain::auxGrupoUsu = 1;
-        QVERIFY(sql("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'"));
+        const QString erro = iniciarEstacaoTelas(st, QStringLiteral("equipment_distribuicao"));
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QVERIFY(sql("INSERT INTO PESSOA (ID_CODIGO_PES, NM_PESSOA_PES, CD_STATUS_PES, CD_TIPO_PES) VALUES "
                     "(1, 'ANA', 'ATIVO', 'C'), (2, 'BRUNO', 'ATIVO', 'C'), (3, 'CARLA', 'INATIVO', 'C')"));
         QVERIFY(sql("INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, ID_CODIGO_VEI_DSP, "
@@ -91,6 +88,17 @@ private slots:
         c->btnCancelar()->click();
         QCOMPARE(c->linhas(), 3);
         QVERIFY(c->btnIncluir()->isEnabled());
+        // Read in pages of one row, then of two: every row once, in key order, whatever the
+        // page boundaries, the count following the rows.
+        auto *modelo = qobject_cast<ModeloLotes *>(c->grade()->model());
+        QVERIFY(modelo);
+        modelo->setPaginas(1, 2);
+        c->btnCancelar()->click();
+        QTRY_VERIFY(modelo->completo());
+        QCOMPARE(c->linhas(), 3);
+        QCOMPARE(c->lbQtde()->text(), QStringLiteral("3"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(c->valor(i, "ID_CODIGO_DDE"), QString::number(i + 1));
         fecharTela(*st, 24);
     }
 

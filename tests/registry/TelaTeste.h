@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <memory>
+
 namespace velmor::test {
 
 // A registration screen opened as its menu button does, with a short progress sweep.
@@ -31,6 +33,24 @@ inline bool executarSql(ShellStation &st, const QString &sql)
     if (!ok)
         qWarning() << erro;
     return ok;
+}
+
+// The station of a screen test, started, with messages recorded, operator 5 of group 1 logged
+// in and strict mode off on the fixture's session (fixtures leave NOT NULL columns out).
+// Empty, or what failed.
+inline QString iniciarEstacaoTelas(std::unique_ptr<ShellStation> &st, const QString &nome)
+{
+    Mensagens::startRecording();
+    st = std::make_unique<ShellStation>(nome);
+    if (!st->ok())
+        return st->error();
+    if (!st->start())
+        return QStringLiteral("the station did not start");
+    VelmorMain::auxUsuario = 5;
+    VelmorMain::auxGrupoUsu = 1;
+    if (!executarSql(*st, QStringLiteral("SET SESSION sql_mode = 'NO_ENGINE_SUBSTITUTION'")))
+        return QStringLiteral("sql_mode");
+    return QString();
 }
 
 // The shown row whose column holds the text, -1 when none.
