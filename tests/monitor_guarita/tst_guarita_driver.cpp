@@ -14,6 +14,7 @@
 #include "TestDb.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +62,7 @@ private slots:
     void speedLoadPeloTipo();
     void limpezaDosDesativados();
     void labels();
+    void labelsCedemAoAcesso();
     void listaDeDispositivos();
     void excluirDaLista();
 
@@ -712,6 +714,27 @@ void TstGuaritaDriver::labels()
     QCOMPARE(m_fila->pendentes(), 0);
     QCOMPARE(m_sim->quadros(2, 0x15).size(), escritos);
     QVERIFY(m_db->exec(QStringLiteral("INSERT INTO GUARITA_BLOCOS (CD_BLOCO_GBL, DS_BLOCO_GBL) VALUES ('Z', 'BLOCO Z')")));
+}
+
+void TstGuaritaDriver::labelsCedemAoAcesso()
+{
+    GuaritaTasks::Intervalos iv;
+    iv.pausaLabelsEventoMs = 1500;
+    montar(iv);
+    // A resident's tag during a label reading: the reading's next step waits the longer
+    // pause once, then goes on at its own pace to the end.
+    m_t->receberMensagem(QStringLiteral("{\"json\":\"0009\",\"client\":\"3\"}"));
+    QVERIFY(!m_sim->esperar(2, 0x16, 5).isEmpty());
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(12, 0, 0))));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+    QElapsedTimer desdeOAcesso;
+    desdeOAcesso.start();
+    const int lidos = int(m_sim->quadros(2, 0x16).size());
+    QVERIFY(!m_sim->esperar(2, 0x16, lidos, 5000).isEmpty());
+    QVERIFY2(desdeOAcesso.elapsed() >= 1000, qPrintable(QString::number(desdeOAcesso.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(codigos(m_bus, QStringLiteral("0098")).size(), 1, 30000);
+    QCOMPARE(codigos(m_bus, QStringLiteral("0012")).size(), 10);
 }
 
 void TstGuaritaDriver::listaDeDispositivos()

@@ -365,6 +365,7 @@ void GuaritaTasks::Enviar_Labels_Guarita(const QString &client)
 
 void GuaritaTasks::Enviando_Labels_Guarita()
 {
+    m_tmEnviaLabels.setInterval(m_iv.pausaLabelsMs);
     const int n = ++m_contaLabel;
     if (n >= m_labels.size())
         return;
@@ -374,6 +375,7 @@ void GuaritaTasks::Enviando_Labels_Guarita()
 
 void GuaritaTasks::Recebendo_Labels_Guarita()
 {
+    m_tmRecebeLabels.setInterval(m_iv.pausaLabelsMs);
     adicionar(comandoLerLabel(m_qtRecLabel), 16, cm_Wait, 3);
 }
 
@@ -408,7 +410,7 @@ void GuaritaTasks::labelRecebido(const Bytes &b)
         }
     }
     m_itensLabel << itemLabel(label);
-    m_tmRecebeLabels.start(m_iv.pausaLabelsMs);
+    m_tmRecebeLabels.start();
     m_tmTimeOut.stop();
     Ativa_Thread(QStringLiteral("16"));
 }
@@ -541,7 +543,7 @@ void GuaritaTasks::tratarQuadro2(const QByteArray &bytes)
         fimDeLote(lote);
     } else if (cmd == QLatin1String("15") && n == 3) {
         if (m_contaLabel < kQtdLabels) {
-            m_tmEnviaLabels.start(m_iv.pausaLabelsMs);
+            m_tmEnviaLabels.start();
             TimeOutComando(false, 1);
         } else {
             TimeOutComando(false, 1);

@@ -29,8 +29,10 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Int
       m_limpeza({3, 12}, this, iv.verificacaoLimpezaMs)
 {
     m_lista = {QStringList()};
-    for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
+    for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels}) {
         t->setSingleShot(true);
+        t->setInterval(m_iv.pausaLabelsMs);
+    }
     connect(&m_tmEnviaLabels, &QTimer::timeout, this, &GuaritaTasks::Enviando_Labels_Guarita);
     connect(&m_tmRecebeLabels, &QTimer::timeout, this, &GuaritaTasks::Recebendo_Labels_Guarita);
     connect(&m_limpeza, &drivers::LimpezaDiaria::executar, this,
@@ -545,6 +547,7 @@ void GuaritaTasks::Ler_Labels_Guarita(const QString &client)
     m_itensLabel.clear();
     m_qtRecLabel = 1;
     m_parteLabel = 0;
+    m_tmRecebeLabels.setInterval(m_iv.pausaLabelsMs);
     m_blocoLabel = 0;
     Liga_Desliga_aidWait(true, client);
     adicionar(comandoLerLabel(1), 16, cm_Wait, 3);
@@ -829,6 +832,11 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
         const QString msg = Json_0001(codigo, cr.pessoa, eq.id, cr.id, serial, e.data, e.hora, rele,
                                       QStringLiteral("OK"), QString(), QString());
         emit ultimo0001(msg);
+        // A label transfer in progress gives way to the gate: its next step waits longer,
+        // once, so the module's link is free for the relay that follows.
+        if (m_ocupado)
+            for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
+                t->setInterval(m_iv.pausaLabelsEventoMs);
         if (!repetido) {
             lembrarPedido(eq.id, serial);
             enviarParaRegras(msg);

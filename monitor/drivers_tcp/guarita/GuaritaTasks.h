@@ -48,6 +48,7 @@ public:
         // Seconds of the waits of a credential write and of a device-list reading.
         int registroSeg = 5, atualizacaoDispositivoSeg = 120, processoSeg = 10;
         int pausaLabelsMs = 10;         // between one label's reply and the next label
+        int pausaLabelsEventoMs = 2000; // the next label's pause after a resident's access while busy
         int verificacaoLimpezaMs = 3600000; // the daily clean-up's hourly check
     };
 
