@@ -126,6 +126,13 @@ class TstRegras : public QObject {
             QTest::qWait(300);
         } else
             m_driver->enviar(mensagem);
+        return ateMarca();
+    }
+
+    // Sends a marker event and returns every message the engine sent before its decision: the
+    // engine decides one event at a time, in order, so nothing sent before it is still to come.
+    QStringList ateMarca()
+    {
         const QString serial = QStringLiteral("MARCA%1").arg(++m_marcas);
         // A critique without a CRITICAS row: shown, never recorded.
         m_driver->enviar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), serial,
@@ -195,6 +202,9 @@ private slots:
         regras::IntervalosRegras intervalos;
         intervalos.conexaoMonitorMs = 100;
         intervalos.primeiraDistribuicaoMs = 3600 * 1000;
+        // Events queued behind each other share a batch however slow a loaded machine decides
+        // them: the batch closes when the queue runs dry, not on the clock.
+        intervalos.loteMaxMs = 60000;
         m_nucleo = std::make_unique<NucleoRegras>(m_db->db(), nullptr, intervalos);
         m_nucleo->setEnderecoEscuta(QHostAddress::LocalHost);
         m_nucleo->iniciar();
@@ -867,8 +877,20 @@ private slots:
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 29"));
             fase = 1;
-            // The engine has recorded the first event and waits for credential 29.
-            QThread::msleep(800);
+            // Until the engine has recorded the first event and waits for credential 29: its
+            // update of the credential is running and a row lock is being waited for (the
+            // lock tables themselves need a privilege the programs' user does not have).
+            QDeadlineTimer prazo(20000);
+            while (!prazo.hasExpired()) {
+                q.exec(QStringLiteral(
+                    "SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                    "WHERE VARIABLE_NAME = 'INNODB_ROW_LOCK_CURRENT_WAITS') > 0 AND EXISTS (SELECT 1 FROM "
+                    "information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE() "
+                    "AND INFO LIKE 'UPDATE DISPOSITIVOS SET IC_ULT_SENTIDO_DSP%')"));
+                if (q.next() && q.value(0).toInt() == 1)
+                    break;
+                QThread::msleep(2);
+            }
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 20"));
             q.exec(QStringLiteral("ROLLBACK"));
@@ -881,13 +903,13 @@ private slots:
                               + m1("0", "16", "901", "29", "D2", "1").toUtf8() + "\r\n");
         QVERIFY(QTest::qWaitFor([this] { return registros().size() >= 2 && m_bus->linhas().size() >= 2; }, 15000));
         outro.join();
-        QTest::qWait(200);
+        const QStringList enviadas = ateMarca();
         QCOMPARE(registros(), (QStringList{"P:OK", "P:OK"}));
         QStringList seriais;
-        for (const auto &l : m_bus->linhas())
-            if (chave(l.texto, QStringLiteral("json")) == u"0002")
-                seriais << chave(l.texto, QStringLiteral("evento_serial")) + QLatin1Char(':')
-                               + chave(l.texto, QStringLiteral("cd_critica"));
+        for (const QString &l : enviadas)
+            if (chave(l, QStringLiteral("json")) == u"0002")
+                seriais << chave(l, QStringLiteral("evento_serial")) + QLatin1Char(':')
+                               + chave(l, QStringLiteral("cd_critica"));
         QCOMPARE(seriais, (QStringList{"D1:OK", "D2:OK"}));
         QCOMPARE(valor("SELECT GROUP_CONCAT(IC_NIVEL_ACES1_PES ORDER BY ID_CODIGO_PES) FROM PESSOA "
                        "WHERE ID_CODIGO_PES IN (10, 16)"),
