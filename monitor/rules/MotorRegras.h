@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmor {
 class TdmValidacoes;
@@ -116,7 +117,7 @@ public:
 
 private:
     // Person path of a "0001".
-    void pessoaOnLine(const Evento0001 &e, const Veiculo &vei);
+    void pessoaOnLine(const Evento0001 &e, bool comVeiculo);
     void visitanteOnLine(const Evento0001 &e, const Veiculo &vei, bool porTeclado);
     void excecaoPessoaSemLinha(const Evento0001 &e);
     void cauda(const Evento0001 &e, const Linha &r, const QString &critica, const Veiculo &vei,
@@ -130,6 +131,12 @@ private:
     QString regraRota(const Linha &r);
     QString regraSituacao(const Linha &r);
     QString regraHorario(const Evento0001 &e, const Linha &r);
+    // The schedule check on windows from `janelas` (called with the weekday, Sunday = 1, only
+    // when they are needed).
+    bool dentroDoHorario(const QString &data, const QString &horarioLivre, const QString &hora,
+                         const std::function<Leitura(int)> &janelas);
+    static int diaDaSemana(const QString &data);   // Sunday = 1; 0 for no valid date
+    Veiculo veiculoLido(const Leitura &l);
     QString regraVagas(const Evento0001 &e, const Linha &r, bool &repetida);
     QString regraAntiPassback(const Evento0001 &e, const Linha &r);
 
@@ -158,6 +165,7 @@ private:
     std::function<void(const QString &)> m_listaLogs;
     std::function<bool()> m_temBravas;
     bool m_passagemFalhou = false;   // of the event being decided
+    std::optional<Leitura> m_janelasLidas;   // read with the person's row of the event being decided
 };
 
 // Program name of the engine's log entries.

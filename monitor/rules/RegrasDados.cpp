@@ -3,6 +3,7 @@
 #include "Db.h"
 
 #include <QSqlField>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace velmor::regras {
@@ -84,21 +85,27 @@ Leitura RegrasDados::ler(const QString &sql, const QVariantList &valores)
     return l;
 }
 
+// The active credentials with a code, joined with their active vehicle.
+static const char *kVeiculoDaCredencial =
+    "FROM DISPOSITIVOS DSP "
+    "JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DSP.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
+    "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
+    "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
+    "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
+    "WHERE DSP.CD_DISPOSITIVO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO'";
+
+static const char *kQtCredenciais =
+    "(SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') AS QT_DSP, ";
+
+static const char *kQtVeiculos =
+    "(SELECT COUNT(*) FROM VEICULOS V2 WHERE V2.ID_CODIGO_VEI = VEI.ID_CODIGO_VEI AND V2.CD_STATUS_VEI = 'ATIVO')";
+
 Leitura RegrasDados::veiculoDoDispositivo(const QString &codigo)
 {
-    return ler(QStringLiteral(
-                   "SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
-                   "COR.DS_COR_COR, VEI.DS_VAGA_VEI, "
-                   "(SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') "
-                   "AS QT_DSP, "
-                   "(SELECT COUNT(*) FROM VEICULOS V2 WHERE V2.ID_CODIGO_VEI = VEI.ID_CODIGO_VEI "
-                   "AND V2.CD_STATUS_VEI = 'ATIVO') AS QT_VEI "
-                   "FROM DISPOSITIVOS DSP "
-                   "JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DSP.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
-                   "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
-                   "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
-                   "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
-                   "WHERE DSP.CD_DISPOSITIVO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO'"),
+    return ler(QStringLiteral("SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
+                              "COR.DS_COR_COR, VEI.DS_VAGA_VEI, ")
+                   + QLatin1String(kQtCredenciais) + QLatin1String(kQtVeiculos) + QStringLiteral(" AS QT_VEI ")
+                   + QLatin1String(kVeiculoDaCredencial),
                {Db::text(codigo), Db::text(codigo)});
 }
 
@@ -142,11 +149,11 @@ static const char *kLinkRota =
     "(SELECT MIN(EQR.ID_CODIGO_EQR) FROM EQUIPAMENTO_ROTAS EQR WHERE EQR.ID_CODIGO_ROT_EQR = ROT.ID_CODIGO_ROT "
     "AND EQR.CD_STATUS_EQR = 'ATIVO' AND EQR.ID_CODIGO_EQP_EQR = EQP.ID_CODIGO_EQP) AS ID_CODIGO_EQR, ";
 
-Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
-                                 const QString &rele, bool exigeTipoDispositivo)
+// The person decision row; `complemento` adds columns at the end of the select list and
+// tables before the WHERE.
+static QString sqlLinhaPessoa(const QString &rele, bool exigeTipoDispositivo, const QString &colunasComplemento = {},
+                              const QString &tabelasComplemento = {})
 {
-    if (!leitorValido(rele))
-        return {};
     QString sql = QStringLiteral(
         "SELECT PES.ID_CODIGO_PES AS ID_CODIGO_PV, PES.ID_CODIGO_PES AS ID_CODIGO, PES.NM_PESSOA_PES AS NM_PESSOA, "
         "PES.CD_STATUS_PES AS CD_STATUS, PES.IC_NIVEL_ACES1_PES, PES.IC_NIVEL_ACES2_PES, PES.IC_NIVEL_ACES3_PES, ");
@@ -159,7 +166,7 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
     sql += colunasLeitor(rele, false);
     sql += QStringLiteral(
         "EQT.IC_CATRACA_EQT, EQT.ID_CODIGO_CTL_EQT, %1"
-        "DSP.ID_CODIGO_EQP_DSP, DSP.TS_CTRL_VAGA_DSP, DSP.IC_ULT_SENTIDO_VAGA_DSP "
+        "DSP.ID_CODIGO_EQP_DSP, DSP.TS_CTRL_VAGA_DSP, DSP.IC_ULT_SENTIDO_VAGA_DSP%3 "
         "FROM PESSOA PES "
         "JOIN UNIDADES UNI ON UNI.ID_CODIGO_UNI = PES.ID_CODIGO_UNI_PES AND UNI.CD_STATUS_UNI = 'ATIVO' "
         "JOIN GRUPO_HORARIOS GRH ON GRH.ID_CODIGO_GRH = PES.ID_CODIGO_GRH_PES AND GRH.CD_STATUS_GRH = 'ATIVO' "
@@ -167,14 +174,117 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
         "AND UPPER(EQP.IC_HABILITADO_EQP) = 'TRUE' "
         "JOIN EQUIPAMENTO_TIPOS EQT ON EQT.ID_CODIGO_EQT = EQP.ID_CODIGO_EQT_EQP "
         "JOIN ROTAS ROT ON ROT.ID_CODIGO_ROT = PES.ID_CODIGO_ROT_PES AND ROT.CD_STATUS_ROT = 'ATIVO' "
-        "JOIN DISPOSITIVOS DSP ON DSP.ID_CODIGO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO' %2"
+        "JOIN DISPOSITIVOS DSP ON DSP.ID_CODIGO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO' %2%4"
         "WHERE PES.ID_CODIGO_PES = ?")
                .arg(exigeTipoDispositivo ? QStringLiteral("DPT.IC_ACEITA_PANICO_DPT, ") : QString(),
                     exigeTipoDispositivo
                         ? QStringLiteral("JOIN DISPOSITIVO_TIPOS DPT ON DPT.ID_CODIGO_DPT = DSP.ID_CODIGO_DPT_DSP "
                                          "AND DPT.CD_STATUS_DPT = 'ATIVO' ")
-                        : QString());
-    return lerRegras(sql, {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+                        : QString(),
+                    colunasComplemento, tabelasComplemento);
+    return sql;
+}
+
+Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                                 const QString &rele, bool exigeTipoDispositivo)
+{
+    if (!leitorValido(rele))
+        return {};
+    return lerRegras(sqlLinhaPessoa(rele, exigeTipoDispositivo),
+                     {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+}
+
+namespace {
+
+// The vehicle columns of the complement: the join of veiculoDoDispositivo() folded into one
+// row, its values those of the single row when there is exactly one (QT_LINHAS_VEI).
+const char *const kColunasVeiculo[] = {"ID_CODIGO_VEI", "CD_PLACA_VEI", "DS_FABRICANTE_FBV", "DS_MODELO_MDV",
+                                       "DS_COR_COR",    "DS_VAGA_VEI",  "QT_DSP",            "QT_VEI"};
+
+QSqlRecord registroDeTexto(const QStringList &nomes, const QStringList &valores)
+{
+    QSqlRecord r;
+    for (int i = 0; i < nomes.size(); ++i) {
+        r.append(QSqlField(nomes[i], QMetaType(QMetaType::QString)));
+        r.setValue(i, valores.value(i));
+    }
+    return r;
+}
+
+} // namespace
+
+Leitura RegrasDados::linhaPessoaOnLine(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                                       const QString &rele, const QString &codigoCredencial, int diaSemana,
+                                       Complemento &complemento)
+{
+    complemento = {};
+    if (!leitorValido(rele))
+        return {};
+    // The schedule windows as one text "start|end,start|end,...", read for the weekday bound
+    // (Sunday = 1; no row for any other number).
+    const QString colunas = QStringLiteral(
+        ", VX.QT_LINHAS_VEI, VX.ID_CODIGO_VEI, VX.CD_PLACA_VEI, VX.DS_FABRICANTE_FBV, VX.DS_MODELO_MDV, "
+        "VX.DS_COR_COR, VX.DS_VAGA_VEI, VX.QT_DSP, VX.QT_VEI, "
+        "(SELECT GROUP_CONCAT(CONCAT(COALESCE(TIME_FORMAT(HOR.HR_INICIO_HOR, '%H:%i:%s'), ''), '|', "
+        "COALESCE(TIME_FORMAT(HOR.HR_FIM_HOR, '%H:%i:%s'), '')) SEPARATOR ',') "
+        "FROM GRUPO_HORARIO_EQUIPAMENTOS GHE "
+        "JOIN GRUPO_HORARIO_EQUIPAMENTO_HORARIOS GEH ON GEH.ID_CODIGO_GHE_GEH = GHE.ID_CODIGO_GHE "
+        "AND GEH.CD_STATUS_GEH = 'ATIVO' "
+        "JOIN HORARIOS HOR ON HOR.ID_CODIGO_HOR = GEH.ID_CODIGO_HOR_GEH AND HOR.CD_STATUS_HOR = 'ATIVO' "
+        "WHERE GHE.ID_CODIGO_GRH_GHE = GRH.ID_CODIGO_GRH AND GHE.ID_CODIGO_EQP_GHE = ? "
+        "AND GHE.CD_STATUS_GHE = 'ATIVO' "
+        "AND UPPER(CASE ? WHEN 1 THEN HOR.IC_DOM_HOR WHEN 2 THEN HOR.IC_SEG_HOR WHEN 3 THEN HOR.IC_TER_HOR "
+        "WHEN 4 THEN HOR.IC_QUA_HOR WHEN 5 THEN HOR.IC_QUI_HOR WHEN 6 THEN HOR.IC_SEX_HOR "
+        "WHEN 7 THEN HOR.IC_SAB_HOR END) = 'TRUE') AS JANELAS_HOR");
+    const QString tabelas = QStringLiteral(
+        "CROSS JOIN (SELECT COUNT(*) AS QT_LINHAS_VEI, MIN(VEI.ID_CODIGO_VEI) AS ID_CODIGO_VEI, "
+        "MIN(VEI.CD_PLACA_VEI) AS CD_PLACA_VEI, MIN(FBV.DS_FABRICANTE_FBV) AS DS_FABRICANTE_FBV, "
+        "MIN(MDV.DS_MODELO_MDV) AS DS_MODELO_MDV, MIN(COR.DS_COR_COR) AS DS_COR_COR, "
+        "MIN(VEI.DS_VAGA_VEI) AS DS_VAGA_VEI, ")
+        + QLatin1String(kQtCredenciais) + QStringLiteral("MIN(") + QLatin1String(kQtVeiculos)
+        + QStringLiteral(") AS QT_VEI ") + QLatin1String(kVeiculoDaCredencial) + QStringLiteral(") VX ");
+    Leitura l = ler(sqlLinhaPessoa(rele, true, colunas, tabelas),
+                    {Db::text(idEquip), diaSemana, Db::text(idEquip), Db::text(idDispositivo),
+                     Db::text(codigoCredencial), Db::text(codigoCredencial), Db::text(idPessoa)});
+    if (l.linhas >= 1) {
+        // The complement is the same on every row; the rows keep only the decision's columns.
+        const Linha primeira = l.todas.first();
+        const int decisao = primeira.registro().indexOf(QStringLiteral("QT_LINHAS_VEI"));
+        QStringList nomes, valores;
+        for (const char *c : kColunasVeiculo) {
+            nomes << QLatin1String(c);
+            valores << primeira[c];
+        }
+        complemento.veiculo.sql = complemento.janelas.sql = l.sql;
+        complemento.veiculo.linhas = primeira["QT_LINHAS_VEI"].toInt();
+        if (complemento.veiculo.linhas == 1) {
+            complemento.veiculo.linha = Linha(registroDeTexto(nomes, valores));
+            complemento.veiculo.todas = {complemento.veiculo.linha};
+        }
+        const QString janelas = primeira["JANELAS_HOR"];
+        complemento.janelas.linhas = 0;
+        if (!janelas.isEmpty()) {
+            for (const QString &j : janelas.split(QLatin1Char(','))) {
+                complemento.janelas.todas.append(
+                    Linha(registroDeTexto({QStringLiteral("HR_INICIO_HOR"), QStringLiteral("HR_FIM_HOR")},
+                                          j.split(QLatin1Char('|')))));
+                ++complemento.janelas.linhas;
+            }
+        }
+        if (complemento.janelas.linhas == 1)
+            complemento.janelas.linha = complemento.janelas.todas.first();
+        for (Linha &linha : l.todas) {
+            QSqlRecord so = linha.registro();
+            while (so.count() > decisao)
+                so.remove(decisao);
+            linha = Linha(so);
+        }
+        if (l.linhas == 1)
+            l.linha = l.todas.first();
+    }
+    if (m_aoLerRegras)
+        m_aoLerRegras(l);
+    return l;
 }
 
 Leitura RegrasDados::lerRegras(const QString &sql, const QVariantList &valores)

@@ -64,6 +64,18 @@ public:
     Leitura linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
                         const QString &rele, bool exigeTipoDispositivo);
 
+    // What the decision of an on-line request needs besides the person's row, read in the
+    // same statement: each as the read of its own would have left it.
+    struct Complemento {
+        Leitura veiculo;   // veiculoDoDispositivo() of the credential's code
+        Leitura janelas;   // janelasHorario() of the person's group at the equipment
+    };
+    // The person decision row of an on-line request with its complement: one round trip where
+    // there were three. The row (and what the grid is shown) holds the columns of linhaPessoa().
+    Leitura linhaPessoaOnLine(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                              const QString &rele, const QString &codigoCredencial, int diaSemana,
+                              Complemento &complemento);
+
     enum class Estrada { OnLine0001, Cartao0017, JaDecidido0022 };
     // Visitor decision row of one road: 0001 and 0017 need the visitor type; 0022 does not,
     // and also reads the reader's write-off flag and the equipment's removal flag.

@@ -9,12 +9,14 @@
 #include "MotorRegras.h"
 #include "NewDatabase.h"
 #include "NucleoRegras.h"
+#include "RegrasDados.h"
 #include "RequestQueue.h"
 #include "ServidorRegras.h"
 #include "TestDb.h"
 #include "TestSupport.h"
 #include "VelmorRegra.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -770,6 +772,88 @@ private slots:
         QCOMPARE(m_nucleo->motor().Valida_Horario(grupo, data, livre, QStringLiteral("905"), hora), dentro);
     }
 
+    // The on-line person row reads the credential's vehicle and the schedule windows in its own
+    // statement: the same row, vehicle and windows as the three reads it replaces.
+    void leituraJuntaDaPessoa_data()
+    {
+        QTest::addColumn<QString>("pessoa");
+        QTest::addColumn<QString>("equip");
+        QTest::addColumn<QString>("dispositivo");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("preparo");
+        QTest::addColumn<QStringList>("desfaz");
+        QTest::addColumn<int>("veiculos");   // rows of the vehicle's read
+        QTest::addColumn<int>("janelas");    // rows of the windows' read
+        QTest::newRow("duas janelas na segunda, sem veiculo")
+            << "13" << "905" << "24" << "000024" << kSegunda << QStringList() << QStringList() << 0 << 2;
+        QTest::newRow("uma janela no domingo")
+            << "13" << "905" << "24" << "000024" << kDomingo << QStringList() << QStringList() << 0 << 1;
+        QTest::newRow("veiculo da credencial, grupo sem janela")
+            << "10" << "901" << "28" << "000028" << kSegunda << QStringList() << QStringList() << 1 << 0;
+        QTest::newRow("codigo em duas credenciais ativas")
+            << "10" << "901" << "28" << "000028" << kSegunda
+            << QStringList{"INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, "
+                           "CD_DISPOSITIVO_DSP, CD_STATUS_DSP) VALUES (90, 10, 901, '000028', 'ATIVO')"}
+            << QStringList{"DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = 90"} << 1 << 0;
+        QTest::newRow("veiculo inativo")
+            << "10" << "901" << "28" << "000028" << kSegunda
+            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'INATIVO' WHERE ID_CODIGO_VEI = 901"}
+            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'ATIVO' WHERE ID_CODIGO_VEI = 901"} << 0 << 0;
+        QTest::newRow("codigo desconhecido")
+            << "10" << "901" << "20" << "999999" << kSegunda << QStringList() << QStringList() << 0 << 0;
+    }
+
+    void leituraJuntaDaPessoa()
+    {
+        QFETCH(QString, pessoa);
+        QFETCH(QString, equip);
+        QFETCH(QString, dispositivo);
+        QFETCH(QString, codigo);
+        QFETCH(QString, data);
+        QFETCH(QStringList, preparo);
+        QFETCH(QStringList, desfaz);
+        QFETCH(int, veiculos);
+        QFETCH(int, janelas);
+        executar(preparo);
+        const auto textos = [](const regras::Leitura &l) {
+            QStringList t;
+            for (const regras::Linha &linha : l.todas) {
+                QStringList campos;
+                for (int c = 0; c < linha.registro().count(); ++c) {
+                    const QByteArray nome = linha.registro().fieldName(c).toLatin1();
+                    campos << QString::fromLatin1(nome) + QLatin1Char('=') + linha[nome.constData()];
+                }
+                t << campos.join(QLatin1Char(';'));
+            }
+            t.sort();
+            return t;
+        };
+        regras::RegrasDados d(m_db->db());
+        const int dia = QDate::fromString(data, QStringLiteral("dd/MM/yyyy")).dayOfWeek() % 7 + 1;
+        regras::RegrasDados::Complemento c;
+        const regras::Leitura junta = d.linhaPessoaOnLine(pessoa, equip, dispositivo, QStringLiteral("1"), codigo, dia, c);
+        const regras::Leitura linha = d.linhaPessoa(pessoa, equip, dispositivo, QStringLiteral("1"), true);
+        const regras::Leitura veiculo = d.veiculoDoDispositivo(codigo);
+        QCOMPARE(junta.linhas, 1);
+        QCOMPARE(textos(junta), textos(linha));
+        const regras::Leitura horario = d.janelasHorario(linha.linha["ID_CODIGO_GRH"], equip, dia);
+        executar(desfaz);
+        QCOMPARE(veiculo.linhas, veiculos);
+        QCOMPARE(c.veiculo.linhas, veiculo.linhas);
+        QCOMPARE(textos(c.veiculo), textos(veiculo));
+        QCOMPARE(horario.linhas, janelas);
+        QCOMPARE(c.janelas.linhas, horario.linhas);
+        QStringList esperadas, lidas;
+        for (const regras::Linha &j : horario.todas)
+            esperadas << j["HR_INICIO_HOR"] + QLatin1Char('-') + j["HR_FIM_HOR"];
+        for (const regras::Linha &j : c.janelas.todas)
+            lidas << j["HR_INICIO_HOR"] + QLatin1Char('-') + j["HR_FIM_HOR"];
+        esperadas.sort();
+        lidas.sort();
+        QCOMPARE(lidas, esperadas);
+    }
+
     // ---- Channels ----
     void mensagensJuntasEPartidas()
     {
@@ -1127,6 +1211,9 @@ private slots:
         QTRY_COMPARE(g->rowCount(), 1);
         const int nome = coluna("NM_PESSOA");
         QVERIFY(nome >= 0);
+        // The vehicle and schedule read with the row are not columns of the decision row.
+        QCOMPARE(coluna("JANELAS_HOR"), -1);
+        QCOMPARE(coluna("CD_PLACA_VEI"), -1);
         QCOMPARE(g->item(0, nome)->text(), QStringLiteral("JOAO"));
         w.nucleo().motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
         QTRY_COMPARE(g->rowCount(), 0);
