@@ -219,7 +219,8 @@ void custoPorComando(const QString &origem)
                  regras::RegrasDados::Complemento c;
                  return dados.linhaPessoaOnLine(QString::number(1 + i % kPessoas), QString::number(1 + i % kEquipamentos),
                                                 QString::number(1 + i % kPessoas), QStringLiteral("1"),
-                                                QStringLiteral("%1").arg(1 + i % kPessoas, 8, 10, QLatin1Char('0')), 2, c);
+                                                QStringLiteral("%1").arg(1 + i % kPessoas, 8, 10, QLatin1Char('0')), 2,
+                                                QStringLiteral("10:00:00"), c);
              }},
         };
         std::printf("statement cost through QtSql/ODBC (prepared once, values bound), 2000 runs each:\n");

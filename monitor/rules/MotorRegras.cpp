@@ -151,7 +151,7 @@ void MotorRegras::pessoaOnLine(const Evento0001 &e, bool comVeiculo)
     // One statement reads the person's row, the credential's vehicle and the schedule windows.
     RegrasDados::Complemento comp;
     const Leitura l = m_dados.linhaPessoaOnLine(e.id_pessoa, e.id_equip, e.id_dispositivo, e.rele, e.serial,
-                                                diaDaSemana(e.data), comp);
+                                                diaDaSemana(e.data), e.hora, comp);
     if (l.falhou()) {
         // What the vehicle's read and the row's read logged when each failed on its own.
         if (comVeiculo && !l.sql.isEmpty())
@@ -164,7 +164,7 @@ void MotorRegras::pessoaOnLine(const Evento0001 &e, bool comVeiculo)
         return;
     }
     const Linha &r = l.linha;
-    const Veiculo vei = comVeiculo ? veiculoLido(comp.veiculo) : Veiculo();
+    const Veiculo vei = comVeiculo && !comp.veiculo.vazia() ? veiculoDaLinha(comp.veiculo) : Veiculo();
     listaLogs(QStringLiteral("Validando On Line Tipo pessoa P ") + r["NM_PESSOA"]);
     m_janelasLidas = comp.janelas;
     const QString critica = Validando_Evento_On_line_Pessoa(e, r);
@@ -238,7 +238,8 @@ QString MotorRegras::regraSituacao(const Linha &r)
 QString MotorRegras::regraHorario(const Evento0001 &e, const Linha &r)
 {
     const bool dentro = m_janelasLidas
-        ? dentroDoHorario(e.data, r["IC_HORARIO_LIVRE_EQP"], e.hora, [this](int) { return *m_janelasLidas; })
+        ? dentroDoHorario(e.data, r["IC_HORARIO_LIVRE_EQP"], e.hora,
+                          [this](int, const QTime &) { return *m_janelasLidas; })
         : Valida_Horario(r["ID_CODIGO_GRH"], e.data, r["IC_HORARIO_LIVRE_EQP"], e.id_equip, e.hora);
     return dentro ? QString() : QStringLiteral("FH");
 }
@@ -350,17 +351,16 @@ Veiculo MotorRegras::Lendo_Dispositivo_Pessoa_Veiculo(const QString &codigo)
         logSql(QStringLiteral("fREWr5"), l.sql);
         return {};
     }
-    return veiculoLido(l);
-}
-
-Veiculo MotorRegras::veiculoLido(const Leitura &l)
-{
     // The vehicle counts only when exactly one active credential has the code and exactly one
     // active vehicle is linked to it; credential and vehicle are read in one statement.
-    Veiculo v;
     if (!l.unica() || l.linha["QT_DSP"] != u"1" || l.linha["QT_VEI"] != u"1")
-        return v;
-    const Linha &r = l.linha;
+        return {};
+    return veiculoDaLinha(l.linha);
+}
+
+Veiculo MotorRegras::veiculoDaLinha(const Linha &r)
+{
+    Veiculo v;
     v.id = r["ID_CODIGO_VEI"];
     v.placa = r["CD_PLACA_VEI"];
     v.fabricante = r["DS_FABRICANTE_FBV"];
@@ -855,12 +855,25 @@ int MotorRegras::diaDaSemana(const QString &data)
 bool MotorRegras::Valida_Horario(const QString &grupo, const QString &data, const QString &horarioLivre,
                                  const QString &idEquip, const QString &hora)
 {
-    return dentroDoHorario(data, horarioLivre, hora,
-                           [&](int diaSemana) { return m_dados.janelasHorario(grupo, idEquip, diaSemana); });
+    return dentroDoHorario(data, horarioLivre, hora, [&](int diaSemana, const QTime &instante) {
+        const Leitura l = m_dados.janelasHorario(grupo, idEquip, diaSemana);
+        RegrasDados::JanelasDoDia j;
+        j.linhas = l.linhas;
+        j.sql = l.sql;
+        for (const Linha &w : l.todas) {
+            const QTime inicio = QTime::fromString(w["HR_INICIO_HOR"], QStringLiteral("HH:mm:ss"));
+            const QTime fim = QTime::fromString(w["HR_FIM_HOR"], QStringLiteral("HH:mm:ss"));
+            if (inicio.isValid() && fim.isValid() && inicio <= instante && instante <= fim) {
+                j.contem = true;
+                break;
+            }
+        }
+        return j;
+    });
 }
 
 bool MotorRegras::dentroDoHorario(const QString &data, const QString &horarioLivre, const QString &hora,
-                                  const std::function<Leitura(int)> &janelas)
+                                  const std::function<RegrasDados::JanelasDoDia(int, const QTime &)> &janelas)
 {
     if (horarioLivre == S)
         return true;
@@ -868,8 +881,8 @@ bool MotorRegras::dentroDoHorario(const QString &data, const QString &horarioLiv
     const QTime instante = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
     if (diaSemana == 0 || !instante.isValid())
         return false;
-    const Leitura l = janelas(diaSemana);
-    if (l.falhou()) {
+    const RegrasDados::JanelasDoDia l = janelas(diaSemana, instante);
+    if (l.linhas < 0) {
         logSql(QStringLiteral("GJKUE!"), l.sql, cm_S_2min_Mens);
         return false;
     }
@@ -878,13 +891,7 @@ bool MotorRegras::dentroDoHorario(const QString &data, const QString &horarioLiv
             cm_S_Exibe_Mens, cm_S_2min_Mens);
         return false;
     }
-    for (const Linha &j : l.todas) {
-        const QTime inicio = QTime::fromString(j["HR_INICIO_HOR"], QStringLiteral("HH:mm:ss"));
-        const QTime fim = QTime::fromString(j["HR_FIM_HOR"], QStringLiteral("HH:mm:ss"));
-        if (inicio.isValid() && fim.isValid() && inicio <= instante && instante <= fim)
-            return true;
-    }
-    return false;
+    return l.contem;
 }
 
 // ==== Broadcast ============================================================================

@@ -194,39 +194,17 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
                      {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
 }
 
-namespace {
-
-// The vehicle columns of the complement: the join of veiculoDoDispositivo() folded into one
-// row, its values those of the single row when there is exactly one (QT_LINHAS_VEI).
-const char *const kColunasVeiculo[] = {"ID_CODIGO_VEI", "CD_PLACA_VEI", "DS_FABRICANTE_FBV", "DS_MODELO_MDV",
-                                       "DS_COR_COR",    "DS_VAGA_VEI",  "QT_DSP",            "QT_VEI"};
-
-QSqlRecord registroDeTexto(const QStringList &nomes, const QStringList &valores)
-{
-    QSqlRecord r;
-    for (int i = 0; i < nomes.size(); ++i) {
-        r.append(QSqlField(nomes[i], QMetaType(QMetaType::QString)));
-        r.setValue(i, valores.value(i));
-    }
-    return r;
-}
-
-} // namespace
-
 Leitura RegrasDados::linhaPessoaOnLine(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
                                        const QString &rele, const QString &codigoCredencial, int diaSemana,
-                                       Complemento &complemento)
+                                       const QString &hora, Complemento &complemento)
 {
     complemento = {};
     if (!leitorValido(rele))
         return {};
-    // The schedule windows as one text "start|end,start|end,...", read for the weekday bound
-    // (Sunday = 1; no row for any other number).
-    const QString colunas = QStringLiteral(
-        ", VX.QT_LINHAS_VEI, VX.ID_CODIGO_VEI, VX.CD_PLACA_VEI, VX.DS_FABRICANTE_FBV, VX.DS_MODELO_MDV, "
-        "VX.DS_COR_COR, VX.DS_VAGA_VEI, VX.QT_DSP, VX.QT_VEI, "
-        "(SELECT GROUP_CONCAT(CONCAT(COALESCE(TIME_FORMAT(HOR.HR_INICIO_HOR, '%H:%i:%s'), ''), '|', "
-        "COALESCE(TIME_FORMAT(HOR.HR_FIM_HOR, '%H:%i:%s'), '')) SEPARATOR ',') "
+    // The windows of the person's group at the equipment on the weekday bound (Sunday = 1; none
+    // for any other number), counted, and counted again where they hold the time: times of day
+    // as "hh:nn:ss" order as their texts do.
+    const QString janelasDoDia = QStringLiteral(
         "FROM GRUPO_HORARIO_EQUIPAMENTOS GHE "
         "JOIN GRUPO_HORARIO_EQUIPAMENTO_HORARIOS GEH ON GEH.ID_CODIGO_GHE_GEH = GHE.ID_CODIGO_GHE "
         "AND GEH.CD_STATUS_GEH = 'ATIVO' "
@@ -235,44 +213,35 @@ Leitura RegrasDados::linhaPessoaOnLine(const QString &idPessoa, const QString &i
         "AND GHE.CD_STATUS_GHE = 'ATIVO' "
         "AND UPPER(CASE ? WHEN 1 THEN HOR.IC_DOM_HOR WHEN 2 THEN HOR.IC_SEG_HOR WHEN 3 THEN HOR.IC_TER_HOR "
         "WHEN 4 THEN HOR.IC_QUA_HOR WHEN 5 THEN HOR.IC_QUI_HOR WHEN 6 THEN HOR.IC_SEX_HOR "
-        "WHEN 7 THEN HOR.IC_SAB_HOR END) = 'TRUE') AS JANELAS_HOR");
+        "WHEN 7 THEN HOR.IC_SAB_HOR END) = 'TRUE'");
+    const QString colunas = QStringLiteral(", (SELECT COUNT(*) ") + janelasDoDia
+        + QStringLiteral(") AS QT_JANELAS_HOR, (SELECT COUNT(*) ") + janelasDoDia
+        + QStringLiteral(" AND TIME_FORMAT(HOR.HR_INICIO_HOR, '%H:%i:%s') <= ? "
+                         "AND ? <= TIME_FORMAT(HOR.HR_FIM_HOR, '%H:%i:%s')) AS QT_JANELAS_DENTRO_HOR, "
+                         "VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
+                         "COR.DS_COR_COR, VEI.DS_VAGA_VEI");
+    // The vehicle counts only when exactly one active credential has the code and its vehicle
+    // is active; every join below is on a key, so the row stays one.
     const QString tabelas = QStringLiteral(
-        "CROSS JOIN (SELECT COUNT(*) AS QT_LINHAS_VEI, MIN(VEI.ID_CODIGO_VEI) AS ID_CODIGO_VEI, "
-        "MIN(VEI.CD_PLACA_VEI) AS CD_PLACA_VEI, MIN(FBV.DS_FABRICANTE_FBV) AS DS_FABRICANTE_FBV, "
-        "MIN(MDV.DS_MODELO_MDV) AS DS_MODELO_MDV, MIN(COR.DS_COR_COR) AS DS_COR_COR, "
-        "MIN(VEI.DS_VAGA_VEI) AS DS_VAGA_VEI, ")
-        + QLatin1String(kQtCredenciais) + QStringLiteral("MIN(") + QLatin1String(kQtVeiculos)
-        + QStringLiteral(") AS QT_VEI ") + QLatin1String(kVeiculoDaCredencial) + QStringLiteral(") VX ");
+        "LEFT JOIN DISPOSITIVOS DVC ON DVC.CD_DISPOSITIVO_DSP = ? AND DVC.CD_STATUS_DSP = 'ATIVO' "
+        "AND (SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') = 1 "
+        "LEFT JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DVC.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
+        "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
+        "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
+        "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI ");
     Leitura l = ler(sqlLinhaPessoa(rele, true, colunas, tabelas),
-                    {Db::text(idEquip), diaSemana, Db::text(idEquip), Db::text(idDispositivo),
-                     Db::text(codigoCredencial), Db::text(codigoCredencial), Db::text(idPessoa)});
+                    {Db::text(idEquip), diaSemana, Db::text(idEquip), diaSemana, Db::text(hora), Db::text(hora),
+                     Db::text(idEquip), Db::text(idDispositivo), Db::text(codigoCredencial),
+                     Db::text(codigoCredencial), Db::text(idPessoa)});
     if (l.linhas >= 1) {
         // The complement is the same on every row; the rows keep only the decision's columns.
         const Linha primeira = l.todas.first();
-        const int decisao = primeira.registro().indexOf(QStringLiteral("QT_LINHAS_VEI"));
-        QStringList nomes, valores;
-        for (const char *c : kColunasVeiculo) {
-            nomes << QLatin1String(c);
-            valores << primeira[c];
-        }
-        complemento.veiculo.sql = complemento.janelas.sql = l.sql;
-        complemento.veiculo.linhas = primeira["QT_LINHAS_VEI"].toInt();
-        if (complemento.veiculo.linhas == 1) {
-            complemento.veiculo.linha = Linha(registroDeTexto(nomes, valores));
-            complemento.veiculo.todas = {complemento.veiculo.linha};
-        }
-        const QString janelas = primeira["JANELAS_HOR"];
-        complemento.janelas.linhas = 0;
-        if (!janelas.isEmpty()) {
-            for (const QString &j : janelas.split(QLatin1Char(','))) {
-                complemento.janelas.todas.append(
-                    Linha(registroDeTexto({QStringLiteral("HR_INICIO_HOR"), QStringLiteral("HR_FIM_HOR")},
-                                          j.split(QLatin1Char('|')))));
-                ++complemento.janelas.linhas;
-            }
-        }
-        if (complemento.janelas.linhas == 1)
-            complemento.janelas.linha = complemento.janelas.todas.first();
+        complemento.janelas.sql = l.sql;
+        complemento.janelas.linhas = primeira["QT_JANELAS_HOR"].toInt();
+        complemento.janelas.contem = primeira["QT_JANELAS_DENTRO_HOR"].toInt() > 0;
+        if (!primeira["ID_CODIGO_VEI"].isEmpty())
+            complemento.veiculo = primeira;
+        const int decisao = primeira.registro().indexOf(QStringLiteral("QT_JANELAS_HOR"));
         for (Linha &linha : l.todas) {
             QSqlRecord so = linha.registro();
             while (so.count() > decisao)

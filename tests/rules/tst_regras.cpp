@@ -781,27 +781,34 @@ private slots:
         QTest::addColumn<QString>("dispositivo");
         QTest::addColumn<QString>("codigo");
         QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("hora");
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<QStringList>("desfaz");
-        QTest::addColumn<int>("veiculos");   // rows of the vehicle's read
-        QTest::addColumn<int>("janelas");    // rows of the windows' read
-        QTest::newRow("duas janelas na segunda, sem veiculo")
-            << "13" << "905" << "24" << "000024" << kSegunda << QStringList() << QStringList() << 0 << 2;
-        QTest::newRow("uma janela no domingo")
-            << "13" << "905" << "24" << "000024" << kDomingo << QStringList() << QStringList() << 0 << 1;
+        QTest::addColumn<QString>("placa");  // of the vehicle the decision takes
+        QTest::addColumn<int>("janelas");    // windows of the day
+        QTest::addColumn<bool>("dentro");    // one of them holds the time
+        const QStringList nada;
+        QTest::newRow("duas janelas na segunda, dentro de uma")
+            << "13" << "905" << "24" << "000024" << kSegunda << "10:00:00" << nada << nada << "" << 2 << true;
+        QTest::newRow("fim da janela incluido")
+            << "13" << "905" << "24" << "000024" << kSegunda << "18:00:00" << nada << nada << "" << 2 << true;
+        QTest::newRow("um segundo depois")
+            << "13" << "905" << "24" << "000024" << kSegunda << "18:00:01" << nada << nada << "" << 2 << false;
+        QTest::newRow("uma janela no domingo, fora dela")
+            << "13" << "905" << "24" << "000024" << kDomingo << "10:00:00" << nada << nada << "" << 1 << false;
         QTest::newRow("veiculo da credencial, grupo sem janela")
-            << "10" << "901" << "28" << "000028" << kSegunda << QStringList() << QStringList() << 1 << 0;
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00" << nada << nada << "ABC1234" << 0 << false;
         QTest::newRow("codigo em duas credenciais ativas")
-            << "10" << "901" << "28" << "000028" << kSegunda
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00"
             << QStringList{"INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, "
                            "CD_DISPOSITIVO_DSP, CD_STATUS_DSP) VALUES (90, 10, 901, '000028', 'ATIVO')"}
-            << QStringList{"DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = 90"} << 1 << 0;
+            << QStringList{"DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = 90"} << "" << 0 << false;
         QTest::newRow("veiculo inativo")
-            << "10" << "901" << "28" << "000028" << kSegunda
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00"
             << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'INATIVO' WHERE ID_CODIGO_VEI = 901"}
-            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'ATIVO' WHERE ID_CODIGO_VEI = 901"} << 0 << 0;
+            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'ATIVO' WHERE ID_CODIGO_VEI = 901"} << "" << 0 << false;
         QTest::newRow("codigo desconhecido")
-            << "10" << "901" << "20" << "999999" << kSegunda << QStringList() << QStringList() << 0 << 0;
+            << "10" << "901" << "20" << "999999" << kSegunda << "10:00:00" << nada << nada << "" << 0 << false;
     }
 
     void leituraJuntaDaPessoa()
@@ -811,10 +818,12 @@ private slots:
         QFETCH(QString, dispositivo);
         QFETCH(QString, codigo);
         QFETCH(QString, data);
+        QFETCH(QString, hora);
         QFETCH(QStringList, preparo);
         QFETCH(QStringList, desfaz);
-        QFETCH(int, veiculos);
+        QFETCH(QString, placa);
         QFETCH(int, janelas);
+        QFETCH(bool, dentro);
         executar(preparo);
         const auto textos = [](const regras::Leitura &l) {
             QStringList t;
@@ -826,32 +835,31 @@ private slots:
                 }
                 t << campos.join(QLatin1Char(';'));
             }
-            t.sort();
             return t;
         };
+        const auto campos = [](const regras::Veiculo &v) {
+            return QStringList{v.id, v.placa, v.fabricante, v.modelo, v.cor, v.vaga};
+        };
         regras::RegrasDados d(m_db->db());
+        regras::MotorRegras &motor = m_nucleo->motor();
         const int dia = QDate::fromString(data, QStringLiteral("dd/MM/yyyy")).dayOfWeek() % 7 + 1;
         regras::RegrasDados::Complemento c;
-        const regras::Leitura junta = d.linhaPessoaOnLine(pessoa, equip, dispositivo, QStringLiteral("1"), codigo, dia, c);
+        const regras::Leitura junta =
+            d.linhaPessoaOnLine(pessoa, equip, dispositivo, QStringLiteral("1"), codigo, dia, hora, c);
         const regras::Leitura linha = d.linhaPessoa(pessoa, equip, dispositivo, QStringLiteral("1"), true);
-        const regras::Leitura veiculo = d.veiculoDoDispositivo(codigo);
+        const regras::Veiculo veiculo = motor.Lendo_Dispositivo_Pessoa_Veiculo(codigo);
+        const bool dentroSo =
+            motor.Valida_Horario(linha.linha["ID_CODIGO_GRH"], data, QStringLiteral("N"), equip, hora);
+        executar(desfaz);
         QCOMPARE(junta.linhas, 1);
         QCOMPARE(textos(junta), textos(linha));
-        const regras::Leitura horario = d.janelasHorario(linha.linha["ID_CODIGO_GRH"], equip, dia);
-        executar(desfaz);
-        QCOMPARE(veiculo.linhas, veiculos);
-        QCOMPARE(c.veiculo.linhas, veiculo.linhas);
-        QCOMPARE(textos(c.veiculo), textos(veiculo));
-        QCOMPARE(horario.linhas, janelas);
-        QCOMPARE(c.janelas.linhas, horario.linhas);
-        QStringList esperadas, lidas;
-        for (const regras::Linha &j : horario.todas)
-            esperadas << j["HR_INICIO_HOR"] + QLatin1Char('-') + j["HR_FIM_HOR"];
-        for (const regras::Linha &j : c.janelas.todas)
-            lidas << j["HR_INICIO_HOR"] + QLatin1Char('-') + j["HR_FIM_HOR"];
-        esperadas.sort();
-        lidas.sort();
-        QCOMPARE(lidas, esperadas);
+        // The vehicle and the schedule as the reads of their own give them.
+        QCOMPARE(veiculo.placa, placa);
+        QCOMPARE(campos(c.veiculo.vazia() ? regras::Veiculo() : regras::MotorRegras::veiculoDaLinha(c.veiculo)),
+                 campos(veiculo));
+        QCOMPARE(c.janelas.linhas, janelas);
+        QCOMPARE(c.janelas.contem, dentro);
+        QCOMPARE(dentroSo, dentro);
     }
 
     // ---- Channels ----
