@@ -215,6 +215,13 @@ void custoPorComando(const QString &origem)
             {"credential's vehicle", [&](int i) { return dados.veiculoDoDispositivo(QStringLiteral("%1").arg(1 + i % kPessoas, 8, 10, QLatin1Char('0'))); }},
             {"person decision row", [&](int i) { return dados.linhaPessoa(QString::number(1 + i % kPessoas), QString::number(1 + i % kEquipamentos), QString::number(1 + i % kPessoas), QStringLiteral("1"), true); }},
             {"schedule windows", [&](int i) { return dados.janelasHorario(QStringLiteral("901"), QString::number(1 + i % kEquipamentos), 2); }},
+            {"row+vehicle+schedule", [&](int i) {
+                 regras::RegrasDados::Complemento c;
+                 return dados.linhaPessoaOnLine(QString::number(1 + i % kPessoas), QString::number(1 + i % kEquipamentos),
+                                                QString::number(1 + i % kPessoas), QStringLiteral("1"),
+                                                QStringLiteral("%1").arg(1 + i % kPessoas, 8, 10, QLatin1Char('0')), 2,
+                                                QStringLiteral("10:00:00"), c);
+             }},
         };
         std::printf("statement cost through QtSql/ODBC (prepared once, values bound), 2000 runs each:\n");
         for (const Caso &k : casos) {

@@ -112,7 +112,9 @@ void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
                                   QStringLiteral("ON"), dataHora);
         return;
     }
-    Veiculo vei;
+    // The credential's vehicle is read with the person's row on the person path, on its own
+    // on the visitor path; a code typed on the keypad has none.
+    bool comVeiculo = false;
     bool porTeclado = false;
     if (e.pre_critica == u"TC") {
         const QString visitante = Ler_VISITANTE_Teclado_RG(e.serial);
@@ -130,7 +132,7 @@ void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
                                       QStringLiteral("ON"), dataHora);
             return;
         }
-        vei = Lendo_Dispositivo_Pessoa_Veiculo(e.serial);
+        comVeiculo = true;
     }
     bool numero = false;
     const qlonglong id = e.id_pessoa.toLongLong(&numero);
@@ -139,15 +141,21 @@ void MotorRegras::Validando_Evento_OnLine(const QString &mensagem)
         return;
     }
     if (id < 50000 && e.id_pessoa != u"0")
-        pessoaOnLine(e, vei);
+        pessoaOnLine(e, comVeiculo);
     else
-        visitanteOnLine(e, vei, porTeclado);
+        visitanteOnLine(e, comVeiculo ? Lendo_Dispositivo_Pessoa_Veiculo(e.serial) : Veiculo(), porTeclado);
 }
 
-void MotorRegras::pessoaOnLine(const Evento0001 &e, const Veiculo &vei)
+void MotorRegras::pessoaOnLine(const Evento0001 &e, bool comVeiculo)
 {
-    const Leitura l = m_dados.linhaPessoa(e.id_pessoa, e.id_equip, e.id_dispositivo, e.rele, true);
+    // One statement reads the person's row, the credential's vehicle and the schedule windows.
+    RegrasDados::Complemento comp;
+    const Leitura l = m_dados.linhaPessoaOnLine(e.id_pessoa, e.id_equip, e.id_dispositivo, e.rele, e.serial,
+                                                diaDaSemana(e.data), e.hora, comp);
     if (l.falhou()) {
+        // What the vehicle's read and the row's read logged when each failed on its own.
+        if (comVeiculo && !l.sql.isEmpty())
+            logSql(QStringLiteral("fREWr5"), l.sql);
         logSql(QStringLiteral("FIYhq5"), l.sql);
         return;
     }
@@ -156,8 +164,11 @@ void MotorRegras::pessoaOnLine(const Evento0001 &e, const Veiculo &vei)
         return;
     }
     const Linha &r = l.linha;
+    const Veiculo vei = comVeiculo && !comp.veiculo.vazia() ? veiculoDaLinha(comp.veiculo) : Veiculo();
     listaLogs(QStringLiteral("Validando On Line Tipo pessoa P ") + r["NM_PESSOA"]);
+    m_janelasLidas = comp.janelas;
     const QString critica = Validando_Evento_On_line_Pessoa(e, r);
+    m_janelasLidas.reset();
     cauda(e, r, critica, vei, QStringLiteral("P"), QStringLiteral("0"));
 }
 
@@ -226,9 +237,11 @@ QString MotorRegras::regraSituacao(const Linha &r)
 
 QString MotorRegras::regraHorario(const Evento0001 &e, const Linha &r)
 {
-    return Valida_Horario(r["ID_CODIGO_GRH"], e.data, r["IC_HORARIO_LIVRE_EQP"], e.id_equip, e.hora)
-        ? QString()
-        : QStringLiteral("FH");
+    const bool dentro = m_janelasLidas
+        ? dentroDoHorario(e.data, r["IC_HORARIO_LIVRE_EQP"], e.hora,
+                          [this](int, const QTime &) { return *m_janelasLidas; })
+        : Valida_Horario(r["ID_CODIGO_GRH"], e.data, r["IC_HORARIO_LIVRE_EQP"], e.id_equip, e.hora);
+    return dentro ? QString() : QStringLiteral("FH");
 }
 
 QString MotorRegras::regraVagas(const Evento0001 &e, const Linha &r, bool &repetida)
@@ -333,17 +346,21 @@ void MotorRegras::cauda(const Evento0001 &e, const Linha &r, const QString &crit
 
 Veiculo MotorRegras::Lendo_Dispositivo_Pessoa_Veiculo(const QString &codigo)
 {
-    // The vehicle counts only when exactly one active credential has the code and exactly one
-    // active vehicle is linked to it; credential and vehicle are read in one statement.
-    Veiculo v;
     const Leitura l = m_dados.veiculoDoDispositivo(codigo);
     if (l.falhou()) {
         logSql(QStringLiteral("fREWr5"), l.sql);
-        return v;
+        return {};
     }
+    // The vehicle counts only when exactly one active credential has the code and exactly one
+    // active vehicle is linked to it; credential and vehicle are read in one statement.
     if (!l.unica() || l.linha["QT_DSP"] != u"1" || l.linha["QT_VEI"] != u"1")
-        return v;
-    const Linha &r = l.linha;
+        return {};
+    return veiculoDaLinha(l.linha);
+}
+
+Veiculo MotorRegras::veiculoDaLinha(const Linha &r)
+{
+    Veiculo v;
     v.id = r["ID_CODIGO_VEI"];
     v.placa = r["CD_PLACA_VEI"];
     v.fabricante = r["DS_FABRICANTE_FBV"];
@@ -829,18 +846,43 @@ void MotorRegras::Exibir_Panico_Json36(const QString &mensagem)
 
 // ==== Schedule =============================================================================
 
+int MotorRegras::diaDaSemana(const QString &data)
+{
+    const QDate dia = QDate::fromString(data, QStringLiteral("dd/MM/yyyy"));
+    return dia.isValid() ? dia.dayOfWeek() % 7 + 1 : 0; // Sunday = 1
+}
+
 bool MotorRegras::Valida_Horario(const QString &grupo, const QString &data, const QString &horarioLivre,
                                  const QString &idEquip, const QString &hora)
 {
+    return dentroDoHorario(data, horarioLivre, hora, [&](int diaSemana, const QTime &instante) {
+        const Leitura l = m_dados.janelasHorario(grupo, idEquip, diaSemana);
+        RegrasDados::JanelasDoDia j;
+        j.linhas = l.linhas;
+        j.sql = l.sql;
+        for (const Linha &w : l.todas) {
+            const QTime inicio = QTime::fromString(w["HR_INICIO_HOR"], QStringLiteral("HH:mm:ss"));
+            const QTime fim = QTime::fromString(w["HR_FIM_HOR"], QStringLiteral("HH:mm:ss"));
+            if (inicio.isValid() && fim.isValid() && inicio <= instante && instante <= fim) {
+                j.contem = true;
+                break;
+            }
+        }
+        return j;
+    });
+}
+
+bool MotorRegras::dentroDoHorario(const QString &data, const QString &horarioLivre, const QString &hora,
+                                  const std::function<RegrasDados::JanelasDoDia(int, const QTime &)> &janelas)
+{
     if (horarioLivre == S)
         return true;
-    const QDate dia = QDate::fromString(data, QStringLiteral("dd/MM/yyyy"));
+    const int diaSemana = diaDaSemana(data);
     const QTime instante = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
-    if (!dia.isValid() || !instante.isValid())
+    if (diaSemana == 0 || !instante.isValid())
         return false;
-    const int diaSemana = dia.dayOfWeek() % 7 + 1; // Sunday = 1
-    const Leitura l = m_dados.janelasHorario(grupo, idEquip, diaSemana);
-    if (l.falhou()) {
+    const RegrasDados::JanelasDoDia l = janelas(diaSemana, instante);
+    if (l.linhas < 0) {
         logSql(QStringLiteral("GJKUE!"), l.sql, cm_S_2min_Mens);
         return false;
     }
@@ -849,13 +891,7 @@ bool MotorRegras::Valida_Horario(const QString &grupo, const QString &data, cons
             cm_S_Exibe_Mens, cm_S_2min_Mens);
         return false;
     }
-    for (const Linha &j : l.todas) {
-        const QTime inicio = QTime::fromString(j["HR_INICIO_HOR"], QStringLiteral("HH:mm:ss"));
-        const QTime fim = QTime::fromString(j["HR_FIM_HOR"], QStringLiteral("HH:mm:ss"));
-        if (inicio.isValid() && fim.isValid() && inicio <= instante && instante <= fim)
-            return true;
-    }
-    return false;
+    return l.contem;
 }
 
 // ==== Broadcast ============================================================================

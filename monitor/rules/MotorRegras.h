@@ -5,9 +5,11 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmor {
 class TdmValidacoes;
@@ -56,6 +58,8 @@ public:
     void Validando_Evento_OnLine(const QString &mensagem);
     QString Validando_Evento_On_line_Pessoa(const Evento0001 &e, const Linha &r);
     Veiculo Lendo_Dispositivo_Pessoa_Veiculo(const QString &codigo);
+    // The vehicle's columns of a row (plate, maker, model, colour, parking space).
+    static Veiculo veiculoDaLinha(const Linha &r);
 
     // ---- Visitors ----
     void Validar_Visitante(const QString &mensagem);
@@ -116,7 +120,7 @@ public:
 
 private:
     // Person path of a "0001".
-    void pessoaOnLine(const Evento0001 &e, const Veiculo &vei);
+    void pessoaOnLine(const Evento0001 &e, bool comVeiculo);
     void visitanteOnLine(const Evento0001 &e, const Veiculo &vei, bool porTeclado);
     void excecaoPessoaSemLinha(const Evento0001 &e);
     void cauda(const Evento0001 &e, const Linha &r, const QString &critica, const Veiculo &vei,
@@ -130,6 +134,12 @@ private:
     QString regraRota(const Linha &r);
     QString regraSituacao(const Linha &r);
     QString regraHorario(const Evento0001 &e, const Linha &r);
+    // The schedule check on the windows `janelas` gives (called with the weekday, Sunday = 1,
+    // and the time, only when they are needed).
+    bool dentroDoHorario(const QString &data, const QString &horarioLivre, const QString &hora,
+                         const std::function<RegrasDados::JanelasDoDia(int, const QTime &)> &janelas);
+    static int diaDaSemana(const QString &data);   // Sunday = 1; 0 for no valid date
+
     QString regraVagas(const Evento0001 &e, const Linha &r, bool &repetida);
     QString regraAntiPassback(const Evento0001 &e, const Linha &r);
 
@@ -158,6 +168,7 @@ private:
     std::function<void(const QString &)> m_listaLogs;
     std::function<bool()> m_temBravas;
     bool m_passagemFalhou = false;   // of the event being decided
+    std::optional<RegrasDados::JanelasDoDia> m_janelasLidas;   // read with the person's row of the event being decided
 };
 
 // Program name of the engine's log entries.

@@ -3,6 +3,7 @@
 #include "Db.h"
 
 #include <QSqlField>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace velmor::regras {
@@ -84,21 +85,27 @@ Leitura RegrasDados::ler(const QString &sql, const QVariantList &valores)
     return l;
 }
 
+// The active credentials with a code, joined with their active vehicle.
+static const char *kVeiculoDaCredencial =
+    "FROM DISPOSITIVOS DSP "
+    "JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DSP.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
+    "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
+    "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
+    "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
+    "WHERE DSP.CD_DISPOSITIVO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO'";
+
+static const char *kQtCredenciais =
+    "(SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') AS QT_DSP, ";
+
+static const char *kQtVeiculos =
+    "(SELECT COUNT(*) FROM VEICULOS V2 WHERE V2.ID_CODIGO_VEI = VEI.ID_CODIGO_VEI AND V2.CD_STATUS_VEI = 'ATIVO')";
+
 Leitura RegrasDados::veiculoDoDispositivo(const QString &codigo)
 {
-    return ler(QStringLiteral(
-                   "SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
-                   "COR.DS_COR_COR, VEI.DS_VAGA_VEI, "
-                   "(SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') "
-                   "AS QT_DSP, "
-                   "(SELECT COUNT(*) FROM VEICULOS V2 WHERE V2.ID_CODIGO_VEI = VEI.ID_CODIGO_VEI "
-                   "AND V2.CD_STATUS_VEI = 'ATIVO') AS QT_VEI "
-                   "FROM DISPOSITIVOS DSP "
-                   "JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DSP.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
-                   "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
-                   "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
-                   "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI "
-                   "WHERE DSP.CD_DISPOSITIVO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO'"),
+    return ler(QStringLiteral("SELECT VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
+                              "COR.DS_COR_COR, VEI.DS_VAGA_VEI, ")
+                   + QLatin1String(kQtCredenciais) + QLatin1String(kQtVeiculos) + QStringLiteral(" AS QT_VEI ")
+                   + QLatin1String(kVeiculoDaCredencial),
                {Db::text(codigo), Db::text(codigo)});
 }
 
@@ -142,11 +149,11 @@ static const char *kLinkRota =
     "(SELECT MIN(EQR.ID_CODIGO_EQR) FROM EQUIPAMENTO_ROTAS EQR WHERE EQR.ID_CODIGO_ROT_EQR = ROT.ID_CODIGO_ROT "
     "AND EQR.CD_STATUS_EQR = 'ATIVO' AND EQR.ID_CODIGO_EQP_EQR = EQP.ID_CODIGO_EQP) AS ID_CODIGO_EQR, ";
 
-Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
-                                 const QString &rele, bool exigeTipoDispositivo)
+// The person decision row; `complemento` adds columns at the end of the select list and
+// tables before the WHERE.
+static QString sqlLinhaPessoa(const QString &rele, bool exigeTipoDispositivo, const QString &colunasComplemento = {},
+                              const QString &tabelasComplemento = {})
 {
-    if (!leitorValido(rele))
-        return {};
     QString sql = QStringLiteral(
         "SELECT PES.ID_CODIGO_PES AS ID_CODIGO_PV, PES.ID_CODIGO_PES AS ID_CODIGO, PES.NM_PESSOA_PES AS NM_PESSOA, "
         "PES.CD_STATUS_PES AS CD_STATUS, PES.IC_NIVEL_ACES1_PES, PES.IC_NIVEL_ACES2_PES, PES.IC_NIVEL_ACES3_PES, ");
@@ -159,7 +166,7 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
     sql += colunasLeitor(rele, false);
     sql += QStringLiteral(
         "EQT.IC_CATRACA_EQT, EQT.ID_CODIGO_CTL_EQT, %1"
-        "DSP.ID_CODIGO_EQP_DSP, DSP.TS_CTRL_VAGA_DSP, DSP.IC_ULT_SENTIDO_VAGA_DSP "
+        "DSP.ID_CODIGO_EQP_DSP, DSP.TS_CTRL_VAGA_DSP, DSP.IC_ULT_SENTIDO_VAGA_DSP%3 "
         "FROM PESSOA PES "
         "JOIN UNIDADES UNI ON UNI.ID_CODIGO_UNI = PES.ID_CODIGO_UNI_PES AND UNI.CD_STATUS_UNI = 'ATIVO' "
         "JOIN GRUPO_HORARIOS GRH ON GRH.ID_CODIGO_GRH = PES.ID_CODIGO_GRH_PES AND GRH.CD_STATUS_GRH = 'ATIVO' "
@@ -167,14 +174,86 @@ Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip
         "AND UPPER(EQP.IC_HABILITADO_EQP) = 'TRUE' "
         "JOIN EQUIPAMENTO_TIPOS EQT ON EQT.ID_CODIGO_EQT = EQP.ID_CODIGO_EQT_EQP "
         "JOIN ROTAS ROT ON ROT.ID_CODIGO_ROT = PES.ID_CODIGO_ROT_PES AND ROT.CD_STATUS_ROT = 'ATIVO' "
-        "JOIN DISPOSITIVOS DSP ON DSP.ID_CODIGO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO' %2"
+        "JOIN DISPOSITIVOS DSP ON DSP.ID_CODIGO_DSP = ? AND DSP.CD_STATUS_DSP = 'ATIVO' %2%4"
         "WHERE PES.ID_CODIGO_PES = ?")
                .arg(exigeTipoDispositivo ? QStringLiteral("DPT.IC_ACEITA_PANICO_DPT, ") : QString(),
                     exigeTipoDispositivo
                         ? QStringLiteral("JOIN DISPOSITIVO_TIPOS DPT ON DPT.ID_CODIGO_DPT = DSP.ID_CODIGO_DPT_DSP "
                                          "AND DPT.CD_STATUS_DPT = 'ATIVO' ")
-                        : QString());
-    return lerRegras(sql, {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+                        : QString(),
+                    colunasComplemento, tabelasComplemento);
+    return sql;
+}
+
+Leitura RegrasDados::linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                                 const QString &rele, bool exigeTipoDispositivo)
+{
+    if (!leitorValido(rele))
+        return {};
+    return lerRegras(sqlLinhaPessoa(rele, exigeTipoDispositivo),
+                     {Db::text(idEquip), Db::text(idDispositivo), Db::text(idPessoa)});
+}
+
+Leitura RegrasDados::linhaPessoaOnLine(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                                       const QString &rele, const QString &codigoCredencial, int diaSemana,
+                                       const QString &hora, Complemento &complemento)
+{
+    complemento = {};
+    if (!leitorValido(rele))
+        return {};
+    // The windows of the person's group at the equipment on the weekday bound (Sunday = 1; none
+    // for any other number), counted, and counted again where they hold the time: times of day
+    // as "hh:nn:ss" order as their texts do.
+    const QString janelasDoDia = QStringLiteral(
+        "FROM GRUPO_HORARIO_EQUIPAMENTOS GHE "
+        "JOIN GRUPO_HORARIO_EQUIPAMENTO_HORARIOS GEH ON GEH.ID_CODIGO_GHE_GEH = GHE.ID_CODIGO_GHE "
+        "AND GEH.CD_STATUS_GEH = 'ATIVO' "
+        "JOIN HORARIOS HOR ON HOR.ID_CODIGO_HOR = GEH.ID_CODIGO_HOR_GEH AND HOR.CD_STATUS_HOR = 'ATIVO' "
+        "WHERE GHE.ID_CODIGO_GRH_GHE = GRH.ID_CODIGO_GRH AND GHE.ID_CODIGO_EQP_GHE = ? "
+        "AND GHE.CD_STATUS_GHE = 'ATIVO' "
+        "AND UPPER(CASE ? WHEN 1 THEN HOR.IC_DOM_HOR WHEN 2 THEN HOR.IC_SEG_HOR WHEN 3 THEN HOR.IC_TER_HOR "
+        "WHEN 4 THEN HOR.IC_QUA_HOR WHEN 5 THEN HOR.IC_QUI_HOR WHEN 6 THEN HOR.IC_SEX_HOR "
+        "WHEN 7 THEN HOR.IC_SAB_HOR END) = 'TRUE'");
+    const QString colunas = QStringLiteral(", (SELECT COUNT(*) ") + janelasDoDia
+        + QStringLiteral(") AS QT_JANELAS_HOR, (SELECT COUNT(*) ") + janelasDoDia
+        + QStringLiteral(" AND TIME_FORMAT(HOR.HR_INICIO_HOR, '%H:%i:%s') <= ? "
+                         "AND ? <= TIME_FORMAT(HOR.HR_FIM_HOR, '%H:%i:%s')) AS QT_JANELAS_DENTRO_HOR, "
+                         "VEI.ID_CODIGO_VEI, VEI.CD_PLACA_VEI, FBV.DS_FABRICANTE_FBV, MDV.DS_MODELO_MDV, "
+                         "COR.DS_COR_COR, VEI.DS_VAGA_VEI");
+    // The vehicle counts only when exactly one active credential has the code and its vehicle
+    // is active; every join below is on a key, so the row stays one.
+    const QString tabelas = QStringLiteral(
+        "LEFT JOIN DISPOSITIVOS DVC ON DVC.CD_DISPOSITIVO_DSP = ? AND DVC.CD_STATUS_DSP = 'ATIVO' "
+        "AND (SELECT COUNT(*) FROM DISPOSITIVOS D2 WHERE D2.CD_DISPOSITIVO_DSP = ? AND D2.CD_STATUS_DSP = 'ATIVO') = 1 "
+        "LEFT JOIN VEICULOS VEI ON VEI.ID_CODIGO_VEI = DVC.ID_CODIGO_VEI_DSP AND VEI.CD_STATUS_VEI = 'ATIVO' "
+        "LEFT JOIN FABRICANTES_VEIC FBV ON FBV.ID_CODIGO_FBV = VEI.ID_CODIGO_FBV_VEI "
+        "LEFT JOIN CORES COR ON COR.ID_CODIGO_COR = VEI.ID_CODIGO_COR_VEI "
+        "LEFT JOIN MODELOS_VEIC MDV ON MDV.ID_CODIGO_MDV = VEI.ID_CODIGO_MDV_VEI ");
+    Leitura l = ler(sqlLinhaPessoa(rele, true, colunas, tabelas),
+                    {Db::text(idEquip), diaSemana, Db::text(idEquip), diaSemana, Db::text(hora), Db::text(hora),
+                     Db::text(idEquip), Db::text(idDispositivo), Db::text(codigoCredencial),
+                     Db::text(codigoCredencial), Db::text(idPessoa)});
+    if (l.linhas >= 1) {
+        // The complement is the same on every row; the rows keep only the decision's columns.
+        const Linha primeira = l.todas.first();
+        complemento.janelas.sql = l.sql;
+        complemento.janelas.linhas = primeira["QT_JANELAS_HOR"].toInt();
+        complemento.janelas.contem = primeira["QT_JANELAS_DENTRO_HOR"].toInt() > 0;
+        if (!primeira["ID_CODIGO_VEI"].isEmpty())
+            complemento.veiculo = primeira;
+        const int decisao = primeira.registro().indexOf(QStringLiteral("QT_JANELAS_HOR"));
+        for (Linha &linha : l.todas) {
+            QSqlRecord so = linha.registro();
+            while (so.count() > decisao)
+                so.remove(decisao);
+            linha = Linha(so);
+        }
+        if (l.linhas == 1)
+            l.linha = l.todas.first();
+    }
+    if (m_aoLerRegras)
+        m_aoLerRegras(l);
+    return l;
 }
 
 Leitura RegrasDados::lerRegras(const QString &sql, const QVariantList &valores)

@@ -64,6 +64,27 @@ public:
     Leitura linhaPessoa(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
                         const QString &rele, bool exigeTipoDispositivo);
 
+    // The schedule windows of a group at an equipment on one weekday, as the schedule check
+    // uses them: how many (-1: the read failed, with its statement) and whether one of them
+    // holds the time, bounds included.
+    struct JanelasDoDia {
+        int linhas = -1;
+        bool contem = false;
+        QString sql;
+    };
+    // What the decision of an on-line request needs besides the person's row, read in the
+    // same statement.
+    struct Complemento {
+        Linha veiculo;          // the credential's vehicle as the decision takes it; empty for none
+        JanelasDoDia janelas;   // the person's group at the equipment, on the weekday and time given
+    };
+    // The person decision row of an on-line request with its complement: one round trip where
+    // there were three. The row (and what the grid is shown) holds the columns of linhaPessoa().
+    // `hora` is "hh:nn:ss".
+    Leitura linhaPessoaOnLine(const QString &idPessoa, const QString &idEquip, const QString &idDispositivo,
+                              const QString &rele, const QString &codigoCredencial, int diaSemana,
+                              const QString &hora, Complemento &complemento);
+
     enum class Estrada { OnLine0001, Cartao0017, JaDecidido0022 };
     // Visitor decision row of one road: 0001 and 0017 need the visitor type; 0022 does not,
     // and also reads the reader's write-off flag and the equipment's removal flag.

@@ -9,12 +9,14 @@
 #include "MotorRegras.h"
 #include "NewDatabase.h"
 #include "NucleoRegras.h"
+#include "RegrasDados.h"
 #include "RequestQueue.h"
 #include "ServidorRegras.h"
 #include "TestDb.h"
 #include "TestSupport.h"
 #include "VelmorRegra.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -126,6 +128,13 @@ class TstRegras : public QObject {
             QTest::qWait(300);
         } else
             m_driver->enviar(mensagem);
+        return ateMarca();
+    }
+
+    // Sends a marker event and returns every message the engine sent before its decision: the
+    // engine decides one event at a time, in order, so nothing sent before it is still to come.
+    QStringList ateMarca()
+    {
         const QString serial = QStringLiteral("MARCA%1").arg(++m_marcas);
         // A critique without a CRITICAS row: shown, never recorded.
         m_driver->enviar(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), serial,
@@ -195,6 +204,9 @@ private slots:
         regras::IntervalosRegras intervalos;
         intervalos.conexaoMonitorMs = 100;
         intervalos.primeiraDistribuicaoMs = 3600 * 1000;
+        // Events queued behind each other share a batch however slow a loaded machine decides
+        // them: the batch closes when the queue runs dry, not on the clock.
+        intervalos.loteMaxMs = 60000;
         m_nucleo = std::make_unique<NucleoRegras>(m_db->db(), nullptr, intervalos);
         m_nucleo->setEnderecoEscuta(QHostAddress::LocalHost);
         m_nucleo->iniciar();
@@ -760,6 +772,96 @@ private slots:
         QCOMPARE(m_nucleo->motor().Valida_Horario(grupo, data, livre, QStringLiteral("905"), hora), dentro);
     }
 
+    // The on-line person row reads the credential's vehicle and the schedule windows in its own
+    // statement: the same row, vehicle and windows as the three reads it replaces.
+    void leituraJuntaDaPessoa_data()
+    {
+        QTest::addColumn<QString>("pessoa");
+        QTest::addColumn<QString>("equip");
+        QTest::addColumn<QString>("dispositivo");
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QStringList>("preparo");
+        QTest::addColumn<QStringList>("desfaz");
+        QTest::addColumn<QString>("placa");  // of the vehicle the decision takes
+        QTest::addColumn<int>("janelas");    // windows of the day
+        QTest::addColumn<bool>("dentro");    // one of them holds the time
+        const QStringList nada;
+        QTest::newRow("duas janelas na segunda, dentro de uma")
+            << "13" << "905" << "24" << "000024" << kSegunda << "10:00:00" << nada << nada << "" << 2 << true;
+        QTest::newRow("fim da janela incluido")
+            << "13" << "905" << "24" << "000024" << kSegunda << "18:00:00" << nada << nada << "" << 2 << true;
+        QTest::newRow("um segundo depois")
+            << "13" << "905" << "24" << "000024" << kSegunda << "18:00:01" << nada << nada << "" << 2 << false;
+        QTest::newRow("uma janela no domingo, fora dela")
+            << "13" << "905" << "24" << "000024" << kDomingo << "10:00:00" << nada << nada << "" << 1 << false;
+        QTest::newRow("veiculo da credencial, grupo sem janela")
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00" << nada << nada << "ABC1234" << 0 << false;
+        QTest::newRow("codigo em duas credenciais ativas")
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00"
+            << QStringList{"INSERT INTO DISPOSITIVOS (ID_CODIGO_DSP, ID_CODIGO_PES_DSP, ID_CODIGO_DPT_DSP, "
+                           "CD_DISPOSITIVO_DSP, CD_STATUS_DSP) VALUES (90, 10, 901, '000028', 'ATIVO')"}
+            << QStringList{"DELETE FROM DISPOSITIVOS WHERE ID_CODIGO_DSP = 90"} << "" << 0 << false;
+        QTest::newRow("veiculo inativo")
+            << "10" << "901" << "28" << "000028" << kSegunda << "10:00:00"
+            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'INATIVO' WHERE ID_CODIGO_VEI = 901"}
+            << QStringList{"UPDATE VEICULOS SET CD_STATUS_VEI = 'ATIVO' WHERE ID_CODIGO_VEI = 901"} << "" << 0 << false;
+        QTest::newRow("codigo desconhecido")
+            << "10" << "901" << "20" << "999999" << kSegunda << "10:00:00" << nada << nada << "" << 0 << false;
+    }
+
+    void leituraJuntaDaPessoa()
+    {
+        QFETCH(QString, pessoa);
+        QFETCH(QString, equip);
+        QFETCH(QString, dispositivo);
+        QFETCH(QString, codigo);
+        QFETCH(QString, data);
+        QFETCH(QString, hora);
+        QFETCH(QStringList, preparo);
+        QFETCH(QStringList, desfaz);
+        QFETCH(QString, placa);
+        QFETCH(int, janelas);
+        QFETCH(bool, dentro);
+        executar(preparo);
+        const auto textos = [](const regras::Leitura &l) {
+            QStringList t;
+            for (const regras::Linha &linha : l.todas) {
+                QStringList campos;
+                for (int c = 0; c < linha.registro().count(); ++c) {
+                    const QByteArray nome = linha.registro().fieldName(c).toLatin1();
+                    campos << QString::fromLatin1(nome) + QLatin1Char('=') + linha[nome.constData()];
+                }
+                t << campos.join(QLatin1Char(';'));
+            }
+            return t;
+        };
+        const auto campos = [](const regras::Veiculo &v) {
+            return QStringList{v.id, v.placa, v.fabricante, v.modelo, v.cor, v.vaga};
+        };
+        regras::RegrasDados d(m_db->db());
+        regras::MotorRegras &motor = m_nucleo->motor();
+        const int dia = QDate::fromString(data, QStringLiteral("dd/MM/yyyy")).dayOfWeek() % 7 + 1;
+        regras::RegrasDados::Complemento c;
+        const regras::Leitura junta =
+            d.linhaPessoaOnLine(pessoa, equip, dispositivo, QStringLiteral("1"), codigo, dia, hora, c);
+        const regras::Leitura linha = d.linhaPessoa(pessoa, equip, dispositivo, QStringLiteral("1"), true);
+        const regras::Veiculo veiculo = motor.Lendo_Dispositivo_Pessoa_Veiculo(codigo);
+        const bool dentroSo =
+            motor.Valida_Horario(linha.linha["ID_CODIGO_GRH"], data, QStringLiteral("N"), equip, hora);
+        executar(desfaz);
+        QCOMPARE(junta.linhas, 1);
+        QCOMPARE(textos(junta), textos(linha));
+        // The vehicle and the schedule as the reads of their own give them.
+        QCOMPARE(veiculo.placa, placa);
+        QCOMPARE(campos(c.veiculo.vazia() ? regras::Veiculo() : regras::MotorRegras::veiculoDaLinha(c.veiculo)),
+                 campos(veiculo));
+        QCOMPARE(c.janelas.linhas, janelas);
+        QCOMPARE(c.janelas.contem, dentro);
+        QCOMPARE(dentroSo, dentro);
+    }
+
     // ---- Channels ----
     void mensagensJuntasEPartidas()
     {
@@ -867,8 +969,20 @@ private slots:
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 29"));
             fase = 1;
-            // The engine has recorded the first event and waits for credential 29.
-            QThread::msleep(800);
+            // Until the engine has recorded the first event and waits for credential 29: its
+            // update of the credential is running and a row lock is being waited for (the
+            // lock tables themselves need a privilege the programs' user does not have).
+            QDeadlineTimer prazo(20000);
+            while (!prazo.hasExpired()) {
+                q.exec(QStringLiteral(
+                    "SELECT (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                    "WHERE VARIABLE_NAME = 'INNODB_ROW_LOCK_CURRENT_WAITS') > 0 AND EXISTS (SELECT 1 FROM "
+                    "information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE() "
+                    "AND INFO LIKE 'UPDATE DISPOSITIVOS SET IC_ULT_SENTIDO_DSP%')"));
+                if (q.next() && q.value(0).toInt() == 1)
+                    break;
+                QThread::msleep(2);
+            }
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 20"));
             q.exec(QStringLiteral("ROLLBACK"));
@@ -881,13 +995,13 @@ private slots:
                               + m1("0", "16", "901", "29", "D2", "1").toUtf8() + "\r\n");
         QVERIFY(QTest::qWaitFor([this] { return registros().size() >= 2 && m_bus->linhas().size() >= 2; }, 15000));
         outro.join();
-        QTest::qWait(200);
+        const QStringList enviadas = ateMarca();
         QCOMPARE(registros(), (QStringList{"P:OK", "P:OK"}));
         QStringList seriais;
-        for (const auto &l : m_bus->linhas())
-            if (chave(l.texto, QStringLiteral("json")) == u"0002")
-                seriais << chave(l.texto, QStringLiteral("evento_serial")) + QLatin1Char(':')
-                               + chave(l.texto, QStringLiteral("cd_critica"));
+        for (const QString &l : enviadas)
+            if (chave(l, QStringLiteral("json")) == u"0002")
+                seriais << chave(l, QStringLiteral("evento_serial")) + QLatin1Char(':')
+                               + chave(l, QStringLiteral("cd_critica"));
         QCOMPARE(seriais, (QStringList{"D1:OK", "D2:OK"}));
         QCOMPARE(valor("SELECT GROUP_CONCAT(IC_NIVEL_ACES1_PES ORDER BY ID_CODIGO_PES) FROM PESSOA "
                        "WHERE ID_CODIGO_PES IN (10, 16)"),
@@ -1105,6 +1219,9 @@ private slots:
         QTRY_COMPARE(g->rowCount(), 1);
         const int nome = coluna("NM_PESSOA");
         QVERIFY(nome >= 0);
+        // The vehicle and schedule read with the row are not columns of the decision row.
+        QCOMPARE(coluna("JANELAS_HOR"), -1);
+        QCOMPARE(coluna("CD_PLACA_VEI"), -1);
         QCOMPARE(g->item(0, nome)->text(), QStringLiteral("JOAO"));
         w.nucleo().motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
         QTRY_COMPARE(g->rowCount(), 0);
