@@ -867,8 +867,19 @@ private slots:
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 29"));
             fase = 1;
-            // The engine has recorded the first event and waits for credential 29.
-            QThread::msleep(800);
+            // Go on once the engine has recorded the first event and waits for credential 29:
+            // its update of the device row has been running for a while, held by this
+            // transaction (a fixed pause lost that race on a slow build).
+            bool esperando = false;
+            for (int i = 0; i < 1000 && !esperando; ++i) {
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                                      "AND DB = DATABASE() AND INFO LIKE 'UPDATE DISPOSITIVOS%' AND TIME_MS > 200"));
+                esperando = q.next() && q.value(0).toInt() > 0;
+                if (!esperando)
+                    QThread::msleep(10);
+            }
+            if (!esperando)
+                qWarning("the engine was not seen waiting for the device row");
             q.exec(QStringLiteral("UPDATE DISPOSITIVOS SET TS_ULTIMO_ACESSO_DSP = TS_ULTIMO_ACESSO_DSP "
                                   "WHERE ID_CODIGO_DSP = 20"));
             q.exec(QStringLiteral("ROLLBACK"));
