@@ -48,7 +48,10 @@ for t in "${targets[@]}"; do
 done
 
 # Deep recursion is reported as a crash (libFuzzer's default stack limit is the thread's).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+# Freed memory waits in a 16 MB quarantine instead of 256: an input allocates about 100 KB in
+# all, so a use after free within an input is caught the same, while a target keeps about
+# 110 MB resident instead of 450-600 MB and spends less time faulting in fresh pages.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 # Files a target writes (INI files, the application log) go to a folder of this run, in memory

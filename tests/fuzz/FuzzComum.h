@@ -57,6 +57,11 @@ public:
     {
         qputenv("VELMOR_HOME", m_dir.path().toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without TZ, the C library reads the zone file again on every local-time conversion
+        // (file times, dates), a tenth of an INI input's time. Naming the same zone
+        // explicitly keeps every conversion as it was and reads the file once.
+        if (qEnvironmentVariableIsEmpty("TZ"))
+            qputenv("TZ", ":/etc/localtime");
     }
     QString caminho(const QString &nome) const { return m_dir.filePath(nome); }
     void talvezLimpar()

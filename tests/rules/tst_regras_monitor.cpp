@@ -49,6 +49,21 @@ qint64 memoriaResidenteKb(qint64 pid)
     return 0;
 }
 
+// Under AddressSanitizer (the sanitizer build makes the monitor too) freed memory waits in a
+// quarantine of up to 256 MB before it is reused, so the resident size counts what the monitor
+// freed as well as what it holds, and says nothing about the size limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoriaMedivel = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoriaMedivel = false;
+#else
+constexpr bool kMemoriaMedivel = true;
+#endif
+#else
+constexpr bool kMemoriaMedivel = true;
+#endif
+
 } // namespace
 
 class TstRegrasMonitor : public QObject {
@@ -163,8 +178,10 @@ private slots:
         // The size limit bounds what one connection holds: 4 MB of pending bytes and the
         // reads on their way.
         qInfo("resident memory: %lld kB before, peak %lld kB, %lld kB after", antes, maior, depois);
-        QVERIFY2(maior - antes < 10 * 1024, qPrintable(QStringLiteral("%1 kB -> peak %2 kB").arg(antes).arg(maior)));
-        QVERIFY2(depois - antes < 3 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(antes).arg(depois)));
+        if (kMemoriaMedivel) {
+            QVERIFY2(maior - antes < 10 * 1024, qPrintable(QStringLiteral("%1 kB -> peak %2 kB").arg(antes).arg(maior)));
+            QVERIFY2(depois - antes < 3 * 1024, qPrintable(QStringLiteral("%1 kB -> %2 kB").arg(antes).arg(depois)));
+        }
         for (const QString &linha : logMonitor().split(QLatin1Char('\n')))
             QVERIFY2(linha.size() < 1000, qPrintable(linha.left(300)));
 
