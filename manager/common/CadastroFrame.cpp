@@ -181,6 +181,9 @@ void CadastroFrame::montarGrade()
             if (m_desc.cargaEscreveQtde)
                 escreverQtde();
         });
+        // The list stops short: the operator is told, as when the first page fails.
+        connect(m_lotes, &ModeloLotes::paginaFalhou, this,
+                [this] { ShowMessage(QStringLiteral("Erro Sql \r") + m_lotes->sql()); });
         m_grade->setModel(m_lotes);
     } else {
         m_modelo = new ModeloGrade(this);

@@ -100,12 +100,18 @@ void ModeloLotes::ler(int maximo, int ms)
     QList<QString> novas;
     QList<quint32> fins;
     QString t;
+    bool falhou = false;
     while (m_consulta && int(novas.size()) < maximo) {
         if (!m_consulta->next()) {
             // A short page was the last one; a full one is followed by the next, or by the end
-            // when the next is empty or cannot be read (the rows read so far stay).
-            if (m_lidasPagina < m_limitePagina || !abrirPagina(m_pagina))
+            // when the next is empty or cannot be read (the rows read so far stay, and the
+            // failure is told).
+            if (m_lidasPagina < m_limitePagina) {
                 m_consulta.reset();
+            } else if (!abrirPagina(m_pagina)) {
+                m_consulta.reset();
+                falhou = true;
+            }
             continue;
         }
         ++m_lidasPagina;
@@ -133,6 +139,8 @@ void ModeloLotes::ler(int maximo, int ms)
         endInsertRows();
     }
     emit lidas(int(m_linhas.size()), fim);
+    if (falhou)
+        emit paginaFalhou(m_erro);
 }
 
 QString ModeloLotes::campo(int r, int f) const

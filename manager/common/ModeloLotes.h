@@ -52,6 +52,8 @@ public:
     // Drops the rows and stops reading.
     void limpar();
     QString erro() const { return m_erro; }
+    // The statement as loaded, without the page's condition.
+    QString sql() const { return m_sql; }
     // Every row of the result has been read.
     bool completo() const { return !m_consulta; }
 
@@ -69,6 +71,8 @@ public:
 signals:
     // Rows read so far, after every batch; `fim` once the result has ended.
     void lidas(int total, bool fim);
+    // A page after the first could not be read: the rows read so far stay, the rest is missing.
+    void paginaFalhou(const QString &erro);
 
 private:
     // Reads up to `maximo` rows (or until `ms` have passed, when ms > 0) and appends them.

@@ -99,6 +99,22 @@ private slots:
         QCOMPARE(c->lbQtde()->text(), QStringLiteral("3"));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(c->valor(i, "ID_CODIGO_DDE"), QString::number(i + 1));
+        // A later page that cannot be read leaves the rows read and says so.
+        Mensagens::clear();
+        modelo->setPaginas(1, 1);
+        bool fora = false;
+        const auto k = connect(modelo, &ModeloLotes::lidas, this, [&] {
+            if (!fora)
+                fora = sql("RENAME TABLE DISTRIBUICAO_DISP_EQUIP TO DISTRIBUICAO_FORA");
+        });
+        c->btnCancelar()->click();
+        disconnect(k);
+        QVERIFY(fora);
+        QTRY_VERIFY(modelo->completo());
+        QVERIFY(sql("RENAME TABLE DISTRIBUICAO_FORA TO DISTRIBUICAO_DISP_EQUIP"));
+        QCOMPARE(c->linhas(), 1);
+        QCOMPARE(Mensagens::recorded().size(), 1);
+        QVERIFY(Mensagens::recorded().first().startsWith(QStringLiteral("Erro Sql \r")));
         fecharTela(*st, 24);
     }
 
