@@ -65,8 +65,15 @@ SimHttpServer::SimHttpServer(QObject *parent) : QObject(parent)
 
 SimHttpServer::~SimHttpServer()
 {
-    for (auto it = m_conns.begin(); it != m_conns.end(); ++it)
-        it.key()->abort();
+    // Each open connection is cut off from this object before it is closed: closing it reports
+    // its disconnection, whose handler would change the table being walked here or, once the
+    // members are gone, reach a table that no longer exists.
+    const QList<QTcpSocket *> abertas = m_conns.keys();
+    m_conns.clear();
+    for (QTcpSocket *s : abertas) {
+        disconnect(s, nullptr, this, nullptr);
+        s->abort();
+    }
 }
 
 bool SimHttpServer::listen(const QHostAddress &address, quint16 port)
