@@ -497,16 +497,39 @@ QString Json_0050(const QString &client, const QString &dados, const QString &ti
     return simple("0050", client, {{"dados", dados}, {"timeout", timeout}, {"jsonretorno", jsonretorno}});
 }
 
+const QStringList &Json_0027_Chaves()
+{
+    static const QStringList c = {QStringLiteral("tipo"), QStringLiteral("sr"), QStringLiteral("wd"),
+                                  QStringLiteral("id"),   QStringLiteral("un"), QStringLiteral("bl"),
+                                  QStringLiteral("gr"),   QStringLiteral("cd"), QStringLiteral("rp"),
+                                  QStringLiteral("ct"),   QStringLiteral("ua"), QStringLiteral("bt"),
+                                  QStringLiteral("pl"),   QStringLiteral("fb"), QStringLiteral("cr")};
+    return c;
+}
+
+const QStringList &Json_0027_Titulos()
+{
+    static const QStringList t = {
+        QStringLiteral("0-Reg."),         QStringLiteral("1-Tipo"),        QStringLiteral("2-Serial"),
+        QStringLiteral("3-Wiegand"),      QStringLiteral("4-Identificação"), QStringLiteral("5-Unidade"),
+        QStringLiteral("6-Bloco"),        QStringLiteral("7-Nome Pessoa"), QStringLiteral("8-Status"),
+        QStringLiteral("9-Receptores"),   QStringLiteral("10-Contador"),   QStringLiteral("11-Ult. Acion."),
+        QStringLiteral("12-Bateria"),     QStringLiteral("13-Placa"),      QStringLiteral("14-Fabricante"),
+        QStringLiteral("15-Cor")};
+    return t;
+}
+
 QString Json_0027(const QString &client, const QString &fim, const QString &rowcount,
                   const QList<QStringList> &dispositivos)
 {
-    static const char *const chaves[] = {"tipo", "sr", "wd", "id", "un", "bl", "gr", "cd",
-                                         "rp", "ct", "ua", "bt", "pl", "fb", "cr"};
+    std::vector<std::string> chaves;
+    for (const QString &c : Json_0027_Chaves())
+        chaves.push_back(c.toStdString());
     ordered_json lista = ordered_json::array();
     for (const QStringList &d : dispositivos) {
         ordered_json o = ordered_json::object();
-        for (int i = 0; i < 15; ++i)
-            o[chaves[i]] = utf8(i < d.size() ? d.at(i) : QString());
+        for (int i = 0; i < int(chaves.size()); ++i)
+            o[chaves[size_t(i)]] = utf8(i < d.size() ? d.at(i) : QString());
         lista.push_back(std::move(o));
     }
     return simple("0027", client, {{"fim", fim}, {"rowcount", rowcount}, {"dispositivos", std::move(lista)}});

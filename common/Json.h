@@ -193,6 +193,10 @@ QString Json_0050(const QString &client, const QString &dados, const QString &ti
 // order tipo, sr, wd, id, un, bl, gr, cd, rp, ct, ua, bt, pl, fb, cr.
 QString Json_0027(const QString &client, const QString &fim, const QString &rowcount,
                   const QList<QStringList> &dispositivos);
+// The 15 keys of one device of a "0027" batch, in order, and the 16 headings of the device
+// list (the record number, then one per key) that the driver and the collection screen show.
+const QStringList &Json_0027_Chaves();
+const QStringList &Json_0027_Titulos();
 QString Json_0097(const QString &client, const QString &dados, const QString &clientBusy);
 QString Json_0098(const QString &client, const QString &dados, const QString &erro,
                   const QString &jsonretorno);

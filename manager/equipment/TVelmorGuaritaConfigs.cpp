@@ -56,16 +56,7 @@ int codigoGuarita(const QString &tipo)
     return int(k.indexOf(tipo.trimmed().toUpper())) + 1;
 }
 
-const QStringList kTitulosColeta{
-    QStringLiteral("0-Reg."),         QStringLiteral("1-Tipo"),        QStringLiteral("2-Serial"),
-    QStringLiteral("3-Wiegand"),      QStringLiteral("4-Identificação"), QStringLiteral("5-Unidade"),
-    QStringLiteral("6-Bloco"),        QStringLiteral("7-Nome Pessoa"), QStringLiteral("8-Status"),
-    QStringLiteral("9-Receptores"),   QStringLiteral("10-Contador"),   QStringLiteral("11-Ult. Acion."),
-    QStringLiteral("12-Bateria"),     QStringLiteral("13-Placa"),      QStringLiteral("14-Fabricante"),
-    QStringLiteral("15-Cor")};
 const int kLargurasColeta[] = {30, 70, 70, 70, 150, 70, 70, 150, 70, 80, 70, 70, 70, 70, 80, 70};
-const char *const kChavesColeta[] = {"tipo", "sr", "wd", "id", "un", "bl", "gr", "cd",
-                                     "rp",   "ct", "ua", "bt", "pl", "fb", "cr"};
 
 QString celula(const QTableWidget *t, int r, int c)
 {
@@ -379,7 +370,7 @@ QWidget *TVelmorGuaritaConfigs::montarRecolher()
     m_stgRecolhe->setObjectName(QStringLiteral("StgRecolhe"));
     m_stgRecolhe->horizontalHeader()->setVisible(false);
     for (int c = 0; c < 16; ++c) {
-        definir(m_stgRecolhe, 0, c, kTitulosColeta.at(c));
+        definir(m_stgRecolhe, 0, c, Json_0027_Titulos().at(c));
         m_stgRecolhe->setColumnWidth(c, kLargurasColeta[c]);
     }
     v->addWidget(m_stgRecolhe, 1);
@@ -825,7 +816,7 @@ void TVelmorGuaritaConfigs::loteRecebido(const QString &texto)
             m_stgRecolhe->setRowCount(r + 1);
         definir(m_stgRecolhe, r, 0, QString::number(r));
         for (int c = 0; c < 15; ++c)
-            definir(m_stgRecolhe, r, c + 1, d.value(QLatin1String(kChavesColeta[c])).toString());
+            definir(m_stgRecolhe, r, c + 1, d.value(Json_0027_Chaves().at(c)).toString());
     }
 }
 

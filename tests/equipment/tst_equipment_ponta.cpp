@@ -93,15 +93,6 @@ class TstEquipmentPonta : public QObject {
             motivo = QStringLiteral("terminal ou pessoa");
         return ok;
     }
-    // A process runs the program at that path.
-    static bool carregadorRodando(const QString &programa)
-    {
-        const QString alvo = QFileInfo(programa).canonicalFilePath();
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (pid.front().isDigit() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == alvo)
-                return true;
-        return false;
-    }
     TCadDispositivos *abrirDispositivos(int pessoa)
     {
         form->auxPessoa_Dispositivo = QString::number(pessoa);
@@ -209,7 +200,7 @@ private slots:
 
         // Deleted: the request follows at once and the loader takes the card off (once the
         // loader of the inclusion has ended: one started while another runs leaves at once).
-        QTRY_VERIFY_WITH_TIMEOUT(!carregadorRodando(m.home() + QStringLiteral("/ControlIdLoader")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!programaRodando(m.home() + QStringLiteral("/ControlIdLoader")), 20000);
         d->setLinhaAtual(0);
         Mensagens::clear();
         Mensagens::setAnswers({true});

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTcpServer>
 #include <QRandomGenerator>
@@ -99,6 +100,15 @@ bool pedirCargaTotal(const TestDatabase &db, int equipamento)
     if (!ok)
         qWarning("%s", qPrintable(error));
     return ok;
+}
+
+bool programaRodando(const QString &programa)
+{
+    const QString alvo = QFileInfo(programa).canonicalFilePath();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (pid.front().isDigit() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == alvo)
+            return true;
+    return false;
 }
 
 QString valorSql(const TestDatabase &db, const QString &sql)

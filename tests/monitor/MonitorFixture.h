@@ -24,6 +24,8 @@ bool inserirEquipamento(const TestDatabase &db, int id, int tipo, const QString 
 bool pedirCargaTotal(const TestDatabase &db, int equipamento);
 // The first column of the first row of a query as text; "<nada>" when it fails or finds nothing.
 QString valorSql(const TestDatabase &db, const QString &sql);
+// A process runs the program at that path.
+bool programaRodando(const QString &programa);
 
 // A client of the bus as the programs of the suite are: one socket, optionally from a
 // chosen local address of 127.0.0.0/8; what arrives is split at CR LF.

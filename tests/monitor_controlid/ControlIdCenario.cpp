@@ -94,15 +94,9 @@ bool ControlIdCenario::criar(const TestDatabase &db, quint16 portaBus, quint16 p
             .arg(pastaFotos),
         QStringLiteral("UPDATE EQUIPAMENTO_TIPOS SET CD_TIPO_CODIFICACAO_EQT = 'H' WHERE ID_CODIGO_EQT IN (8, 9, 10, 11, 12)"),
         QStringLiteral("UPDATE EQUIPAMENTO_TIPOS SET IC_CATRACA_EQT = 'S' WHERE ID_CODIGO_EQT = 12"),
-        QStringLiteral("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, CD_UNIDADE3_UNI, "
-                       "CD_STATUS_UNI, QT_VAGAS_UNI, QT_VAGAS_OCUPADA_UNI) VALUES (901, '101', 'A', '', 'ATIVO', 1, 0)"),
-        QStringLiteral("INSERT INTO ROTAS (ID_CODIGO_ROT, DS_ROTA_ROT, CD_STATUS_ROT) VALUES (901, 'ROTA GERAL', 'ATIVO')"),
-        QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH) VALUES "
-                       "(901, 'MORADORES', 'ATIVO')"),
-        QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
-                       "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR, CD_STATUS_HOR) VALUES "
-                       "(901, 'DIA TODO', '1899-12-30 00:00:00', '1899-12-30 23:59:59', 'True', 'True', 'True', 'True', "
-                       "'True', 'True', 'True', 'ATIVO')"),
+    };
+    sqls += sqlMoradiaComum();
+    sqls += QStringList{
         QStringLiteral("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQT_EDT IN (8, 11, 12)"),
         QStringLiteral("INSERT INTO EQUIPAMENTO_DISPOSITIVO_TIPOS (ID_CODIGO_EQT_EDT, ID_CODIGO_DPT_EDT) VALUES "
                        "(8, 2), (8, 3), (11, 3), (12, 3)"),

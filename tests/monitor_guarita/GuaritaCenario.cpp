@@ -36,7 +36,7 @@ bool GuaritaCenario::criar(const TestDatabase &db, const sim::GuaritaSim &sim, q
              << QStringLiteral("'N'") << QStringLiteral("'N'") << QStringLiteral("'N'") << QStringLiteral("'N'")
              << QStringLiteral("'N'") << (n == 4 ? QStringLiteral("'N'") : QStringLiteral("'S'"));
     }
-    const QStringList sqls = {
+    QStringList sqls = {
         // Rows below leave out columns the scenario does not need; they take their type's default.
         QStringLiteral("SET SESSION sql_mode = ''"),
         QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1, CD_PORTA_REGRAS_PAR = %2, "
@@ -44,15 +44,9 @@ bool GuaritaCenario::criar(const TestDatabase &db, const sim::GuaritaSim &sim, q
                        "IC_GUARITA_REMOTO_PAR = 'S'")
             .arg(portaBus)
             .arg(portaRegras),
-        QStringLiteral("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, CD_UNIDADE3_UNI, "
-                       "CD_STATUS_UNI, QT_VAGAS_UNI, QT_VAGAS_OCUPADA_UNI) VALUES (901, '101', 'A', '', 'ATIVO', 1, 0)"),
-        QStringLiteral("INSERT INTO ROTAS (ID_CODIGO_ROT, DS_ROTA_ROT, CD_STATUS_ROT) VALUES (901, 'ROTA GERAL', 'ATIVO')"),
-        QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH) VALUES "
-                       "(901, 'MORADORES', 'ATIVO')"),
-        QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
-                       "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR, CD_STATUS_HOR) VALUES "
-                       "(901, 'DIA TODO', '1899-12-30 00:00:00', '1899-12-30 23:59:59', 'True', 'True', 'True', 'True', "
-                       "'True', 'True', 'True', 'ATIVO')"),
+    };
+    sqls += sqlMoradiaComum();
+    sqls += QStringList{
         QStringLiteral("INSERT INTO GRUPO_HORARIO_EQUIPAMENTOS (ID_CODIGO_GHE, ID_CODIGO_GRH_GHE, ID_CODIGO_EQP_GHE, "
                        "CD_STATUS_GHE) VALUES (901, 901, %1, 'ATIVO')")
             .arg(kReceptor),

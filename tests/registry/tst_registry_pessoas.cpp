@@ -61,15 +61,6 @@ class TstRegistryPessoas : public QObject {
             }
         return false;
     }
-    // A process runs the program at that path.
-    static bool carregadorRodando(const QString &programa)
-    {
-        const QString alvo = QFileInfo(programa).canonicalFilePath();
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (pid.front().isDigit() && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == alvo)
-                return true;
-        return false;
-    }
     static QByteArray jpeg(const QColor &cor)
     {
         QImage img(160, 200, QImage::Format_RGB32);
@@ -651,7 +642,7 @@ private slots:
         // ... and that loader has ended: a loader started while another runs leaves at once.
         QTRY_COMPARE_WITH_TIMEOUT(c->valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP")),
                                   QStringLiteral("INATIVO"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!carregadorRodando(loader), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!programaRodando(loader), 20000);
 
         // The rules engine is on the bus once it answers a request of another station (asked
         // again until it does: what it misses before it is connected is not kept for it).

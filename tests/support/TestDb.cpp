@@ -6,6 +6,21 @@
 
 namespace velmor::test {
 
+QStringList sqlMoradiaComum()
+{
+    return {
+        QStringLiteral("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, CD_UNIDADE3_UNI, "
+                       "CD_STATUS_UNI, QT_VAGAS_UNI, QT_VAGAS_OCUPADA_UNI) VALUES (901, '101', 'A', '', 'ATIVO', 1, 0)"),
+        QStringLiteral("INSERT INTO ROTAS (ID_CODIGO_ROT, DS_ROTA_ROT, CD_STATUS_ROT) VALUES (901, 'ROTA GERAL', 'ATIVO')"),
+        QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH) VALUES "
+                       "(901, 'MORADORES', 'ATIVO')"),
+        QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, HR_INICIO_HOR, HR_FIM_HOR, IC_SEG_HOR, "
+                       "IC_TER_HOR, IC_QUA_HOR, IC_QUI_HOR, IC_SEX_HOR, IC_SAB_HOR, IC_DOM_HOR, CD_STATUS_HOR) VALUES "
+                       "(901, 'DIA TODO', '1899-12-30 00:00:00', '1899-12-30 23:59:59', 'True', 'True', 'True', 'True', "
+                       "'True', 'True', 'True', 'ATIVO')"),
+    };
+}
+
 QString testDsn()
 {
     const QString dsn = qEnvironmentVariable("VELMOR_TEST_DSN");

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace velmor::test {
 
@@ -9,6 +10,10 @@ QString testDsn();
 
 // A scratch database velmor_t_<name> on the private test server, made empty for the test
 // and dropped afterwards, reached through the test data source.
+// The unit 901, route 901, schedule group 901 and all-day schedule 901 that the road
+// scenarios' residents share.
+QStringList sqlMoradiaComum();
+
 class TestDatabase {
 public:
     explicit TestDatabase(const QString &name);

@@ -22,18 +22,6 @@ const QString kStandBy = QStringLiteral("Stand By");
 
 QString Parametro_Atu(int n) { return QStringLiteral("<CONST%1>").arg(n); }
 
-const QStringList &cabecalhoLista()
-{
-    static const QStringList c = {
-        QStringLiteral("0-Reg."),         QStringLiteral("1-Tipo"),        QStringLiteral("2-Serial"),
-        QStringLiteral("3-Wiegand"),      QStringLiteral("4-Identificação"), QStringLiteral("5-Unidade"),
-        QStringLiteral("6-Bloco"),        QStringLiteral("7-Nome Pessoa"), QStringLiteral("8-Status"),
-        QStringLiteral("9-Receptores"),   QStringLiteral("10-Contador"),   QStringLiteral("11-Ult. Acion."),
-        QStringLiteral("12-Bateria"),     QStringLiteral("13-Placa"),      QStringLiteral("14-Fabricante"),
-        QStringLiteral("15-Cor")};
-    return c;
-}
-
 // Receivers 1..8 from the collected flags.
 QStringList rotas(const QString (&f)[9])
 {
@@ -419,7 +407,7 @@ void GuaritaTasks::labelRecebido(const Bytes &b)
 
 void GuaritaTasks::limparLista()
 {
-    m_lista = {cabecalhoLista()};
+    m_lista = {Json_0027_Titulos()};
     m_paraProgress = false;
     emit listaMudou();
 }
@@ -518,7 +506,7 @@ void GuaritaTasks::tratarQuadro2(const QByteArray &bytes)
         TimeOutComando(false, 1);
         m_qtdDisp = (int(b.v(3)) << 8) | b.v(4);
         emit registro(QStringLiteral("Quantidade de Dispositivos = %1").arg(m_qtdDisp));
-        m_lista = {cabecalhoLista()};
+        m_lista = {Json_0027_Titulos()};
         for (int i = 0; i < m_qtdDisp; ++i)
             m_lista.append(QStringList(16));
         Ativa_Thread(QStringLiteral("07"));
