@@ -63,18 +63,7 @@ class TstEquipmentPonta : public QObject {
             motivo = QStringLiteral("START");
             return false;
         }
-        // The rules engine is on the bus once it answers a request of another station.
-        auto respondeu = [&bus] {
-            for (const QByteArray &l : bus.lines())
-                if (l.startsWith(R"({"json":"0099","client":"7")"))
-                    return true;
-            return false;
-        };
-        for (int i = 0; i < 30 && !respondeu(); ++i) {
-            bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
-            QTest::qWaitFor(respondeu, 2000);
-        }
-        const bool ok = respondeu();
+        const bool ok = regrasNoBarramento(bus);
         if (!ok)
             motivo = QStringLiteral("o monitor não respondeu");
         bus.clear();

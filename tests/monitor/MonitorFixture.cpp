@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QtTest>
 
 namespace velmor::test {
 
@@ -303,6 +304,21 @@ void MonitorProcess::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+bool regrasNoBarramento(BusPeer &bus)
+{
+    auto respondeu = [&bus] {
+        for (const QByteArray &l : bus.lines())
+            if (l.startsWith(R"({"json":"0099","client":"7")"))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 30 && !respondeu(); ++i) {
+        bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
+        QTest::qWaitFor(respondeu, 2000);
+    }
+    return respondeu();
 }
 
 } // namespace velmor::test

@@ -82,4 +82,9 @@ private:
     bool m_ok = false;
 };
 
+// The rules engine is on the bus once it answers a request of another station (station 7),
+// asked again until it does, up to a minute: what it misses before it is connected is not
+// kept for it.
+bool regrasNoBarramento(BusPeer &bus);
+
 } // namespace velmor::test

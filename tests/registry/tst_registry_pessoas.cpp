@@ -644,19 +644,7 @@ private slots:
                                   QStringLiteral("INATIVO"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!programaRodando(loader), 20000);
 
-        // The rules engine is on the bus once it answers a request of another station (asked
-        // again until it does: what it misses before it is connected is not kept for it).
-        auto respondeu = [&bus] {
-            for (const QByteArray &l : bus.lines())
-                if (l.startsWith(R"({"json":"0099","client":"7")"))
-                    return true;
-            return false;
-        };
-        for (int i = 0; i < 30 && !respondeu(); ++i) {
-            bus.sendRaw(R"({"json":"0003","client":"7","progsol":"teste"})" "\r\n");
-            QTest::qWaitFor(respondeu, 2000);
-        }
-        QVERIFY(respondeu());
+        QVERIFY(regrasNoBarramento(bus));
         TCadPessoas *p = abrir();
         QTRY_VERIFY_WITH_TIMEOUT(p->monitor()->verde(), 5000);
         QCOMPARE(p->monitor()->rotulo()->text(), QStringLiteral("Monitor : %1").arg(barramento));
