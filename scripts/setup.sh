@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libxlsxwriter-dev
   xvfb xauth fonts-dejavu-core iputils-ping iproute2 procps
   python3 python3-aiosmtpd python3-gi gir1.2-gst-rtsp-server-1.0
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
