@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVideoFrame>
+#include <QVideoFrameFormat>
 
 class QCamera;
 class QMediaCaptureSession;
@@ -29,6 +30,8 @@ public:
     // The latest frame as a picture (empty before the first).
     QImage imagemAtual() const;
     QSize tamanhoAtual() const { return m_ultimo.size(); }
+    // The stream's own frame rate, as its frames tell it (0 when unknown).
+    double taxa() const { return m_ultimo.isValid() ? m_ultimo.surfaceFormat().frameRate() : 0.0; }
     // Frames received since start.
     quint64 quadros() const { return m_quadros; }
 

@@ -1,7 +1,7 @@
 // What both stations share: reading "0019" and "0020", where each kind of photo goes and
 // which ids may become file names, storing a work file, and the listening socket with its
 // one pending request and its answer to every screen.
-#include "BusFraming.h"
+#include "EstacaoTeste.h"
 #include "Json.h"
 #include "Paths.h"
 #include "ProtocoloFotos.h"
@@ -18,28 +18,6 @@ using namespace velmor;
 using namespace velmor::foto;
 using namespace velmor::test;
 
-namespace {
-quint16 portaLivre()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-// A screen's connection: sends requests, collects the answers.
-struct Tela {
-    QTcpSocket s;
-    BusFraming f{QStringLiteral("Tela")};
-    QStringList recebidas;
-    explicit Tela(quint16 porta)
-    {
-        QObject::connect(&s, &QTcpSocket::readyRead, [this] {
-            for (const QByteArray &m : f.feed(s.readAll()))
-                recebidas << QString::fromUtf8(m);
-        });
-        s.connectToHost(QHostAddress::LocalHost, porta);
-    }
-};
-} // namespace
 
 class TstPhotoProtocolo : public QObject {
     Q_OBJECT
