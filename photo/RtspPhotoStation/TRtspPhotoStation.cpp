@@ -40,6 +40,7 @@ TRtspPhotoStation::TRtspPhotoStation(const QString &argumento, const Tempos &tem
     connect(&m_aoVivo, &QTimer::timeout, this, [this] { standBy(true); });
 
     connect(m_servidor, &ServidorFotos::registro, this, &TRtspPhotoStation::registrarSocket);
+    connect(m_servidor, &ServidorFotos::linhaLog, this, &TRtspPhotoStation::registrar);
     connect(m_servidor, &ServidorFotos::estado, this, [this](const QString &texto, bool ligado) {
         m_estadoServidor->setText(texto);
         registrarSocket(texto);
@@ -177,13 +178,8 @@ bool TRtspPhotoStation::iniciar()
     m_pastaVis->setText(m_inicio.foto_vis);
     m_dirApp->setText(m_inicio.dir_app);
     m_compactada->setText(QStringLiteral("Compactada : ") + m_inicio.compactada);
-    registrar(QStringLiteral("client : ") + m_inicio.client);
-    registrar(QStringLiteral("dir_app : ") + m_inicio.dir_app);
-    registrar(QStringLiteral("ip_server : ") + m_inicio.ip_server);
-    registrar(QStringLiteral("porta_server : ") + m_inicio.porta_server);
-    registrar(QStringLiteral("foto_pes : ") + m_inicio.foto_pes);
-    registrar(QStringLiteral("foto_vis : ") + m_inicio.foto_vis);
-    registrar(QStringLiteral("foto_car : ") + m_inicio.foto_car);
+    for (const QString &l : m_inicio.linhasLog(false))
+        registrar(l);
     if (!m_inicio.dirtemp.isEmpty())
         QDir().mkpath(m_inicio.dirtemp);
     m_servidor->abrir(quint16(m_inicio.porta_server.toUInt()));
@@ -280,19 +276,8 @@ bool TRtspPhotoStation::guardar(const PedidoFoto &p)
         else
             m_resultado->setPixmap(QPixmap(convertida));
     }
-    const DestinoFoto destino = destinoFoto(m_inicio, p, TipoEstacao::Rtsp);
-    if (destino.arquivo.isEmpty()) {
-        if (destino.tipoDesconhecido)
-            ShowMessage(destino.erro);
-        registrar(destino.erro);
+    if (!m_servidor->entregar(m_inicio, p, TipoEstacao::Rtsp, trabalho))
         return false;
-    }
-    bool ok = false;
-    registrar(guardarFoto(trabalho, destino, &ok));
-    // A screen told of a photo that is not there would show it as taken.
-    if (!ok)
-        return false;
-    m_servidor->responder(m_inicio.client, p);
     ++m_fotos;
     m_contador->setText(QStringLiteral("Fotos : %1").arg(m_fotos));
     m_aoVivo.start();

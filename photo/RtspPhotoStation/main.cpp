@@ -15,11 +15,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RtspPhotoStation"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Signals are taken before the lock shows us to the screens, which may then ask us to close.
+    encerrarComSinais();
     // The screens find the station by this lock, holding our process id.
     JanelaPorTitulo trava(TRtspPhotoStation::kCaption);
     if (!trava.assumir())
         return 1;
-    encerrarComSinais();
     TRtspPhotoStation janela(app.arguments().value(1));
     if (!janela.iniciar())
         return kExitStartupFailure;

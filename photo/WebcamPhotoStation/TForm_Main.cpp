@@ -71,6 +71,7 @@ TForm_Main::TForm_Main(const QString &argumento, const Tempos &tempos, QWidget *
     connect(m_servidor, &ServidorFotos::registro, this, [this](const QString &t) {
         registrar(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("::") + t);
     });
+    connect(m_servidor, &ServidorFotos::linhaLog, this, &TForm_Main::registrar);
     connect(m_servidor, &ServidorFotos::pedido, this, &TForm_Main::aoPedido);
     connect(m_servidor, &ServidorFotos::tempoEsgotado, this, [this] { estacionar(this); });
 }
@@ -189,14 +190,8 @@ void TForm_Main::iniciar()
     m_pastaVis->setText(m_inicio.foto_vis);
     m_dirApp->setText(m_inicio.dir_app);
     m_pastaEnc->setText(m_inicio.foto_enc);
-    registrar(QStringLiteral("client : ") + m_inicio.client);
-    registrar(QStringLiteral("dir_app : ") + m_inicio.dir_app);
-    registrar(QStringLiteral("ip_server : ") + m_inicio.ip_server);
-    registrar(QStringLiteral("porta_server : ") + m_inicio.porta_server);
-    registrar(QStringLiteral("foto_pes : ") + m_inicio.foto_pes);
-    registrar(QStringLiteral("foto_vis : ") + m_inicio.foto_vis);
-    registrar(QStringLiteral("foto_car : ") + m_inicio.foto_car);
-    registrar(QStringLiteral("foto_enc : ") + m_inicio.foto_enc);
+    for (const QString &l : m_inicio.linhasLog(true))
+        registrar(l);
     if (!m_inicio.dirtemp.isEmpty())
         QDir().mkpath(m_inicio.dirtemp);
     const QString porta = m_inicio.porta_server;
@@ -405,17 +400,9 @@ void TForm_Main::guardar(const PedidoFoto &p)
     }
     m_recorte->setPixmap(QPixmap::fromImage(facial));
 
-    const DestinoFoto destino = destinoFoto(m_inicio, p, TipoEstacao::Webcam);
-    if (destino.arquivo.isEmpty()) {
-        if (destino.tipoDesconhecido)
-            ShowMessage(destino.erro);
-        registrar(destino.erro);
-        return;
-    }
-    bool ok = false;
-    registrar(guardarFoto(dir + kFacial, destino, &ok));
-    if (!ok) {
-        if (p.tp_foto == QLatin1String("PESSOA")) {
+    DestinoFoto destino;
+    if (!m_servidor->entregar(m_inicio, p, TipoEstacao::Webcam, dir + kFacial, &destino)) {
+        if (!destino.arquivo.isEmpty() && p.tp_foto == QLatin1String("PESSOA")) {
             const QString aviso = QStringLiteral("Não foi possível copiar o arquivo:\n%1 %2!\nVerifique se o diretório destino não é somente leitura!")
                                       .arg(dir + kFacial, destino.arquivo);
             if (!m_bandeja)
@@ -425,10 +412,8 @@ void TForm_Main::guardar(const PedidoFoto &p)
                 m_bandeja->showMessage(QStringLiteral("Notificação"), aviso, QSystemTrayIcon::Warning, 10000);
             }
         }
-        // A screen told of a photo that is not there would show it as taken.
         return;
     }
-    m_servidor->responder(m_inicio.client, p);
     ++m_fotos;
     m_contador->setText(QStringLiteral("Fotos : %1").arg(m_fotos));
 }

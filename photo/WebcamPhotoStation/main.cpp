@@ -14,11 +14,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("WebCam Fotografia"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Signals are taken before the lock shows us to the screens, which may then ask us to close.
+    encerrarComSinais();
     // The screens find the station by this lock, holding our process id.
     JanelaPorTitulo trava(TForm_Main::kCaption);
     if (!trava.assumir())
         return 1;
-    encerrarComSinais();
     TForm_Main janela(app.arguments().value(1));
     janela.show();
     janela.iniciar();

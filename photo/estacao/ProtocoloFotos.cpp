@@ -43,6 +43,17 @@ InicioEstacao InicioEstacao::ler(const QString &argumento, bool barraParaBranco)
     return i;
 }
 
+QStringList InicioEstacao::linhasLog(bool comEncomendas) const
+{
+    QStringList l{QStringLiteral("client : ") + client,         QStringLiteral("dir_app : ") + dir_app,
+                  QStringLiteral("ip_server : ") + ip_server,   QStringLiteral("porta_server : ") + porta_server,
+                  QStringLiteral("foto_pes : ") + foto_pes,     QStringLiteral("foto_vis : ") + foto_vis,
+                  QStringLiteral("foto_car : ") + foto_car};
+    if (comEncomendas)
+        l << QStringLiteral("foto_enc : ") + foto_enc;
+    return l;
+}
+
 PedidoFoto PedidoFoto::ler(const QString &texto)
 {
     const CamposJson c(texto);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace velmor::foto {
 
@@ -22,6 +23,8 @@ struct InicioEstacao {
     // From the command-line form: every '#' back to a double quote and, for the RTSP
     // station (barraParaBranco), every '|' to a blank. Missing keys read as empty.
     static InicioEstacao ler(const QString &argumento, bool barraParaBranco);
+    // The start's log lines: client, folders and port (the parcels' folder when asked).
+    QStringList linhasLog(bool comEncomendas) const;
 };
 
 // The request "0020": the keys the stations read.

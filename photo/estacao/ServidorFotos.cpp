@@ -2,6 +2,7 @@
 
 #include "BusFraming.h"
 #include "Json.h"
+#include "Mensagem.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -145,6 +146,30 @@ int ServidorFotos::responder(const QString &clientEstacao, const PedidoFoto &ped
             ++n;
         }
     return n;
+}
+
+} // namespace velmor::foto
+
+namespace velmor::foto {
+
+bool ServidorFotos::entregar(const InicioEstacao &inicio, const PedidoFoto &pedido, TipoEstacao estacao,
+                             const QString &trabalho, DestinoFoto *destino)
+{
+    const DestinoFoto d = destinoFoto(inicio, pedido, estacao);
+    if (destino)
+        *destino = d;
+    if (d.arquivo.isEmpty()) {
+        if (d.tipoDesconhecido)
+            ShowMessage(d.erro);
+        emit linhaLog(d.erro);
+        return false;
+    }
+    bool ok = false;
+    emit linhaLog(guardarFoto(trabalho, d, &ok));
+    // A screen told of a photo that is not there would show it as taken.
+    if (ok)
+        responder(inicio.client, pedido);
+    return ok;
 }
 
 } // namespace velmor::foto

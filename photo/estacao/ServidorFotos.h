@@ -42,13 +42,20 @@ public:
     // "0021" for the request, with the station's own client, to every connected screen.
     // Returns how many got it.
     int responder(const QString &clientEstacao, const PedidoFoto &pedido);
+    // Stores the work file as the request's photo and, only once it is stored, answers every
+    // screen. An unknown kind is shown to the operator; every outcome goes to the log.
+    // destino receives where the photo was to go.
+    bool entregar(const InicioEstacao &inicio, const PedidoFoto &pedido, TipoEstacao estacao, const QString &trabalho,
+                  DestinoFoto *destino = nullptr);
 
 signals:
     // A request arrived and is now the pending one.
     void pedido(const velmor::foto::PedidoFoto &pedido);
     // The pending request was not served in time and has been dropped.
     void tempoEsgotado();
-    // A line for the station's log (without the time).
+    // A line for the station's log about a photo (without the time).
+    void linhaLog(const QString &linha);
+    // A line of the socket for the station's log (without the time).
     void registro(const QString &linha);
     // The state text of the listening socket ("Servidor em escuta", ...).
     void estado(const QString &texto, bool ligado);

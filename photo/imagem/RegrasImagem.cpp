@@ -130,12 +130,12 @@ double mapaDiferenca(const uint8_t *a, const uint8_t *b, uint8_t *saida, int lar
 
 void destacar(uint8_t *quadro, const uint8_t *mapa, int largura, int altura, qsizetype bytesPorLinha)
 {
+    // Whole pixels at a time: the three colour bytes ORed, the fourth left as it is.
     for (int y = 0; y < altura; ++y) {
-        uint8_t *l = quadro + y * bytesPorLinha;
-        const uint8_t *m = mapa + y * bytesPorLinha;
-        for (int i = 0; i < 4 * largura; ++i)
-            if ((i & 3) != 3)
-                l[i] |= m[i];
+        auto *l = reinterpret_cast<uint32_t *>(quadro + y * bytesPorLinha);
+        const auto *m = reinterpret_cast<const uint32_t *>(mapa + y * bytesPorLinha);
+        for (int x = 0; x < largura; ++x)
+            l[x] |= m[x] & 0x00FFFFFFu;
     }
 }
 
