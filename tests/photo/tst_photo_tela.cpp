@@ -1,6 +1,8 @@
 // The person screen with the real photo programs in the installation folder: an imported
 // file goes through the real ImageConverter and the screen shows the fitted portrait.
+#include "CameraRtspSim.h"
 #include "CanalFotos.h"
+#include "JanelaPorTitulo.h"
 #include "LoaderCenario.h"
 #include "MonitorFixture.h"
 #include "RegrasImagem.h"
@@ -68,6 +70,12 @@ private slots:
         VelmorMain::auxGrupoUsu = 1;
         QVERIFY(c->limpar());
     }
+    void cleanup()
+    {
+        for (const QString &caption : {EstacaoFoto::kWebcam, EstacaoFoto::kRtsp})
+            if (fecharJanela(caption))
+                QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(caption), 10000);
+    }
     void cleanupTestCase()
     {
         form.reset();
@@ -108,6 +116,36 @@ private slots:
         for (qint64 pid : processosDe(conversor))
             ::kill(pid_t(pid), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(processosDe(conversor).isEmpty(), 10000);
+    }
+
+    // The real stations started by the screen's buttons from the "0019" it builds: the RTSP
+    // station opens the database through the screen's connection string (it would end without
+    // its camera row) and the channel comes up on its port; the webcam button closes it and
+    // starts the webcam station, which the channel reaches in turn.
+    void estacoesReais()
+    {
+        CameraRtspSim camera;
+        QVERIFY2(camera.iniciar(), qPrintable(camera.erro()));
+        QVERIFY(c->sql(QStringLiteral("DELETE FROM RTSPPHOTOSTATION")));
+        QVERIFY(c->sql(QStringLiteral("INSERT INTO RTSPPHOTOSTATION (DS_LOCAL_RTS, DS_RTSP_CONNECT_RTS, CD_USUARIO_RTS, "
+                                      "TS_CADASTRO_RTS, CD_STATUS_RTS) VALUES ('Portaria', '%1', 1, NOW(), 'ATIVO')")
+                           .arg(camera.endereco())));
+        QVERIFY(c->sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_FOTOS_PAR = %1").arg(freePort())));
+        for (const char *nome : {"WebcamPhotoStation", "RtspPhotoStation"}) {
+            QFile::remove(installPath(QString::fromLatin1(nome)));
+            QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/") + QString::fromLatin1(nome), installPath(QString::fromLatin1(nome))));
+        }
+        TCadPessoas::temposPadrao().iniciarEstacao = 300;
+        TCadPessoas *p = abrir();
+        QVERIFY(p);
+        p->btnRtsp()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(EstacaoFoto::rodando(EstacaoFoto::kRtsp), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->canalFotos()->conectado(), 20000);
+        p->btnWebCam()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(EstacaoFoto::kRtsp), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(EstacaoFoto::rodando(EstacaoFoto::kWebcam), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->canalFotos()->conectado(), 20000);
+        form->FechaJanelas(3);
     }
 };
 
