@@ -1,5 +1,6 @@
 #include "TForm_Main.h"
 
+#include "ControlesV4l2.h"
 #include "IniText.h"
 #include "Mensagem.h"
 #include "Paths.h"
@@ -7,6 +8,8 @@
 #include "StationConfig.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -140,6 +143,27 @@ void TForm_Main::montar()
     g->addWidget(m_pastaVis, 2, 0, 1, 2);
     g->addWidget(m_dirApp, 3, 0, 1, 2);
     g->addWidget(m_pastaEnc, 4, 0, 1, 2);
+    // The camera's video properties, set through its device's controls.
+    const QList<PropriedadeVideo> props = ControlesV4l2::propriedades();
+    for (int i = 0; i < props.size(); ++i) {
+        LinhaPropriedade l{new QLabel(props.at(i).nome, config), new QSlider(Qt::Horizontal, config),
+                           new QCheckBox(QStringLiteral("Auto"), config)};
+        g->addWidget(l.rotulo, 5 + i, 0);
+        g->addWidget(l.barra, 5 + i, 1);
+        g->addWidget(l.automatico, 5 + i, 2);
+        for (QWidget *w : std::initializer_list<QWidget *>{l.rotulo, l.barra, l.automatico})
+            w->hide();
+        const PropriedadeVideo p = props.at(i);
+        connect(l.barra, &QSlider::valueChanged, this, [this, p](int v) {
+            if (auto *camera = qobject_cast<FonteCamera *>(m_fonte))
+                ControlesV4l2::definir(camera->dispositivo(), p.id, v);
+        });
+        connect(l.automatico, &QCheckBox::toggled, this, [this, p](bool ligado) {
+            if (auto *camera = qobject_cast<FonteCamera *>(m_fonte))
+                ControlesV4l2::definir(camera->dispositivo(), p.idAuto, ligado ? 1 : 0);
+        });
+        m_propriedades << l;
+    }
     config->hide();
     raiz->addWidget(config);
     m_memo = new QPlainTextEdit(this);
@@ -284,6 +308,7 @@ void TForm_Main::iniciarVideo()
                 m_tamanhos->addItems(camera->tamanhos());
             else
                 m_tamanhos->addItem(QStringLiteral("%1*%2").arg(s.width()).arg(s.height()));
+            mostrarPropriedades();
             estacionar(this);
             m_relogioFps.start();
             m_resolucao.start();
@@ -291,6 +316,29 @@ void TForm_Main::iniciarVideo()
         aoQuadro();
     });
     m_fonte->iniciar();
+}
+
+void TForm_Main::mostrarPropriedades()
+{
+    auto *camera = qobject_cast<FonteCamera *>(m_fonte);
+    const QList<PropriedadeVideo> oferecidas = camera ? ControlesV4l2::consultar(camera->dispositivo()) : QList<PropriedadeVideo>();
+    const QList<PropriedadeVideo> todas = ControlesV4l2::propriedades();
+    for (int i = 0; i < todas.size(); ++i) {
+        const LinhaPropriedade &l = m_propriedades.at(i);
+        auto it = std::find_if(oferecidas.begin(), oferecidas.end(),
+                               [&](const PropriedadeVideo &p) { return p.id == todas.at(i).id; });
+        const bool tem = it != oferecidas.end();
+        for (QWidget *w : std::initializer_list<QWidget *>{l.rotulo, l.barra})
+            w->setVisible(tem);
+        l.automatico->setVisible(tem && it->temAuto);
+        if (!tem)
+            continue;
+        const QSignalBlocker b1(l.barra), b2(l.automatico);
+        l.barra->setRange(it->minimo, it->maximo);
+        l.barra->setSingleStep(it->passo);
+        l.barra->setValue(it->valor);
+        l.automatico->setChecked(it->automatico);
+    }
 }
 
 void TForm_Main::pararVideo()

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 class QSystemTrayIcon;
 
 namespace velmor::foto {
@@ -81,6 +82,7 @@ private:
     void escolherCamera(int indice);
     void dimensionar(QSize video, bool alta);
     void encerrar();
+    void mostrarPropriedades();
 
     InicioEstacao m_inicio;
     Tempos m_tempos;
@@ -107,6 +109,13 @@ private:
     QLabel *m_previa, *m_recorte, *m_fps, *m_diferenca, *m_tamanho, *m_contador;
     QLabel *m_pastaPes, *m_pastaVis, *m_dirApp, *m_pastaEnc;
     QPlainTextEdit *m_memo;
+    // The ten property rows: label, track bar, automatic box; hidden until the camera offers them.
+    struct LinhaPropriedade {
+        QLabel *rotulo;
+        QSlider *barra;
+        QCheckBox *automatico;
+    };
+    QList<LinhaPropriedade> m_propriedades;
     QSystemTrayIcon *m_bandeja = nullptr;
 };
 

@@ -146,6 +146,11 @@ void FonteCamera::iniciar()
     m_camera->start();
 }
 
+QString FonteCamera::dispositivo() const
+{
+    return m_camera ? QString::fromUtf8(m_camera->cameraDevice().id()) : QString();
+}
+
 void FonteCamera::parar()
 {
     if (m_camera && m_camera->isActive())

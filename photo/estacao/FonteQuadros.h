@@ -85,6 +85,8 @@ public:
     bool usarTamanho(const QString &texto);
     void iniciar() override;
     void parar() override;
+    // The chosen camera's device (its /dev/videoN file on Linux), for its controls.
+    QString dispositivo() const;
 
 private:
     QMediaCaptureSession *m_sessao;

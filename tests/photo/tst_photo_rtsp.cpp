@@ -112,6 +112,15 @@ private slots:
         e->btnTirarFoto()->click();
         QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Clique no botão para solicitar a foto desejada!")});
         QCOMPARE(e->fotos(), 1);
+        // "Servidor Desconectar" drops every screen and stops listening; pressed again it listens.
+        QCOMPARE(e->btnServidor()->text(), QStringLiteral("Servidor Desconectar"));
+        e->btnServidor()->click();
+        QCOMPARE(e->btnServidor()->text(), QStringLiteral("Servidor Conectar"));
+        QTRY_VERIFY(quemPede.s.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY(e->log().last().endsWith(QLatin1String("::Socket Server Desligado")));
+        e->btnServidor()->click();
+        Tela outraVez(porta);
+        QVERIFY(outraVez.s.waitForConnected(5000));
     }
 
     // Visits with and without an id, at the stream's own size ("N"); the next photo removes
