@@ -4,12 +4,13 @@
 //     answers; each round times the press until the answer arrives.
 //  2. The webcam preview's difference map on a 640 × 480 frame (and the highlighted mode with
 //     it), per frame: above 33 ms (30 fps) the preview would skip frames.
+//  3. ImageConverter's work on a 12-megapixel JPEG: read, fit and write the portrait.
 //
-// Part 1 runs on the private test server, reached through the test data source:
+// The first runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   QT_QPA_PLATFORM=offscreen ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini \
 //   VELMOR_TEST_DSN=VelmorTest <build>/bin/bench_fotos [rounds (20)]
-// Without a test server it reports part 2 only.
+// Without a test server it reports the second only.
 #include "BusFraming.h"
 #include "CameraRtspSim.h"
 #include "Json.h"
@@ -87,6 +88,27 @@ void mapaDeDiferencas()
     std::printf("(ratio checksum %.3f)\n", r);
 }
 
+void converter12mp()
+{
+    QTemporaryDir pasta;
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QString origem = pasta.filePath(QStringLiteral("12mp.jpg"));
+    if (!gravarJpeg(img, origem))
+        return;
+    std::vector<double> tempos;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!converterParaRetrato(origem, pasta.filePath(QStringLiteral("71.jpg"))).isEmpty())
+            return;
+        tempos.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    resumo("ImageConverter, 12 MP JPEG to the portrait", tempos);
+}
+
 void tirarFoto(int rodadas)
 {
     test::TestDatabase banco(QStringLiteral("bench_fotos"));
@@ -149,6 +171,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     mapaDeDiferencas();
+    converter12mp();
     tirarFoto(rodadas);
     return 0;
 }
