@@ -138,12 +138,16 @@ QByteArray apagarFace(const QString &employeeNo)
     return corpoJson(j);
 }
 
-QByteArray face(const QString &employeeNo, const QByteArray &foto)
+QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto)
 {
     Json rec;
     rec["faceLibType"] = "blackFD";
     rec["FDID"] = "1";
     rec["FPID"] = u8(employeeNo);
+    // Required by the terminal with the library: the person's name and a birth date, which the
+    // system does not hand to terminals (a fixed one stands for it).
+    rec["name"] = u8(nome);
+    rec["bornTime"] = kNascimentoFace;
     const QByteArray delim = "--" + kBoundary + "\r\n";
     QByteArray out;
     out.reserve(foto.size() + 512);
@@ -153,9 +157,9 @@ QByteArray face(const QString &employeeNo, const QByteArray &foto)
     out += "\r\n";
     out += delim;
     // The id is digits only; anything else would break the header line.
-    QByteArray nome = employeeNo.toUtf8();
-    nome.replace('"', "").replace('\r', "").replace('\n', "");
-    out += "Content-Disposition: form-data; name=\"FaceImage\"; filename=\"" + nome + ".jpg\"\r\n";
+    QByteArray arquivo = employeeNo.toUtf8();
+    arquivo.replace('"', "").replace('\r', "").replace('\n', "");
+    out += "Content-Disposition: form-data; name=\"FaceImage\"; filename=\"" + arquivo + ".jpg\"\r\n";
     out += "Content-Type: image/jpeg\r\n\r\n";
     out += foto;
     out += "\r\n--" + kBoundary + "--\r\n";
@@ -239,12 +243,12 @@ bool IsapiClient::enviar(int passo, const QByteArray &metodo, const QString &pat
     return m_nucleo.enviar(passo, metodo, QUrl(url(path)), ct, corpo);
 }
 
-bool IsapiClient::enviarFace(int passo, const QString &employeeNo, const QByteArray &foto)
+bool IsapiClient::enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto)
 {
     ultimaUrl = m_ip + IsapiPath::FaceRecord;
     ultimoCorpo = QByteArrayLiteral("(foto da pessoa ") + employeeNo.toUtf8() + ')';
     return m_nucleo.enviar(passo, "POST", QUrl(url(IsapiPath::FaceRecord)), IsapiCorpo::kTipoMultipart,
-                           IsapiCorpo::face(employeeNo, foto));
+                           IsapiCorpo::face(employeeNo, nome, foto));
 }
 
 } // namespace velmor

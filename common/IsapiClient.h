@@ -55,7 +55,8 @@ QByteArray cartao(const QString &employeeNo, const QString &cardNo);
 QByteArray digital(const QString &employeeNo, int fingerPrintId, const QString &fingerType, const QString &dados);
 QByteArray apagarFace(const QString &employeeNo);
 // The multipart body of the face upload: the face record, then the photo's bytes unchanged.
-QByteArray face(const QString &employeeNo, const QByteArray &foto);
+inline constexpr const char *kNascimentoFace = "1970-01-01";
+QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto);
 
 struct EntradaSemana {
     QString week;
@@ -86,7 +87,7 @@ public:
     // tipo "xml" sends application/xml, anything else application/json.
     bool enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo,
                 const QString &tipo = QStringLiteral("json"));
-    bool enviarFace(int passo, const QString &employeeNo, const QByteArray &foto);
+    bool enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto);
 
     void abortar() { m_nucleo.abortar(); }
     bool ocupado() const { return m_nucleo.ocupado(); }

@@ -37,12 +37,27 @@ void NucleoHttp::setCredenciais(const QString &usuario, const QString &senha)
 
 void NucleoHttp::autenticar(QNetworkReply *reply, QAuthenticator *auth)
 {
+    responderDesafio(reply, auth, m_usuario, m_senha);
+}
+
+void responderDesafio(QNetworkReply *reply, QAuthenticator *auth, const QString &usuario, const QString &senha)
+{
     const int tentativas = reply->property(kTentativas).toInt();
     if (tentativas > 0)
         return;   // already answered once: the terminal refuses these credentials
     reply->setProperty(kTentativas, tentativas + 1);
-    auth->setUser(m_usuario);
-    auth->setPassword(m_senha);
+    // After a terminal reboots, the credentials kept from before meet a fresh challenge (a
+    // nonce the terminal never gave them). The authenticator still holds the same user and
+    // password, and setting the same values again leaves it marked as refused: it is
+    // cleared first, so the new challenge is answered once, as the first one was.
+    if (auth->user() == usuario && auth->password() == senha) {
+        if (!usuario.isEmpty())
+            auth->setUser(QString());
+        else
+            auth->setPassword(QString());
+    }
+    auth->setUser(usuario);
+    auth->setPassword(senha);
 }
 
 bool NucleoHttp::enviar(int passo, const QByteArray &metodo, const QUrl &url, const QByteArray &contentType,

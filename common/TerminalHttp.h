@@ -74,6 +74,11 @@ private:
 inline constexpr const char *kAgenteTerminal = "Mozilla/4.0 (compatible; ICS)";
 inline constexpr const char *kAceitaTerminal = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
 
+// Answers a terminal's digest (or basic) challenge with the credentials, once per request:
+// a second challenge of the same request is a refusal and ends it in the 401. A fresh
+// challenge after the terminal rebooted is answered like the first one.
+void responderDesafio(QNetworkReply *reply, QAuthenticator *auth, const QString &usuario, const QString &senha);
+
 // The installation's time zone (setting FusoHorario, minutes from UTC, default -180).
 int fusoHorarioMinutos();
 

@@ -180,8 +180,9 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         return;
     case DelFace:
         rotulo(QStringLiteral("HIK_DELFACE"));
-        m_f.escreverI();
+        // With a face to send, the row is closed only once the terminal took it.
         if (!enviarFoto()) {
+            m_f.escreverI();
             m_f.desarmarTimeout();
             m_f.proximaPessoa();
         }
@@ -269,7 +270,7 @@ bool HikvisionCarga::enviarFoto()
                           QByteArrayLiteral("(foto de ") + QByteArray::number(foto.size()) + " bytes)", AddFace,
                           QStringLiteral("multipart"));
     m_faceEmVoo = true;
-    if (!m_cli.enviarFace(AddFace, QString::number(id), foto)) {
+    if (!m_cli.enviarFace(AddFace, QString::number(id), pessoa().nome, foto)) {
         m_faceEmVoo = false;
         m_f.showStatus(QStringLiteral("Erro ao enviar a requisição: ") + m_cli.url(IsapiPath::FaceRecord));
         m_f.gravarFotoRecusada(id, QStringLiteral("S"));

@@ -16,7 +16,13 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QtConcurrent/QtConcurrent>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace velmor::carga {
 
@@ -135,8 +141,10 @@ void CargaFrame::tmAtualizarTimer()
     if (m_modo == kPessoa) {
         m_trava = std::make_unique<TravaCargaPessoa>(m_perfil.tituloPessoa);
         if (!m_trava->adquirir()) {
+            // Nothing was done: the caller is told so by the exit status, and the log says why.
+            m_outraCarga = true;
             logar(QStringLiteral("Oi*&3W"), QStringLiteral("Outra instância do programa de carga de Pessoa esta sendo executada!"),
-                  false, false, true);
+                  true, false, true);
             timerComando.stop();
             m_modo.clear();
             encerrar(0);
@@ -635,7 +643,7 @@ bool CargaFrame::fecharRecarga()
     if (m_incompleto) {
         logar(QStringLiteral("CgInc1"),
               QStringLiteral("Carga total do equipamento ") + m_eq.descricao
-                  + QStringLiteral(" não concluída: o equipamento não foi esvaziado"),
+                  + QStringLiteral(" não concluída: o equipamento não ficou com o que deve ter"),
               true, true);
         m_falhou = true;
         reabrirRecarga();
@@ -649,6 +657,18 @@ bool CargaFrame::fecharRecarga()
         logar(QStringLiteral("CgFim1"), QStringLiteral("Grava em atualizaçao total que foi concluida"), true, true);
     }
     return ok;
+}
+
+void CargaFrame::interromper(const QString &motivo)
+{
+    timerComando.stop();
+    if (m_cadeia)
+        m_cadeia->abortar();
+    m_falhou = true;
+    logar(QStringLiteral("CgPai1"), motivo + QStringLiteral(" modo ") + m_modo, true, false);
+    if (m_recargaEmExecucao)
+        reabrirRecarga();
+    encerrar(0);
 }
 
 void CargaFrame::reabrirRecarga()
@@ -706,6 +726,10 @@ void CargaFrame::requestDone(const RespostaHttp &r)
     if (r.erroTransporte) {
         showStatus(QStringLiteral("Post falhou com o erro #%1").arg(r.codigoErro));
         m_falhou = true;
+        if (emSetup()) {
+            proximoSetup();
+            return;
+        }
         if (m_modo == kPessoa && m_posPessoa + 1 < m_pessoas.size()) {
             proximaPessoa();
             return;
@@ -723,19 +747,43 @@ void CargaFrame::requestDone(const RespostaHttp &r)
     }
     if (r.status == 500)
         emit vermelho();
+    if (emSetup()) {
+        // One terminal that refuses a set-up request fails alone: the others are set up and
+        // the person load goes on.
+        m_falhou = true;
+        logar(QStringLiteral("CgSet4"),
+              QStringLiteral("SetUp do equipamento ") + m_eq.descricao + QStringLiteral(" falhou: passo %1 status %2 ")
+                                                                            .arg(r.passo)
+                                                                            .arg(r.status)
+                  + m_ultimaUrl + QStringLiteral(" resposta : ") + corpoParaLog(r.corpo),
+              true, true);
+        proximoSetup();
+        return;
+    }
     if (r.status == 400 && (m_modo == kPessoa || (m_modo == kTotal && !m_pessoas.isEmpty()))) {
         // A full load whose terminal was not emptied yet cannot end as done.
         if (m_modo == kTotal && m_primVez)
             m_incompleto = true;
+        const qint64 pessoa = m_modo == kPessoa ? pessoaAtual().pessoa : m_pessoas.value(m_posPessoa).pessoa;
+        // The request is told by its kind and the terminal's answer: its body may carry a
+        // name or a fingerprint template.
+        const QString pedido = QStringLiteral("Erro Status Code : %1 CONST %2 = %3 URL : ")
+                                   .arg(r.status)
+                                   .arg(m_perfil.nomeIndice)
+                                   .arg(r.passo)
+            + m_ultimaUrl + QStringLiteral(" resposta : ") + corpoParaLog(r.corpo);
+        m_falhou = true;
         if (r.passo == m_perfil.passoFace && m_cadeia && m_cadeia->faceEmVoo()) {
-            gravarFotoRecusada(m_modo == kPessoa ? pessoaAtual().pessoa : m_pessoas.value(m_posPessoa).pessoa,
-                               QStringLiteral("S"));
-        } else {
-            m_falhou = true;
-            logar(m_perfil.codigo400,
-                  QStringLiteral("Erro Status Code : %1 CONST %2 = %3 URL : ").arg(r.status).arg(m_perfil.nomeIndice).arg(r.passo)
-                      + m_ultimaUrl + QStringLiteral(" json : ") + corpoParaLog(m_ultimoCorpo),
+            // The person is not on the terminal as she should be: her row stays open for the
+            // next load, and a full load's request too.
+            gravarFotoRecusada(pessoa, QStringLiteral("S"));
+            if (m_modo == kTotal)
+                m_incompleto = true;
+            logar(m_perfil.codigo400, QStringLiteral("Foto da pessoa %1 recusada pelo equipamento ").arg(pessoa)
+                                          + m_eq.descricao + QStringLiteral(": ") + pedido,
                   true, true, true);
+        } else {
+            logar(m_perfil.codigo400, pedido, true, true, true);
         }
         const bool moveu = m_modo == kPessoa ? proximaPessoa() : proximoTotal();
         if (moveu)
@@ -765,6 +813,10 @@ void CargaFrame::timerComandoTimer()
     if (m_modo == kTotal || m_modo == kLimpa) {
         reabrirRecarga();
         encerrar(m_t.esperaMs);
+        return;
+    }
+    if (emSetup()) {
+        proximoSetup();   // this terminal failed; the others are still set up
         return;
     }
     if (m_modo == kPessoa) {
@@ -925,6 +977,59 @@ QByteArray CargaFrame::lerFoto(qint64 pessoa, bool *existe)
 
 // ---- The program -----------------------------------------------------------------------------
 
+VigiaMonitor::VigiaMonitor(const QString &pid, std::function<void()> aoEncerrar, int intervaloMs)
+    : m_aoEncerrar(std::move(aoEncerrar))
+{
+    bool ok = false;
+    m_pid = pid.trimmed().toLongLong(&ok);
+    if (!ok || m_pid <= 1)
+        return;   // not started by a monitor
+#ifdef SYS_pidfd_open
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(m_pid), 0));
+    if (fd >= 0) {
+        // Readable once the process has ended: no polling.
+        m_pidfd = fd;
+        m_notificador = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(m_notificador.get(), &QSocketNotifier::activated, m_notificador.get(), [this] { encerrou(); });
+        return;
+    }
+#endif
+    if (!vivo()) {
+        QMetaObject::invokeMethod(qApp, [this] { encerrou(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_timer.setInterval(intervaloMs);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        if (!vivo())
+            encerrou();
+    });
+    m_timer.start();
+}
+
+VigiaMonitor::~VigiaMonitor()
+{
+    m_notificador.reset();
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
+}
+
+bool VigiaMonitor::vivo() const
+{
+    return ::kill(pid_t(m_pid), 0) == 0 || errno == EPERM;
+}
+
+void VigiaMonitor::encerrou()
+{
+    if (m_feito)
+        return;
+    m_feito = true;
+    m_timer.stop();
+    if (m_notificador)
+        m_notificador->setEnabled(false);
+    if (m_aoEncerrar)
+        m_aoEncerrar();
+}
+
 int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
                   const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica,
                   const std::function<void(LoaderJanela &, QObject &)> &montarJanela)
@@ -978,6 +1083,8 @@ int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
             montarJanela(janela, *marca);
         janela.adicionarMemo(args.at(1));
         janela.show();
+        VigiaMonitor vigia(qEnvironmentVariable(kVariavelMonitor),
+                           [&frame] { frame.interromper(QStringLiteral("Monitor encerrado: carga interrompida")); });
         frame.iniciar();
         app.exec();
         codigo = frame.codigoSaida();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QSize>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <functional>
@@ -122,7 +123,9 @@ public:
     // The ping of a terminal (default: PingHost in a worker thread, 4 s).
     void setPing(Ping p) { m_ping = std::move(p); }
     void iniciar();
-    int codigoSaida() const { return m_falhou ? 1 : 0; }
+    // 0 done, 1 failed, kExitOutraCarga skipped because another person load of the make runs.
+    static constexpr int kExitOutraCarga = 3;
+    int codigoSaida() const { return m_outraCarga ? kExitOutraCarga : m_falhou ? 1 : 0; }
 
     const PerfilCarga &perfil() const { return m_perfil; }
     const QString &modo() const { return m_modo; }
@@ -186,6 +189,10 @@ public:
     void logar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool doisMin = false);
     void encerrar(int ms);
     void falhou() { m_falhou = true; }
+    // The program must end now (the monitor that started it is gone): a reload request in
+    // execution is opened again, the lock goes with the program.
+    void interromper(const QString &motivo);
+    bool emSetup() const { return !m_perfil.modoSetup.isEmpty() && m_modo == m_perfil.modoSetup; }
 
 signals:
     void status(const QString &texto);
@@ -239,6 +246,7 @@ private:
     QString m_modo;
     bool m_primVez = false;
     bool m_falhou = false;
+    bool m_outraCarga = false;
     bool m_incompleto = false;
     bool m_recargaEmExecucao = false;
     quint64 m_geracaoPing = 0;
@@ -254,9 +262,35 @@ private:
     qsizetype m_posHorario = 0;
 };
 
+// The process id of the monitor that started a loader, in the loader's environment.
+inline constexpr const char *kVariavelMonitor = "VELMOR_MONITOR_PID";
+
+// Watches the monitor that started the program (pid as text; empty or invalid: nothing is
+// watched) and calls aoEncerrar once when it has ended: through a process descriptor where
+// the system has one, else by looking every intervaloMs.
+class VigiaMonitor {
+public:
+    VigiaMonitor(const QString &pid, std::function<void()> aoEncerrar, int intervaloMs = 1000);
+    ~VigiaMonitor();
+    VigiaMonitor(const VigiaMonitor &) = delete;
+    VigiaMonitor &operator=(const VigiaMonitor &) = delete;
+
+private:
+    bool vivo() const;
+    void encerrou();
+    qint64 m_pid = 0;
+    int m_pidfd = -1;
+    bool m_feito = false;
+    std::function<void()> m_aoEncerrar;
+    std::unique_ptr<QSocketNotifier> m_notificador;
+    QTimer m_timer;
+};
+
 // The program around the frame: the log, the connection (VelmorConfig.ini of the
 // installation folder), the window, the make's chains, and the exit status: 0 when every
-// step ended as it should, 1 when one failed, 2 when the program could not start.
+// step ended as it should, 1 when one failed, 2 when the program could not start, 3 when a
+// person load was skipped because another one of the make runs. A loader the monitor started
+// (kVariavelMonitor set) ends when the monitor ends.
 int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
                   const std::function<std::unique_ptr<QObject>(CargaFrame &)> &fabrica,
                   const std::function<void(LoaderJanela &, QObject &)> &montarJanela = nullptr);

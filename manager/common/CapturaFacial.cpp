@@ -1,5 +1,7 @@
 #include "CapturaFacial.h"
 
+#include "TerminalHttp.h"
+
 #include <QAuthenticator>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -22,14 +24,7 @@ CapturaFacial::CapturaFacial(QObject *parent, int tempoLimiteMs)
     : QObject(parent), m_rede(new QNetworkAccessManager(this)), m_tempoLimite(tempoLimiteMs)
 {
     connect(m_rede, &QNetworkAccessManager::authenticationRequired, this,
-            [this](QNetworkReply *r, QAuthenticator *a) {
-                // The credentials are offered once: a second challenge is a refusal.
-                if (r->property("autenticou").toBool())
-                    return;
-                r->setProperty("autenticou", true);
-                a->setUser(m_usuario);
-                a->setPassword(m_senha);
-            });
+            [this](QNetworkReply *r, QAuthenticator *a) { responderDesafio(r, a, m_usuario, m_senha); });
 }
 
 void CapturaFacial::setCredenciais(const QString &usuario, const QString &senha)

@@ -78,15 +78,14 @@ TarefasFaciais::TarefasFaciais(const Marca &marca, const QSqlDatabase &db, Reque
                                QObject *parent)
     : QObject(parent), m_marca(marca), m_db(db), m_fila(fila),
       m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_dist(std::make_unique<DistribuicaoTerminais>(marca.dist, db))
+      m_dist(std::make_unique<DistribuicaoTerminais>(marca.dist, db)),
+      m_prazoComandoMs(prazoComandoMs)
 {
     m_dist->recarregarParametros = [this] {
         parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
         return true;
     };
     connect(m_dist.get(), &DistribuicaoTerminais::registro, this, &TarefasFaciais::registro);
-    m_comandos = new ComandosTerminal(prazoComandoMs, this);
-    connect(m_comandos, &ComandosTerminal::requisicao, this, &TarefasFaciais::requisicao);
 
     m_servidor = new ServidorEventos(marca.dist.familia, db, this);
     // Any method and any path: the terminals post where they were pointed.
@@ -108,6 +107,21 @@ TarefasFaciais::TarefasFaciais(const Marca &marca, const QSqlDatabase &db, Reque
             m_fila->Adicionar(cm_Tarefa_Interna, 999, p.remetente, json, 3, true, 0, QStringLiteral("XX"));
         return RespostaEvento::ok();
     });
+}
+
+ComandosTerminal *TarefasFaciais::comandos(const QString &terminal)
+{
+    ComandosTerminal *&c = m_comandos[terminal];
+    if (!c) {
+        c = new ComandosTerminal(m_prazoComandoMs, this);
+        connect(c, &ComandosTerminal::requisicao, this, &TarefasFaciais::requisicao);
+    }
+    return c;
+}
+
+void TarefasFaciais::enviarComando(const ComandosTerminal::Comando &c)
+{
+    comandos(c.url.host() + QLatin1Char(':') + QString::number(c.url.port(80)))->enviar(c);
 }
 
 TarefasFaciais::~TarefasFaciais()

@@ -4,6 +4,7 @@
 #include "TerminalHttp.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -23,9 +24,9 @@ namespace velmor::drivers {
 class ServidorEventos;
 struct PedidoEvento;
 
-// The commands a face-terminal window sends to its terminals, one at a time and in the order
-// asked: with one client, a command asked while another is in flight waits for it instead
-// of being lost. Each command ends within the time-out (the request in flight is aborted),
+// The commands a face-terminal window sends to one of its terminals, one at a time and in the
+// order asked: with one client, a command asked while another is in flight waits for it
+// instead of being lost. Each command ends within the time-out (the request in flight is aborted),
 // and its outcome goes to the request memo as the drivers write it.
 class ComandosTerminal : public QObject {
     Q_OBJECT
@@ -85,7 +86,9 @@ public:
 
     DistribuicaoTerminais *dist() const { return m_dist.get(); }
     ServidorEventos *servidor() const { return m_servidor; }
-    ComandosTerminal *comandos() const { return m_comandos; }
+    // The commands of one terminal ("host:port"), made at its first command: each terminal has
+    // its own list, so a terminal that hangs holds back only its own commands.
+    ComandosTerminal *comandos(const QString &terminal);
     TdmValidacoes *validacoes() const { return m_dm.get(); }
     int quantidade() const { return m_dist->auxRecCountEqpto(); }
 
@@ -114,6 +117,8 @@ protected:
     // A pushed request as it arrived (the make writes what it shows of it).
     virtual void pedidoRecebido(const PedidoEvento &) {}
 
+    // A command to the terminal its URL names, on that terminal's list.
+    void enviarComando(const ComandosTerminal::Comando &c);
     // A message for the rules server, through the queue (task 998).
     void paraRegras(const QString &texto, int posicao = 0);
     // The application log: file, pop-up, two-minute and red flags as "S"/"N".
@@ -127,7 +132,8 @@ protected:
     std::unique_ptr<TdmValidacoes> m_dm;
     std::unique_ptr<DistribuicaoTerminais> m_dist;
     ServidorEventos *m_servidor = nullptr;
-    ComandosTerminal *m_comandos = nullptr;
+    QHash<QString, ComandosTerminal *> m_comandos;
+    int m_prazoComandoMs;
 
 private:
     void pedidoPorta(const QString &mensagem);

@@ -16,12 +16,17 @@ class TstHikvisionLoader : public QObject {
     Q_OBJECT
     std::unique_ptr<LoaderCenario> c;
 
+    // A terminal on port 80 of its address; null (the test fails at once, with the reason)
+    // when the address cannot be bound.
     std::unique_ptr<HikvisionSim> terminal(const QString &ip)
     {
         auto t = std::make_unique<HikvisionSim>();
         t->setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
-        if (!t->listen(QHostAddress(ip)))
-            qWarning() << "simulador" << ip << t->http().errorString();
+        if (!t->listen(QHostAddress(ip))) {
+            QTest::qFail(qPrintable(QStringLiteral("simulador em %1: %2").arg(ip, t->http().errorString())), __FILE__,
+                         __LINE__);
+            return nullptr;
+        }
         return t;
     }
 
@@ -51,6 +56,7 @@ private slots:
     void pessoa()
     {
         auto t = terminal(QStringLiteral("127.0.4.11"));
+        QVERIFY(t);
         t->setFaceLimit(5000);
         QVERIFY(c->equipamento(5, 14, QStringLiteral("127.0.4.11"), 8080));
         QVERIFY(c->rotaAte(5));
@@ -67,13 +73,9 @@ private slots:
         QVERIFY(c->pessoa(9, QStringLiteral("Sem rota")));
         QVERIFY(c->sql(QStringLiteral("UPDATE PESSOA SET ID_CODIGO_ROT_PES = 2 WHERE ID_CODIGO_PES = 9")));
         QVERIFY(c->credencial(90, 9, 9, QStringLiteral("999")));
-        QVERIFY(c->pessoa(10, QStringLiteral("Foto grande")));
-        QVERIFY(c->credencial(100, 10, 2, QStringLiteral("F10")));
-        QVERIFY(c->foto(10, 9000));
         QVERIFY(c->distribuicao(1, 70, 5, QStringLiteral("N"), QStringLiteral("S")));
         QVERIFY(c->distribuicao(2, 80, 5, QStringLiteral("S"), QStringLiteral("N")));
         QVERIFY(c->distribuicao(3, 90, 5, QStringLiteral("N"), QStringLiteral("S")));
-        QVERIFY(c->distribuicao(4, 100, 5, QStringLiteral("N"), QStringLiteral("S")));
         t->addUser(QStringLiteral("8"), QStringLiteral("Saiu"));
         t->addUser(QStringLiteral("9"), QStringLiteral("Sem rota"));
 
@@ -122,16 +124,66 @@ private slots:
         QVERIFY2(rs[i0 + 1].ms - rs[i0].ms >= 950, qPrintable(QString::number(rs[i0 + 1].ms - rs[i0].ms)));
 
         // A removal-only row leaves the person off; a person no longer entitled is removed and
-        // its row stays open; a photo the terminal refuses is marked.
+        // its row stays open.
         QVERIFY(!t->users.contains(QStringLiteral("8")));
         QCOMPARE(c->dde(2, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
         QCOMPARE(c->dde(2, "IC_EXCLUSAO_DDE"), QStringLiteral("N"));
         QVERIFY(!t->users.contains(QStringLiteral("9")));
         QCOMPARE(c->dde(3, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+    }
+
+    // A face the terminal refuses leaves the person's row open, the photo marked, an alert and
+    // a failed load; in a full load the request stays open.
+    void faceRecusada()
+    {
+        auto t = terminal(QStringLiteral("127.0.4.14"));
+        QVERIFY(t);
+        t->setFaceLimit(5000);
+        QVERIFY(c->equipamento(8, 14, QStringLiteral("127.0.4.14"), 80, QStringLiteral("S")));
+        QVERIFY(c->rotaAte(8));
+        QVERIFY(c->pessoa(10, QStringLiteral("Foto grande")));
+        QVERIFY(c->credencial(100, 10, 2, QStringLiteral("F10")));
+        QVERIFY(c->foto(10, 9000));
+        QVERIFY(c->distribuicao(4, 100, 8, QStringLiteral("N"), QStringLiteral("S")));
+        auto e = c->executarPrograma(QStringLiteral("HikvisionLoader"), QStringLiteral("PESSOA"), QString());
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 1);
         QVERIFY(t->users.contains(QStringLiteral("10")));
         QVERIFY(!t->faces.contains(QStringLiteral("10")));
         QCOMPARE(c->recusado(100), QStringLiteral("S"));
-        QCOMPARE(c->dde(4, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
+        QCOMPARE(c->dde(4, "CD_STATUS_DDE"), QStringLiteral("ATIVO"));
+        QCOMPARE(c->dde(4, "IC_INCLUSAO_DDE"), QStringLiteral("S"));
+
+        QVERIFY(c->recarga(8));
+        e = c->executarPrograma(QStringLiteral("HikvisionLoader"), QStringLiteral("TOTAL"), QStringLiteral("08"));
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 1);
+        QVERIFY(t->users.contains(QStringLiteral("10")));
+        QCOMPARE(c->atg(8), QStringLiteral("ATIVO/N"));
+    }
+
+    // A terminal that answers 404 to a set-up request fails alone: the person load goes on
+    // and the other terminal gets its person.
+    void setupRecusadoPorUmTerminal()
+    {
+        auto a = terminal(QStringLiteral("127.0.4.15"));
+        auto b = terminal(QStringLiteral("127.0.4.16"));
+        QVERIFY(a && b);
+        a->http().script(QStringLiteral("AcsCfg"), SimAnswer::status_(404, "{}"), -1);
+        QVERIFY(c->equipamento(15, 14, QStringLiteral("127.0.4.15"), 80));
+        QVERIFY(c->equipamento(16, 14, QStringLiteral("127.0.4.16"), 80));
+        QVERIFY(c->rotaAte(16));
+        QVERIFY(c->pessoa(11, QStringLiteral("Onze")));
+        QVERIFY(c->credencial(110, 11, 9, QStringLiteral("1100")));
+        QVERIFY(c->distribuicao(5, 110, 16, QStringLiteral("N"), QStringLiteral("S")));
+        const auto e = c->executarPrograma(QStringLiteral("HikvisionLoader"), QStringLiteral("PESSOA"), QString());
+        QVERIFY2(e.terminou, qPrintable(e.saida));
+        QCOMPARE(e.codigo, 1);
+        QCOMPARE(a->http().count(QStringLiteral("AcsCfg")), 1);
+        QCOMPARE(b->http().count(QStringLiteral("AcsCfg")), 1);
+        QVERIFY(b->users.contains(QStringLiteral("11")));
+        QCOMPARE(b->cards.value(QStringLiteral("11")), QStringLiteral("1100"));
+        QCOMPARE(c->dde(5, "CD_STATUS_DDE"), QStringLiteral("INATIVO"));
     }
 
     // A full load: the schedules first (one week plan and template per group, at most eight
@@ -139,6 +191,7 @@ private slots:
     void total()
     {
         auto t = terminal(QStringLiteral("127.0.4.12"));
+        QVERIFY(t);
         QVERIFY(c->equipamento(6, 14, QStringLiteral("127.0.4.12"), 80));
         QVERIFY(c->rotaAte(6));
         QVERIFY(c->recarga(6));
@@ -204,6 +257,7 @@ private slots:
     void totalSemNinguem()
     {
         auto t = terminal(QStringLiteral("127.0.4.13"));
+        QVERIFY(t);
         QVERIFY(c->equipamento(7, 14, QStringLiteral("127.0.4.13"), 80, QStringLiteral("S")));
         QVERIFY(c->recarga(7));
         t->addUser(QStringLiteral("1"), QStringLiteral("A"));
@@ -242,35 +296,69 @@ private slots:
             const QString ip = QStringLiteral("127.0.4.%1").arg(k.eq);
             if (k.sim) {
                 sims.push_back(terminal(ip));
+                QVERIFY(sims.back());
                 if (k.preparar)
                     k.preparar(*sims.back());
             }
             QVERIFY(c->terminalComUmaPessoa(k.eq, 14, ip, 80));
             terminais << k.eq;
         }
+        QFile log(qEnvironmentVariable("VELMOR_HOME") + QStringLiteral("/LOG/Aplicacao/Log_Aplicacao")
+                  + QDate::currentDate().toString(QStringLiteral("yyyy_MM")) + QStringLiteral(".CSV"));
+        const qint64 inicioLog = log.size();
         const QList<int> codigos = c->cargasTotaisSimultaneas(QStringLiteral("HikvisionLoader"), terminais, 120000);
         for (int i = 0; i < casos.size(); ++i) {
             QVERIFY2(codigos[i] > 0, casos[i].nome);
             QVERIFY2(c->atg(casos[i].eq) == QLatin1String(casos[i].recarga),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(casos[i].nome), c->atg(casos[i].eq))));
         }
+        // A refusal is logged with the request's kind and the terminal's answer; the body it
+        // refused (here the person's name) stays out of the log.
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(inicioLog);
+        const QString texto = QString::fromUtf8(log.readAll());
+        QVERIFY(texto.contains(QStringLiteral("127.0.4.23/ISAPI/AccessControl/UserInfo/Record")));
+        QVERIFY(texto.contains(QStringLiteral("badParameters")));
+        QVERIFY(!texto.contains(QStringLiteral("P123")));
     }
 
-    // While one person load runs, a second one of the make ends at once.
+    // While one person load runs, a second one of the make ends at once, with its own exit
+    // status. A load the monitor started ends with the monitor, and lets the next one run.
     void segundaCargaPessoa()
     {
         auto t = terminal(QStringLiteral("127.0.4.30"));
-        t->http().script(QStringLiteral("deviceInfo"), SimAnswer::hang());
+        QVERIFY(t);
+        t->http().script(QStringLiteral("deviceInfo"), SimAnswer::hang(), -1);
         QVERIFY(c->equipamento(30, 14, QStringLiteral("127.0.4.30"), 80));
+        // Twenty people for a terminal that never answers: the load would take minutes.
+        QVERIFY(c->rotaAte(30));
+        for (int p = 50; p < 70; ++p) {
+            QVERIFY(c->pessoa(p, QStringLiteral("P%1").arg(p)));
+            QVERIFY(c->credencial(p * 10, p, 9, QString::number(p)));
+            QVERIFY(c->distribuicao(p, p * 10, 30, QStringLiteral("N"), QStringLiteral("S")));
+        }
+        // A stand-in for the monitor that starts the load.
+        QProcess monitor;
+        monitor.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(monitor.waitForStarted(5000));
+        qputenv("VELMOR_MONITOR_PID", QByteArray::number(monitor.processId()));
         auto primeira = c->iniciar(QStringLiteral("HikvisionLoader"), QStringLiteral("PESSOA"), QString());
+        qunsetenv("VELMOR_MONITOR_PID");
         QTRY_COMPARE_WITH_TIMEOUT(t->http().count(QStringLiteral("deviceInfo")), 1, 15000);
         const auto e = c->executarPrograma(QStringLiteral("HikvisionLoader"), QStringLiteral("PESSOA"), QString(), QStringLiteral("||"), 10000);
         QVERIFY(e.terminou);
-        QCOMPARE(e.codigo, 0);
-        QVERIFY2(e.ms < 5000, qPrintable(QString::number(e.ms)));
+        QCOMPARE(e.codigo, 3);
         QVERIFY(primeira->state() != QProcess::NotRunning);
-        QVERIFY(LoaderCenario::esperar({primeira.get()}, 60000));
+        monitor.kill();
+        QVERIFY(monitor.waitForFinished(5000));
+        QVERIFY(LoaderCenario::esperar({primeira.get()}, 10000));
         QVERIFY(primeira->exitCode() != 0);
+        // The lock went with it: the next load runs (and meets the hung terminal again).
+        const int pedidos = t->http().count(QStringLiteral("deviceInfo"));
+        auto terceira = c->iniciar(QStringLiteral("HikvisionLoader"), QStringLiteral("PESSOA"), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(t->http().count(QStringLiteral("deviceInfo")) > pedidos, 15000);
+        terceira->kill();
+        terceira->waitForFinished(5000);
     }
 };
 

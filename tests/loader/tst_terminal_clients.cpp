@@ -65,7 +65,7 @@ private slots:
                       IsapiCorpo::digital(QStringLiteral("7"), 2, QStringLiteral("hijackFP"), QStringLiteral("TPL=="))).ok());
         const QByteArray foto = QByteArray("\xFF\xD8\r\n--\x00\xFF\xD9", 9);
         QSignalSpy spy(&c, &IsapiClient::requestDone);
-        QVERIFY(c.enviarFace(7, QStringLiteral("7"), foto));
+        QVERIFY(c.enviarFace(7, QStringLiteral("7"), nome, foto));
         QVERIFY(spy.wait(5000));
         QVERIFY(spy.at(0).at(0).value<RespostaHttp>().ok());
 
@@ -77,7 +77,7 @@ private slots:
 
         // A second face for the user is refused; removing the user removes what it held.
         QSignalSpy s2(&c, &IsapiClient::requestDone);
-        QVERIFY(c.enviarFace(7, QStringLiteral("7"), foto));
+        QVERIFY(c.enviarFace(7, QStringLiteral("7"), nome, foto));
         QVERIFY(s2.wait(5000));
         const RespostaHttp dupla = s2.at(0).at(0).value<RespostaHttp>();
         QCOMPARE(dupla.status, 400);
@@ -100,9 +100,10 @@ private slots:
         QCOMPARE(IsapiCorpo::digital("7", 3, "normalFP", "T"),
                  QByteArray(R"({"FingerPrintCfg":{"employeeNo":"7","enableCardReader":[1],"fingerPrintID":3,)"
                             R"("fingerType":"normalFP","fingerData":"T"}})"));
-        QCOMPARE(IsapiCorpo::face("7", QByteArray()),
+        QCOMPARE(IsapiCorpo::face("7", "A\"B", QByteArray()),
                  QByteArray("-----------------------------7dd3223510174\r\nContent-Disposition: form-data; "
-                            "name=\"FaceDataRecord\"\r\n\r\n{\"faceLibType\":\"blackFD\",\"FDID\":\"1\",\"FPID\":\"7\"}\r\n"
+                            "name=\"FaceDataRecord\"\r\n\r\n{\"faceLibType\":\"blackFD\",\"FDID\":\"1\",\"FPID\":\"7\","
+                            "\"name\":\"A\\\"B\",\"bornTime\":\"1970-01-01\"}\r\n"
                             "-----------------------------7dd3223510174\r\nContent-Disposition: form-data; "
                             "name=\"FaceImage\"; filename=\"7.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n\r\n"
                             "-----------------------------7dd3223510174--\r\n"));
@@ -193,6 +194,33 @@ private slots:
         QVERIFY(d.ok());
         QCOMPARE(t.http().requests().last().target, QStringLiteral("/LAPI/V1.0/PeopleLibraries/3/People/13?LastChange=1564022548"));
         QVERIFY(!t.people.contains(13));
+    }
+
+    // A terminal that restarted challenges the credentials kept from before with a new nonce:
+    // the request answers that fresh challenge and goes through. With a wrong password it
+    // still ends in one 401, the challenge answered once.
+    void digestDepoisDeReiniciar()
+    {
+        HikvisionSim t;
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("certa"));
+        QVERIFY2(t.listen(QHostAddress(QStringLiteral("127.0.4.3"))), qPrintable(t.http().errorString()));
+        IsapiClient c;
+        c.configurar(QStringLiteral("127.0.4.3"), QStringLiteral("webadm"), QStringLiteral("certa"));
+        QVERIFY(troca(c, 0, "GET", IsapiPath::DeviceInfo, QByteArray()).ok());
+        for (int vez = 0; vez < 2; ++vez) {
+            t.http().reiniciar();
+            const RespostaHttp r = troca(c, 0, "GET", IsapiPath::DeviceInfo, QByteArray());
+            QVERIFY2(r.ok(), qPrintable(QString::number(r.status)));
+        }
+        QCOMPARE(t.http().count(QStringLiteral("deviceInfo")), 3);
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("outra"));
+        t.http().reiniciar();
+        const int antes = t.http().challenged();
+        QCOMPARE(troca(c, 0, "GET", IsapiPath::DeviceInfo, QByteArray()).status, 401);
+        // The kept credentials, then the one answer to the fresh challenge (the client may
+        // also ask once without credentials on its new connection): no more.
+        QVERIFY2(t.http().challenged() - antes <= 3, qPrintable(QString::number(t.http().challenged() - antes)));
+        QCOMPARE(t.http().count(QStringLiteral("deviceInfo")), 3);
     }
 
     // Wrong credentials end in the terminal's 401 after one answer to its challenge; a hung

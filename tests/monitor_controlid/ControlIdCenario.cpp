@@ -61,7 +61,7 @@ bool ControlIdCenario::criar(const TestDatabase &db, quint16 portaBus, quint16 p
         Terminal t{id, tipo, device, ip, std::make_shared<sim::ControlIdSim>()};
         t.sim->setDeviceId(device);
         if (!t.sim->listen(QHostAddress(ip), 0)) {
-            *erro = QStringLiteral("simulator on %1").arg(ip);
+            *erro = QStringLiteral("simulador em %1: %2").arg(ip, t.sim->http().errorString());
             return false;
         }
         terminais.append(std::move(t));

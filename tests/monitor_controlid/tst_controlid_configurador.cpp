@@ -216,8 +216,11 @@ void TstControlIdConfigurador::atualizarEqpto()
     QFETCH(QString, diferente);
     ControlIdSim &t = sim(id);
     // The terminal's device id is new to the database: the chain stores it and files with it.
+    // Its own devices entry carries a name of its own, not the serial: the id comes from
+    // system_information all the same.
     const qint64 device = 7000 + id;
     t.setDeviceId(device);
+    t.setDeviceName(QStringLiteral("Portaria"));
     QVERIFY(m_db->exec(QStringLiteral("UPDATE EQUIPAMENTOS SET CD_CONTROL_ID_EQP = 0 WHERE ID_CODIGO_EQP = %1").arg(id)));
     if (!intervalos.isEmpty()) {
         const QStringList v = intervalos.split(QStringLiteral(", "));
@@ -311,12 +314,16 @@ void TstControlIdConfigurador::mesmoEnderecoNadaGuarda()
 
 void TstControlIdConfigurador::dispositivoVazioNadaGuarda()
 {
-    // No devices entry for the serial, or an id that is no number: the chain stops there.
+    // A terminal that gives no device id of its own (or one that is no number), and no devices
+    // entry for the serial or one whose id is no number: the chain stops there.
     const ControlIdCenario::Terminal &t = m_cenario.terminal(kFlex);
     QVERIFY(m_db->exec(QStringLiteral("UPDATE EQUIPAMENTOS SET CD_CONTROL_ID_EQP = 21 WHERE ID_CODIGO_EQP = %1").arg(t.id)));
+    const QList<QByteArray> infos{QByteArray(R"({"serial":")") + t.sim->serial().toUtf8() + R"("})",
+                                  QByteArray(R"({"serial":")") + t.sim->serial().toUtf8() + R"(","device_id":"7 OR 1=1"})"};
     for (const QByteArray &resposta : {QByteArray(R"({"devices":[]})"), QByteArray(R"({"devices":[{"id":"1 OR 1=1"}]})"),
                                        QByteArray(R"({"error":"x"})")}) {
         t.sim->setConfig(QStringLiteral("monitor"), QStringLiteral("hostname"), QString());
+        t.sim->http().script(QStringLiteral("system_information.fcgi"), sim::SimAnswer::json(infos[resposta.size() % 2]));
         t.sim->http().script(QStringLiteral("load_objects.fcgi"), sim::SimAnswer::json(resposta));
         marcar(t.id);
         clicar("btnAtualizarEquipamento");

@@ -46,6 +46,8 @@ private slots:
     void comandoDuranteVerificacaoDeSessao();
     void extracao();
     void extracaoParaEmLogDesconhecido();
+    void extracaoPassaPorLogQueNaoArquiva();
+    void extracaoPorIntervalo();
     void falhasDeSessao_data();
     void falhasDeSessao();
     void sessaoInvalidada();
@@ -216,14 +218,20 @@ void TstControlIdDriver::repeticaoPorTerminal()
     ControlIdSim &box = sim(ControlIdCenario::kBox);
     const int n = int(regras("0022").size());
     const qint64 t = kT0 + 5000;
-    // The same change twice from one terminal is taken once; the same second at another
-    // terminal is another event.
-    face.pushAccessLog(kLocal, m_cenario.portaOff, face.accessLogValues(201, t, 7, "15", ControlIdCenario::kCartaoOk));
-    face.pushAccessLog(kLocal, m_cenario.portaOff, face.accessLogValues(201, t, 7, "15", ControlIdCenario::kCartaoOk));
-    box.pushAccessLog(kLocal, m_cenario.portaOff, box.accessLogValues(201, t, 7, "15", ControlIdCenario::kCartaoOk));
-    QVERIFY(!esperarRegras("0022", n + 1).isEmpty());
+    // The same change twice from one terminal is taken once, also when another came between;
+    // the same second at another terminal is another event.
+    auto enviar = [&](ControlIdSim &s, qint64 id, qint64 quando) {
+        auto e = s.pushAccessLog(kLocal, m_cenario.portaOff, s.accessLogValues(id, quando, 7, "15", ControlIdCenario::kCartaoOk));
+        QTRY_VERIFY(e->terminado);
+    };
+    enviar(face, 201, t);
+    enviar(face, 201, t);
+    enviar(face, 202, t + 1);
+    enviar(face, 201, t);
+    enviar(box, 201, t);
+    QVERIFY(!esperarRegras("0022", n + 2).isEmpty());
     QTest::qWait(300);
-    QCOMPARE(regras("0022").size(), n + 2);
+    QCOMPARE(regras("0022").size(), n + 3);
 }
 
 void TstControlIdDriver::remetentesRecusados()
@@ -251,6 +259,16 @@ void TstControlIdDriver::remetentesRecusados()
     QTRY_VERIFY(d->terminado && e->terminado);
     QCOMPARE(d->status, 404);
     QCOMPARE(e->status, 200);
+    // The other requests an on-line terminal makes: its exit button's log and the session check.
+    auto rex = box.post(kLocal, m_cenario.portaOn, "/new_rex_log.fcgi", "application/json",
+                        R"({"device_id":4203,"time":1709380000,"portal_id":1})");
+    auto sessao = box.post(kLocal, m_cenario.portaOn, "/session_is_valid.fcgi", "application/json", "{}");
+    QTRY_VERIFY(rex->terminado && sessao->terminado);
+    QCOMPARE(rex->status, 200);
+    QCOMPARE(sessao->status, 200);
+    QCOMPARE(ControlIdSim::Json::parse(sessao->corpo.toStdString())["session_is_valid"], true);
+    QTest::qWait(100);
+    QCOMPARE(m_regras.size(), n);
 }
 
 void TstControlIdDriver::foto()
@@ -430,6 +448,8 @@ void TstControlIdDriver::comandoDuranteVerificacaoDeSessao()
 void TstControlIdDriver::extracao()
 {
     ControlIdSim &face = sim(ControlIdCenario::kFace);
+    // The logs the terminal wrote for the on-line identifications above are filed too.
+    const int jaGuardados = int(face.accessLogs().size());
     for (int i = 0; i < 250; ++i)
         face.addAccessLog(face.accessLogValues(0, kT0 + 100000 + i * 60, 7, "15", ControlIdCenario::kCartaoOk));
     face.addAccessLog(face.accessLogValues(0, kT0 + 200000, 11, "0", 0, 1919252480));   // exit button: not filed
@@ -448,7 +468,7 @@ void TstControlIdDriver::extracao()
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE TP_EVENTO_PAS = 'OFF' AND ID_CODIGO_EQP_PAS = %1")
                        .arg(ControlIdCenario::kFace)));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 250);
+    QCOMPARE(q.value(0).toInt(), 250 + jaGuardados);
     // Read in pages; only what was read is deleted.
     QVERIFY(face.bodies(QStringLiteral("load_objects.fcgi")).size() >= 4);
     QCOMPARE(face.accessLogs().size(), 1);
@@ -463,7 +483,7 @@ void TstControlIdDriver::extracao()
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE TP_EVENTO_PAS = 'OFF' AND ID_CODIGO_EQP_PAS = %1")
                        .arg(ControlIdCenario::kFace)));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 251);
+    QCOMPARE(q.value(0).toInt(), 251 + jaGuardados);
     QCOMPARE(face.accessLogs().size(), 0);
 }
 
@@ -502,6 +522,60 @@ void TstControlIdDriver::extracaoParaEmLogDesconhecido()
     for (const ControlIdSim::Json &l : box.accessLogs())
         ficaram << l["id"].get<qint64>();
     QCOMPARE(ficaram, ids.mid(3));
+}
+
+void TstControlIdDriver::extracaoPassaPorLogQueNaoArquiva()
+{
+    ControlIdSim &box = sim(ControlIdCenario::kBox);
+    box.reset();   // without the unregistered device's log the test before left
+    const qint64 t = kT0 + 500000;
+    // A log without its members and one the database refuses (a person id no column holds)
+    // are logged and passed over: the refusal after them is filed, as its notification is
+    // ("FH"), and nothing is left on the terminal.
+    ControlIdSim::Json semMembros = box.accessLogValues(0, t, 7, "15", ControlIdCenario::kCartaoOk);
+    semMembros.erase("portal_id");
+    box.addAccessLog(semMembros);
+    box.addAccessLog(box.accessLogValues(0, t + 60, 7, "99999999999999", ControlIdCenario::kCartaoOk));
+    box.addAccessLog(box.accessLogValues(0, t + 120, 6, "16", ControlIdCenario::kCartaoInativo));
+    QSignalSpy fim(m_tarefas.get(), &ControlIdTasks::extracaoTerminou);
+    m_tarefas->iniciarExtracao(0);
+    QVERIFY(fim.wait(30000));
+    QSqlQuery q(m_db->db());
+    QVERIFY(q.exec(QStringLiteral("SELECT CD_CRITICA_PAS FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 16 AND TP_EVENTO_PAS = 'OFF' "
+                                  "AND ID_CODIGO_EQP_PAS = %1").arg(ControlIdCenario::kBox)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("FH"));
+    QVERIFY(box.accessLogs().isEmpty());
+}
+
+void TstControlIdDriver::extracaoPorIntervalo()
+{
+    // The stored logs are taken on the window's own interval, with no button pressed. A second
+    // window on the same terminals, its servers never opened.
+    ControlIdSim &face = sim(ControlIdCenario::kFace);
+    const qint64 id = face.addAccessLog(face.accessLogValues(0, kT0 + 600000, 7, "15", ControlIdCenario::kCartaoOk));
+    RequestQueue fila(QStringLiteral("controlid2"));
+    ControlIdTasks::Intervalos iv;
+    iv.servidorOffMs = iv.servidorOnMs = 3600000;
+    iv.validaSessaoMs = 3600000;
+    iv.proxRotinaMs = 5;
+    iv.importaLogMs = 300;
+    ControlIdTasks outra(m_db->db(), &fila, iv);
+    fila.setHandler([&](const THttpDadosPtr &t) { outra.Processar_Solicitacao(t); });
+    fila.Abrir_Thread_Principal();
+    outra.lerParametro = m_tarefas->lerParametro;
+    outra.senhaWeb = m_tarefas->senhaWeb;
+    outra.enviarRegras = [](const QString &) { return true; };
+    outra.iniciar();
+    auto guardado = [&] {
+        for (const ControlIdSim::Json &l : face.accessLogs())
+            if (l["id"].get<qint64>() == id)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!guardado(), 15000);
+    fila.Fechar();
+    outra.fechar();
 }
 
 void TstControlIdDriver::falhasDeSessao_data()

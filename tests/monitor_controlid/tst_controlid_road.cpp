@@ -26,6 +26,7 @@ private slots:
     void cleanupTestCase();
     void moradorEntraOnLine();
     void moradorRecusadoNadaAbre();
+    void umaIdentificacaoUmaPassagem();
     void catracaGiraERegistra();
     void terminalSaiAntesDaDecisao();
     void eventosEmpurrados();
@@ -62,6 +63,12 @@ void TstControlIdRoad::initTestCase()
     m_monitor->setInstallSetting(Instalacao::ChaveEmail, QStringLiteral("chave-do-teste"));
     QVERIFY2(m_monitor->start(m_db->dataSource(), bus), "the monitor did not start");
     QVERIFY(m_bus.conectar(bus));
+    // Every terminal notifies the monitor of the logs it writes, as the set-up leaves it.
+    for (const ControlIdCenario::Terminal &t : m_cenario.terminais) {
+        t.sim->setConfig(QStringLiteral("monitor"), QStringLiteral("hostname"), QStringLiteral("127.0.0.1"));
+        t.sim->setConfig(QStringLiteral("monitor"), QStringLiteral("port"), QString::number(m_cenario.portaOff));
+        t.sim->setConfig(QStringLiteral("monitor"), QStringLiteral("path"), QStringLiteral("api/notification"));
+    }
     // The window logs in to every terminal and opens both servers.
     for (const ControlIdCenario::Terminal &t : m_cenario.terminais)
         QTRY_VERIFY_WITH_TIMEOUT(t.sim->sessionCount() > 0, 20000);
@@ -146,6 +153,40 @@ void TstControlIdRoad::moradorRecusadoNadaAbre()
     QCOMPARE(face.actuations().first().evento, 6);
     QCOMPARE(face.actuations().first().acao, QString());
     QTRY_COMPARE(critica(16), campo(d, "cd_critica"));
+}
+
+void TstControlIdRoad::umaIdentificacaoUmaPassagem()
+{
+    // The terminal writes and notifies the access log of each identification it had decided
+    // on line: granted or refused, that is the same passage, filed once.
+    ControlIdSim &face = sim(ControlIdCenario::kFace);
+    const qint64 t = agora() + 1000;
+    auto quando = [](qint64 s) {
+        return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    struct Caso {
+        int pessoa;
+        qint64 cartao, tempo;
+    };
+    for (const Caso &c : {Caso{15, ControlIdCenario::kCartaoOk, t}, Caso{16, ControlIdCenario::kCartaoInativo, t + 1}}) {
+        const int antes = face.accessLogs().size();
+        auto e = face.identify(kLocal, m_cenario.portaOn,
+                               formIdentificacao(face.deviceId(), QString::number(c.pessoa), c.cartao, c.tempo),
+                               "/new_card.fcgi", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->terminado, 10000);
+        QCOMPARE(e->status, 200);
+        QTRY_COMPARE(int(face.accessLogs().size()), antes + 1);
+        QTRY_VERIFY(face.lastPush() && face.lastPush()->terminado);
+        QCOMPARE(face.lastPush()->status, 200);
+    }
+    // A later notification of the same terminal is filed after those two were handled.
+    const qint64 marca = t + 300;
+    face.pushAccessLog(kLocal, m_cenario.portaOff,
+                       face.accessLogValues(700, marca, 7, "15", ControlIdCenario::kCartaoOk, 1919314176, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(passagens(QStringLiteral("ID_CODIGO_PES_PAS = 15 AND TS_EVENTO_PAS = '%1'").arg(quando(marca))),
+                              1, 10000);
+    QCOMPARE(passagens(QStringLiteral("ID_CODIGO_PES_PAS = 15 AND TS_EVENTO_PAS = '%1'").arg(quando(t))), 1);
+    QCOMPARE(passagens(QStringLiteral("ID_CODIGO_PES_PAS = 16 AND TS_EVENTO_PAS = '%1'").arg(quando(t + 1))), 1);
 }
 
 void TstControlIdRoad::catracaGiraERegistra()

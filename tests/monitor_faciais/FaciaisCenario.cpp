@@ -70,12 +70,12 @@ bool FaciaisCenario::criar(const TestDatabase &db, QString *erro)
     hik = std::make_unique<sim::HikvisionSim>();
     hik2 = std::make_unique<sim::HikvisionSim>();
     itb = std::make_unique<sim::IntelbrasSnapshotSim>();
-    if (!hik->listen(QHostAddress(QStringLiteral("127.0.0.41")), 0)
-        || !hik2->listen(QHostAddress(QStringLiteral("127.0.0.42")), 0)
-        || !itb->listen(QHostAddress(QStringLiteral("127.0.0.71")), 0)) {
-        *erro = QStringLiteral("simulators");
-        return false;
-    }
+    for (auto [http, ip] : {std::pair{&hik->http(), "127.0.0.41"}, std::pair{&hik2->http(), "127.0.0.42"},
+                            std::pair{&itb->http(), "127.0.0.71"}})
+        if (!http->listen(QHostAddress(QLatin1String(ip)), 0)) {
+            *erro = QStringLiteral("simulador em %1: %2").arg(QLatin1String(ip), http->errorString());
+            return false;
+        }
     usuariosHik(*hik);
     usuariosHik(*hik2);
     for (const QString &no : {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("15")}) {
@@ -158,7 +158,7 @@ bool FaciaisCenario::criarExtras(const TestDatabase &db, int quantos, QString *e
         auto h = std::make_unique<sim::HikvisionSim>();
         const QString ip = QStringLiteral("127.0.2.%1").arg(i + 1);
         if (!h->listen(QHostAddress(ip), 0)) {
-            *erro = ip;
+            *erro = QStringLiteral("simulador em %1: %2").arg(ip, h->http().errorString());
             return false;
         }
         usuariosHik(*h);

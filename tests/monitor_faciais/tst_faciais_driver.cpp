@@ -369,7 +369,8 @@ void TstFaciaisDriver::portaComFalhas()
     m_c.hik->doorOpenings.clear();
     m_memo.clear();
     // Off, hanging, refusing the login: each ends with its memo line within the time-out,
-    // and the door asked after them still opens.
+    // and the door asked after them opens without waiting for them (each terminal has its own
+    // list of commands).
     m_c.hik2->http().script(QStringLiteral("RemoteControl/door"), sim::SimAnswer::hang());
     m_hik->Configura_Servidor_Hik(QStringLiteral("127.0.0.43:%1").arg(m_c.portaOff), QStringLiteral("RELE"));
     m_hik->Configura_Servidor_Hik(QStringLiteral("127.0.0.42:%1").arg(m_c.hik2->http().port()), QStringLiteral("RELE"));
@@ -378,9 +379,10 @@ void TstFaciaisDriver::portaComFalhas()
                                     QStringLiteral("RELE"));
     m_hik->Configura_Servidor_Hik(QStringLiteral("127.0.0.41:%1").arg(m_c.hik->http().port()), QStringLiteral("RELE"));
     QTRY_COMPARE_WITH_TIMEOUT(m_c.hik->doorOpenings, QList<int>{1}, 8000);
+    QVERIFY(m_c.hik2->doorOpenings.isEmpty());
     QTRY_VERIFY(memo().contains(QStringLiteral("Post Return Code : 401")));
+    QTRY_VERIFY_WITH_TIMEOUT(memo().count(QStringLiteral("Post falhou com o erro #")) == 2, 8000);
     const QString m = memo();
-    QVERIFY2(m.count(QStringLiteral("Post falhou com o erro #")) == 2, qPrintable(m));
     QVERIFY(m.contains(QStringLiteral("Post falhou!!!")));
     QVERIFY(m.contains(QStringLiteral("---desliga time out")));
     QVERIFY(m_c.itb->doorOpenings.size() <= 1);

@@ -28,6 +28,8 @@ private slots:
     void portasAbertasDeFora();
     void botaoVirtual();
     void portaComFalhas();
+    void portaDepoisDeReiniciar();
+    void intelbrasCoacaoESemHora();
     void pushesRecusados();
 
 private:
@@ -211,13 +213,52 @@ void TstFaciaisRoad::portaComFalhas()
     m_c.hik->doorOpenings.clear();
     // A terminal that is off and one that hangs: each command ends by its time-out and the
     // next button still opens its door.
-    m_c.hik2->http().script(QStringLiteral("RemoteControl/door"), sim::SimAnswer::hang());
+    // Each terminal waits on its own: the door of the one that answers opens while the hung
+    // terminal's first command is still in flight and its second not even sent.
+    m_c.hik2->http().script(QStringLiteral("RemoteControl/door"), sim::SimAnswer::hang(), -1);
     botao(15, FaciaisCenario::kHikOff, 4);
+    botao(14, FaciaisCenario::kHik2, 4);
+    QTRY_COMPARE(m_c.hik2->http().count(QStringLiteral("RemoteControl/door")), 1);
     botao(14, FaciaisCenario::kHik2, 4);
     botao(14, FaciaisCenario::kHik, 4);
     QTRY_COMPARE_WITH_TIMEOUT(m_c.hik->doorOpenings, QList<int>{1}, 10000);
+    QCOMPARE(m_c.hik2->http().count(QStringLiteral("RemoteControl/door")), 1);
     QVERIFY(m_c.hik2->doorOpenings.isEmpty());
+    // The hung terminal's second command goes once the first has timed out.
+    QTRY_COMPARE_WITH_TIMEOUT(m_c.hik2->http().count(QStringLiteral("RemoteControl/door")), 2, 10000);
     m_c.hik2->http().clearScript();
+}
+
+void TstFaciaisRoad::portaDepoisDeReiniciar()
+{
+    // The terminal restarted since the last command: the first door command answers its fresh
+    // digest challenge and opens.
+    m_c.itb->doorOpenings.clear();
+    botao(18, FaciaisCenario::kItb, 7);
+    QTRY_COMPARE_WITH_TIMEOUT(m_c.itb->doorOpenings, QList<int>{1}, 10000);
+    m_c.itb->http().reiniciar();
+    botao(18, FaciaisCenario::kItb, 7);
+    QTRY_COMPARE_WITH_TIMEOUT(m_c.itb->doorOpenings, (QList<int>{1, 1}), 10000);
+}
+
+void TstFaciaisRoad::intelbrasCoacaoESemHora()
+{
+    // A door opened under threat takes the panic path; a push without "Time" is filed at the
+    // element's own time.
+    const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM CONTROLE_PANICO WHERE ID_CODIGO_PES_CTP = 12 AND "
+                                           "ID_CODIGO_EQP_CTP = %1").arg(FaciaisCenario::kItb)).toInt();
+    int n = decisoes();
+    QVERIFY(m_c.itb->push({m_c.itb->duress(QStringLiteral("12"))}));
+    QCOMPARE(proximaCritica(n), QStringLiteral("PI"));
+    QTRY_COMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM CONTROLE_PANICO WHERE ID_CODIGO_PES_CTP = 12 AND "
+                                      "ID_CODIGO_EQP_CTP = %1").arg(FaciaisCenario::kItb)).toInt(),
+                 antes + 1);
+    n = decisoes();
+    QVERIFY(m_c.itb->pushWithoutTime({m_c.itb->duress(QStringLiteral("12"))}));
+    QCOMPARE(proximaCritica(n), QStringLiteral("PI"));
+    n = decisoes();
+    QVERIFY(m_c.itb->pushWithoutTime({m_c.itb->access(QStringLiteral("15"))}));
+    QCOMPARE(proximaCritica(n), QStringLiteral("FH"));
 }
 
 void TstFaciaisRoad::pushesRecusados()

@@ -501,7 +501,8 @@ bool ControlIdSim::terminal(const SimRequest &r, const QString &ep, const Json &
                 return true;
             }
         carryOut(QStringLiteral("comando"), body["actions"], 0, 0);
-        *answer = SimAnswer::json("{}");
+        // The documented answer: status 200 and no body at all.
+        *answer = SimAnswer::status_(200, QByteArray(), QByteArray());
         return true;
     }
     return false;
@@ -572,15 +573,27 @@ std::shared_ptr<ControlIdSim::Envio> ControlIdSim::identify(const QHostAddress &
             corpo += '&';
         corpo += QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
     }
-    // The terminal carries out the answer when it comes: it reads the result's actions.
-    return post(host, port, path, "application/x-www-form-urlencoded", corpo, timeoutMs, [this](const Envio &e) {
+    QHash<QString, QString> campos;
+    for (const auto &[k, v] : form)
+        campos.insert(k, v);
+    // The terminal carries out the answer when it comes: it reads the result's actions, then
+    // writes the access log of that identification (granted 7, refused 6) and, with a monitor
+    // set, notifies it as it notifies every log it writes.
+    return post(host, port, path, "application/x-www-form-urlencoded", corpo, timeoutMs, [this, campos](const Envio &e) {
         if (e.status != 200)
             return;
         const Json j = parse(e.corpo);
         if (!j.is_object() || !j.contains("result") || !j["result"].is_object())
             return;
         const Json &r = j["result"];
-        carryOut(QStringLiteral("online"), r.value("actions", Json::array()), r.value("event", 0), r.value("portal_id", 0));
+        const int evento = r.value("event", 0);
+        carryOut(QStringLiteral("online"), r.value("actions", Json::array()), evento, r.value("portal_id", 0));
+        if (evento != 7 && evento != 6)
+            return;
+        Json v = accessLogValues(0, campos.value(QStringLiteral("time")).toLongLong(), evento,
+                                 campos.value(QStringLiteral("user_id")), campos.value(QStringLiteral("card_value")).toLongLong(),
+                                 campos.value(QStringLiteral("identifier_id")).toLongLong(), r.value("portal_id", 1));
+        logAccess(v);
     });
 }
 
@@ -613,7 +626,7 @@ void ControlIdSim::configurationDefaults()
 
 QList<Json> ControlIdSim::devices() const
 {
-    QList<Json> out{Json{{"id", m_deviceId}, {"name", m_serial.toStdString()}, {"ip", ""}, {"public_key", ""}}};
+    QList<Json> out{Json{{"id", m_deviceId}, {"name", m_deviceName.toStdString()}, {"ip", ""}, {"public_key", ""}}};
     out += m_devices;
     return out;
 }
@@ -639,6 +652,7 @@ bool ControlIdSim::setup(const QString &ep, const Json &body, SimAnswer *answer)
                                             {"time", 1709373909},
                                             {"version", "5.10.2"},
                                             {"serial", m_serial.toStdString()},
+                                            {"device_id", m_deviceId},
                                             {"network", Json{{"ip", m_http.address().toString().toStdString()}}}}));
         return true;
     }
@@ -737,7 +751,8 @@ std::shared_ptr<ControlIdSim::Envio> ControlIdSim::logAccess(Json values)
     j["device_id"] = m_deviceId;
     const int prazo = config(QStringLiteral("monitor"), QStringLiteral("request_timeout")).toInt();
     const QByteArray path = '/' + config(QStringLiteral("monitor"), QStringLiteral("path")).toUtf8() + "/dao";
-    return post(host, port, path, "application/json", dump(j), prazo > 0 ? prazo : 5000);
+    m_ultimoEnvio = post(host, port, path, "application/json", dump(j), prazo > 0 ? prazo : 5000);
+    return m_ultimoEnvio;
 }
 
 std::shared_ptr<ControlIdSim::Envio> ControlIdSim::identifyOnline(const QList<QPair<QString, QString>> &form,

@@ -99,7 +99,8 @@ public:
     // An access log pushed as the terminal does ("object_changes"), values as strings or numbers.
     std::shared_ptr<Envio> pushAccessLog(const QHostAddress &host, quint16 port, const Json &values,
                                          const QString &type = QStringLiteral("inserted"));
-    // An on-line identification: the terminal waits up to timeoutMs and carries out the answer.
+    // An on-line identification: the terminal waits up to timeoutMs, carries out the answer and
+    // writes (and, with a monitor set, pushes) the access log of what it did.
     std::shared_ptr<Envio> identify(const QHostAddress &host, quint16 port, const QList<QPair<QString, QString>> &form,
                                     const QByteArray &path = "/new_card.fcgi", int timeoutMs = 5000);
     // The access log's values as the terminal sends them: numbers, or every value a string.
@@ -109,7 +110,15 @@ public:
     // ---- Set-up: identity, "devices" objects and configuration ----
     // The serial system_information gives; the terminal's own devices entry is named by it and
     // carries deviceId(). Added devices objects get new ids (create_objects without "id").
-    void setSerial(const QString &serial) { m_serial = serial; }
+    void setSerial(const QString &serial)
+    {
+        if (m_deviceName == m_serial)
+            m_deviceName = serial;
+        m_serial = serial;
+    }
+    // The name of the terminal's own devices entry: the serial unless set (a terminal as it
+    // leaves the factory names it otherwise; system_information gives its id all the same).
+    void setDeviceName(const QString &name) { m_deviceName = name; }
     QString serial() const { return m_serial; }
     QList<Json> devices() const;
     // The configuration by section (values are texts), as set_configuration left it.
@@ -119,6 +128,8 @@ public:
     // An access log stored and pushed to the monitor the configuration names (monitor
     // hostname, port, path, request_timeout); null when no monitor is set.
     std::shared_ptr<Envio> logAccess(Json values);
+    // The last push logAccess started (null before the first).
+    std::shared_ptr<Envio> lastPush() const { return m_ultimoEnvio; }
     // With general.online "1", an identification asked of the server that
     // online_client.server_id names (that devices object's "ip", "host:port"); null otherwise.
     std::shared_ptr<Envio> identifyOnline(const QList<QPair<QString, QString>> &form,
@@ -168,8 +179,10 @@ private:
     bool setup(const QString &ep, const Json &body, SimAnswer *answer);
     void configurationDefaults();
     QString m_serial = QStringLiteral("0M0200/004242");
+    QString m_deviceName = m_serial;
     Json m_config = Json::object();
     QList<Json> m_devices;   // the added devices objects
+    std::shared_ptr<Envio> m_ultimoEnvio;
 };
 
 } // namespace velmor::sim

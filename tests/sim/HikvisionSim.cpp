@@ -570,8 +570,9 @@ SimAnswer HikvisionSim::faceRecord(const SimRequest &r)
         }
     }
     const Json j = parse(registro);
+    // The face record's required members: library type and id, the person's name and birth date.
     if (!j.is_object() || s(j, "faceLibType") != QLatin1String("blackFD") || s(j, "FDID") != QLatin1String("1")
-        || s(j, "FPID").isEmpty() || !temFoto)
+        || s(j, "FPID").isEmpty() || s(j, "name").isEmpty() || s(j, "bornTime").isEmpty() || !temFoto)
         return erroJson(QStringLiteral("badParameters"));
     const QString fpid = s(j, "FPID");
     if (!users.contains(fpid))

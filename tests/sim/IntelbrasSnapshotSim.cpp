@@ -101,7 +101,8 @@ QByteArray IntelbrasSnapshotSim::pushBody(const QList<Json> &events, const QStri
     j["Events"] = Json::array();
     for (const Json &e : events)
         j["Events"].push_back(e);
-    j["Time"] = time.toStdString();
+    if (!time.isEmpty())
+        j["Time"] = time.toStdString();
     const QByteArray json = QByteArray::fromStdString(j.dump(1, '\t'));
     QByteArray b = "--myboundary\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(json.size())
                    + "\r\n\r\n" + json + "\r\n";
@@ -119,6 +120,27 @@ std::shared_ptr<SimEnvio> IntelbrasSnapshotSim::push(const QList<Json> &events, 
     return m_http.post(QHostAddress(eventIp), eventPort, eventPath.toUtf8(),
                        "multipart/x-mixed-replace; boundary=myboundary", pushBody(events, timeText(), picture),
                        timeoutMs);
+}
+
+IntelbrasSnapshotSim::Json IntelbrasSnapshotSim::duress(const QString &userId, int method) const
+{
+    const QDateTime agora = QDateTime::currentDateTime();
+    Json j = code(QStringLiteral("Duress"));
+    j["Data"] = Json{{"CardNo", method == 1 ? users.value(userId).cardNo.toStdString() : std::string()},
+                     {"Door", 0},
+                     {"LocaleTime", agora.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()},
+                     {"Method", method},
+                     {"UTC", agora.toSecsSinceEpoch()},
+                     {"UserID", userId.toStdString()}};
+    return j;
+}
+
+std::shared_ptr<SimEnvio> IntelbrasSnapshotSim::pushWithoutTime(const QList<Json> &events)
+{
+    if (eventIp.isEmpty() || eventPort == 0)
+        return nullptr;
+    return m_http.post(QHostAddress(eventIp), eventPort, eventPath.toUtf8(), "multipart/x-mixed-replace; boundary=myboundary",
+                       pushBody(events, QString(), QByteArray()));
 }
 
 } // namespace velmor::sim

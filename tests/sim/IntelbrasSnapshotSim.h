@@ -46,12 +46,18 @@ public:
     Json access(const QString &userId, int method = 15, int *errorCode = nullptr) const;
     Json doorOpened(int method, const QString &readerId = QStringLiteral("1")) const;
     static Json code(const QString &code);
+    // A door opened under threat (the user's duress credential): "Duress" with the user, the
+    // method, the door and the element's own time ("LocaleTime", "UTC").
+    Json duress(const QString &userId, int method = 15) const;
     // The time as the terminal writes it ("dd-MM-yyyy HH:mm:ss").
     QString timeText() const;
+    // An empty time leaves "Time" out, as some firmware does.
     static QByteArray pushBody(const QList<Json> &events, const QString &time, const QByteArray &picture);
     // Pushes the events in one request to the event host; nullptr while none is set.
     std::shared_ptr<SimEnvio> push(const QList<Json> &events, const QByteArray &picture = QByteArray(),
                                    int timeoutMs = 5000);
+    // The same without the top-level "Time".
+    std::shared_ptr<SimEnvio> pushWithoutTime(const QList<Json> &events);
 
 private:
     SimHttpServer m_http;

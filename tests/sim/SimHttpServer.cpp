@@ -76,6 +76,18 @@ SimHttpServer::~SimHttpServer()
     }
 }
 
+void SimHttpServer::reiniciar()
+{
+    const QList<QTcpSocket *> abertas = m_conns.keys();
+    m_conns.clear();
+    for (QTcpSocket *s : abertas) {
+        disconnect(s, nullptr, this, nullptr);
+        s->abort();
+        s->deleteLater();
+    }
+    m_nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
 bool SimHttpServer::listen(const QHostAddress &address, quint16 port)
 {
     m_clock.start();

@@ -86,6 +86,9 @@ public:
     void clearRequests();
     // Requests rejected by the authentication challenge (not handed to the handler).
     int challenged() const { return m_challenged; }
+    // The peer restarts: its open connections are cut and it challenges with a new nonce, so
+    // an answer computed for the old one is refused with a fresh challenge (not a stale one).
+    void reiniciar();
 
     // Sends one request to the monitor from the peer's own address (the server's), as the
     // terminals push; the answer is read by its Content-Length.

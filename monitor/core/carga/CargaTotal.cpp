@@ -13,6 +13,7 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QtConcurrent>
@@ -281,6 +282,8 @@ QString CargaTotal::programaPath(const QString &name) const
 
 bool CargaTotal::iniciar(const QString &programa, const QStringList &argumentos)
 {
+    // The loader watches this process and ends with it (it inherits the environment).
+    qputenv("VELMOR_MONITOR_PID", QByteArray::number(QCoreApplication::applicationPid()));
     const bool ok = m_s.launcher(programaPath(programa), argumentos);
     emit loaderIniciado(programa, argumentos);
     emit logCarga(programa + QStringLiteral(" ") + argumentos.join(QLatin1Char(' ')));

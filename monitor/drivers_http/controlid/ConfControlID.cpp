@@ -322,13 +322,23 @@ bool ConfControlIdMaquina::passo(const ControlIdResposta &r)
         }
         return m_http.ocupado();
     }
-    case Info:
+    case Info: {
         m_timerComando.stop();
         m_serial = texto(j, "serial");
         emit serial(m_serial);
-        Solicitar_Device_ID();
         emit status(QStringLiteral("OK"));
+        // The terminal gives its own device id here; the devices entry named after the serial
+        // is looked up only when it does not (a terminal names that entry as it likes).
+        const QString id = texto(j, "device_id");
+        if (!digitos(id)) {
+            Solicitar_Device_ID();
+            return m_http.ocupado();
+        }
+        m_deviceId = id;
+        emit deviceId(m_deviceId);
+        Atualizar_Server_Monitor();
         return m_http.ocupado();
+    }
     case DeviceId: {
         m_timerComando.stop();
         // The device id goes into the database: only the id of the first entry, and only digits.

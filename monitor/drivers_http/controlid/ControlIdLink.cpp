@@ -201,9 +201,11 @@ void ControlIdLink::resposta(int k, const ControlIdResposta &r)
         concluir(k);
         return;
     }
-    if (r.corpo.isEmpty() || !r.json())
-        return;
     const int passo = e.passo;
+    // An action (execute_actions: steps 1, 47, 48) is answered with status 200 and no body.
+    const bool acao = passo == 1 || passo == 47 || passo == 48;
+    if (r.corpo.trimmed().isEmpty() ? !acao : !r.json())
+        return;
     if (passo == 0) {
         e.cliente->cidSession = ControlIdSession::sessaoDaResposta(r);
         pintar(k, true);

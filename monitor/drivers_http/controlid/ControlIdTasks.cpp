@@ -89,6 +89,10 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const
                             "application/x-www-form-urlencoded"});
     m_srvOn->adicionarRota({QStringLiteral("user"), QStringLiteral("/new_user_identified.fcgi"), 25,
                             "application/x-www-form-urlencoded"});
+    // Also asked of an on-line server: the exit button's log (the door already opened; its
+    // access log comes through the notifications) and the check of the server's session.
+    m_srvOn->adicionarRota({QStringLiteral("rex"), QStringLiteral("/new_rex_log.fcgi"), 0, QByteArray()});
+    m_srvOn->adicionarRota({QStringLiteral("sessao"), QStringLiteral("/session_is_valid.fcgi"), 0, QByteArray()});
     for (ServidorEventos *s : {m_srvOff.get(), m_srvOn.get()}) {
         s->setVerificador([this](const PedidoEvento &p, bool daFamilia) { return remetenteValido(p, daFamilia); });
         connect(s, &ServidorEventos::registro, this, &ControlIdTasks::status);
@@ -113,7 +117,8 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const
         case 1:
         case 47:
         case 48:
-            if (r.corpo.trimmed() != "{}")
+            // The terminal answers an action with status 200 and no body; "{}" is taken too.
+            if (!r.corpo.trimmed().isEmpty() && r.corpo.trimmed() != "{}")
                 return false;
             emit status(r.passo == 1 ? QStringLiteral("OK... RELÉ ID FACE/FLEX/UHF")
                                      : r.passo == 47 ? QStringLiteral("OK... RELÉ ID BLOCK")
@@ -181,6 +186,7 @@ void ControlIdTasks::iniciar()
     m_tmServerOff.start();
     m_tmServerOn.start();
     m_tmValidaSessao.start();
+    m_tmImportaLogOff.start();
     m_tmAtualizacao.start();
     adicionar(QStringLiteral("MONTA"), 211);
 }
@@ -268,8 +274,13 @@ RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p)
                 + (e.contains("values") ? texto(e["values"], "id") + QLatin1Char('|') + texto(e["values"], "event")
                                         : QString());
         }
-        if (chave.isEmpty() || chave != m_pulaEvt.value(device)) {
-            m_pulaEvt.insert(device, chave);
+        QStringList &vistos = m_pulaEvt[device];
+        if (chave.isEmpty() || !vistos.contains(chave)) {
+            if (!chave.isEmpty()) {
+                vistos.append(chave);
+                if (vistos.size() > kNotificacoesLembradas)
+                    vistos.removeFirst();
+            }
             if (t.auxType != QLatin1String("deleted"))
                 adicionar(corpo, 210);
         } else {
@@ -314,8 +325,10 @@ bool ControlIdTasks::foto(const Json &j)
 
 RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p)
 {
-    if (p.rota == QLatin1String("alive"))
+    if (p.rota == QLatin1String("alive") || p.rota == QLatin1String("rex"))
         return RespostaEvento::ok();
+    if (p.rota == QLatin1String("sessao"))
+        return RespostaEvento::ok("{\"session_is_valid\":true}", "application/json");
     if (p.corpo == "{}")
         return RespostaEvento::nenhuma();
     const Json J = formulario(p.corpo);
@@ -608,6 +621,10 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                true, true, true);
         return false;
     }
+    if ((evn == 6 || evn == 7) && tipo == QLatin1String("inserted") && jaDecididaOnLine(device, v)) {
+        emit status(QStringLiteral("Registro de identificação on-line já decidida: ") + id);
+        return false;
+    }
     R = Pegar_Info_Equipamento(device, QString());
     const QString codif = R.auxCD_TIPO_CODIFICACAO_EQT;
     if (evn == 3) {
@@ -752,6 +769,30 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
             u.auxUE_TipoEvt = QStringLiteral("DC");
     }
     return true;
+}
+
+bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v)
+{
+    const auto it = m_onLine.find(device);
+    if (it == m_onLine.end())
+        return false;
+    const std::optional<qint64> tempo = inteiro(v, "time");
+    const qint64 cartao = inteiro(v, "card_value").value_or(0);
+    const QString usuario = texto(v, "user_id");
+    if (!tempo)
+        return false;
+    // The terminal writes the log when it carries out the answer: at the identification's
+    // time or a little after, never before.
+    constexpr qint64 kFolgaSegundos = 60;
+    for (qsizetype i = 0; i < it->size(); ++i) {
+        const DecididaOnLine &d = it->at(i);
+        const bool mesmo = (pessoaVazia(d.usuario) ? pessoaVazia(usuario) : d.usuario == usuario) && d.cartao == cartao;
+        if (mesmo && *tempo >= d.tempo && *tempo <= d.tempo + kFolgaSegundos) {
+            it->removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ControlIdTasks::alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R)
@@ -899,6 +940,10 @@ int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
         const QString tempo = unixToDateTimeBrStr(*tempoUnix);
         date = tempo.left(10);
         hour = tempo.mid(11, 8);
+        QList<DecididaOnLine> &feitas = m_onLine[device];
+        feitas.append({texto(J, "user_id"), *card, *tempoUnix});
+        if (feitas.size() > kOnLineLembradas)
+            feitas.removeFirst();
     }
     const bool adm = completo && user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
     if (adm)
@@ -1252,9 +1297,12 @@ QList<ControlIdTasks::LinhaLog> ControlIdTasks::linhasDeLogs(const Json &lista)
                    QStringLiteral("Erro procedure addLogsToList Posicao POSICAO 1 contador = %1! --> ").arg(linhas.size())
                        + QString::fromStdString(v.dump()),
                    true, true, true, true);
+            // Logged and passed over: one unreadable log does not keep the later ones on
+            // the terminal.
+            if (id)
+                m_ultimoLido = qMax(m_ultimoLido, *id);
             if (id) {
                 l.id = *id;
-                l.bloqueia = true;
                 linhas.append(l);
             }
             continue;
@@ -1315,6 +1363,10 @@ void ControlIdTasks::Carregar_LOGs(int k, const QList<LinhaLog> &linhas)
             return;
         }
         const QStringList &c = l.colunas;
+        if (c.size() < 13) {   // unreadable, already logged
+            m_ultimoArquivado = qMax(m_ultimoArquivado, l.id);
+            continue;
+        }
         const QString leitor = c[6];
         bool inteiroOk = false;
         leitor.toInt(&inteiroOk);
@@ -1323,7 +1375,7 @@ void ControlIdTasks::Carregar_LOGs(int k, const QList<LinhaLog> &linhas)
         if (ev == QLatin1String("Acesso autorizado"))
             critica = QStringLiteral("OK");
         else if (ev == QLatin1String("Acesso negado"))
-            critica = QStringLiteral("PN");
+            critica = QStringLiteral("FH");   // as the pushed refusal is filed
         else if (ev == QLatin1String("Não identificado"))
             critica = QStringLiteral("FH");
         else if (ev == QLatin1String("Desistência de entrada"))
@@ -1347,8 +1399,14 @@ void ControlIdTasks::Carregar_LOGs(int k, const QList<LinhaLog> &linhas)
             gravar(QStringLiteral("GetGDw"),
                    QStringLiteral("Erro Validacao_Valida_Passagem ") + r.auxErroCode + QStringLiteral(" Grava Passagem!"),
                    true, true, true, false);
-            m_bloqueado = true;
-            return;
+            // Without the database nothing can be filed: this log and the later ones stay on
+            // the terminal for the next walk. A log the database refuses is logged and passed
+            // over, so it does not hold every later log back for good.
+            SqlQuery ping(m_db);
+            if (!ping.exec(QStringLiteral("SELECT 1"))) {
+                m_bloqueado = true;
+                return;
+            }
         }
         m_ultimoArquivado = qMax(m_ultimoArquivado, l.id);
     }

@@ -184,7 +184,19 @@ private:
     std::unique_ptr<drivers::ServidorEventos> m_srvOff, m_srvOn;
     QTimer m_tmServerOff, m_tmServerOn, m_tmValidaSessao, m_tmImportaLogOff, m_tmAtualizacao, m_tmProx;
     QHash<int, TUltimo_Evento> m_ue;
-    QHash<QString, QString> m_pulaEvt;      // device id -> key of the last change taken
+    // Device id -> keys of the last changes taken (oldest first): a notification the terminal
+    // sends again, even after others, is taken once.
+    static constexpr int kNotificacoesLembradas = 256;
+    QHash<QString, QStringList> m_pulaEvt;
+    // Identifications decided on line, by device id: the access log the terminal then writes
+    // for one of them is the same passage, already filed by the decision.
+    struct DecididaOnLine {
+        QString usuario;
+        qint64 cartao = 0, tempo = 0;
+    };
+    static constexpr int kOnLineLembradas = 64;
+    QHash<QString, QList<DecididaOnLine>> m_onLine;
+    bool jaDecididaOnLine(const QString &device, const Json &v);
     QList<Espera> m_esperas;
     bool m_fechando = false;
 

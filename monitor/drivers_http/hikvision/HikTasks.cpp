@@ -158,7 +158,7 @@ void HikTasks::Configura_Servidor_Hik(const QString &auxIP_Porta, const QString 
     c.url = QUrl(QStringLiteral("http://") + auxIP_Porta + caminho);
     c.usuario = usuarioWeb();
     c.senha = senhaWeb ? senhaWeb() : QString();
-    m_comandos->enviar(c);
+    enviarComando(c);
 }
 
 void HikTasks::comandoMarcados(const QString &auxTpComando)

@@ -1,5 +1,6 @@
 #include "ItbCodec.h"
 
+
 #include <nlohmann/json.hpp>
 
 namespace velmor::intelbras {
@@ -42,8 +43,18 @@ PushItb lerEventos(const QString &json)
         EventoItb e;
         if (!texto(el, "Code", &e.code))
             continue;
-        if (e.code == QLatin1String("AccessControl")) {
-            const Json d = el.is_object() && el.contains("Data") ? el["Data"] : Json();
+        const Json d = el.is_object() && el.contains("Data") ? el["Data"] : Json();
+        if (!texto(d, "LocaleTime", &e.hora))
+            texto(d, "UTC", &e.hora);
+        if (e.code == QLatin1String("Duress")) {
+            // Opened under threat: whatever of the access it carries is read.
+            texto(d, "UserID", &e.userId);
+            texto(d, "CardNo", &e.cardNo);
+            texto(d, "Method", &e.method);
+            e.door = d.is_object() && d.contains("Door") && d["Door"].is_number_integer()
+                ? QString::number(d["Door"].get<qint64>() + 1)
+                : QStringLiteral("1");
+        } else if (e.code == QLatin1String("AccessControl")) {
             if (texto(d, "ErrorCode", &e.errorCode) && e.errorCode != QLatin1String("null")) {
                 QString porta;
                 e.completo = texto(d, "CardName", &e.cardName) && texto(d, "CardNo", &e.cardNo)
@@ -110,6 +121,20 @@ QDateTime transformaData(const QString &auxDataIntelbras)
     if (!d.isValid())
         d = QDateTime::fromString(t, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     return d;
+}
+
+QDateTime horaDoElemento(const QString &hora, int fusoMinutos)
+{
+    const QString t = hora.trimmed();
+    QDateTime d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (d.isValid())
+        return d;
+    bool ok = false;
+    const qint64 utc = t.toLongLong(&ok);
+    if (!ok || utc <= 0)
+        return QDateTime();
+    const QDateTime u = QDateTime::fromSecsSinceEpoch(utc + qint64(fusoMinutos) * 60, Qt::UTC);
+    return QDateTime(u.date(), u.time());
 }
 
 QString tipoPessoa(const QString &userId)

@@ -17,6 +17,7 @@ struct EventoItb {
     QString code;
     QString errorCode, cardName, cardNo, door, method, userId, status, readerId;
     bool completo = false;   // an access event with every member read and an integer Door
+    QString hora;            // the element's own time ("Data"."LocaleTime", else "Data"."UTC"); empty when none
 };
 
 struct PushItb {
@@ -38,6 +39,9 @@ QString tipoCredencial(Metodo m);
 
 // "dd-MM-yyyy HH:mm:ss" (also with "/" between the date's parts); invalid when unreadable.
 QDateTime transformaData(const QString &auxDataIntelbras);
+// An element's own time: "yyyy-MM-dd HH:mm:ss" (LocaleTime) or Unix seconds (UTC) taken at
+// the installation's offset; invalid when unreadable.
+QDateTime horaDoElemento(const QString &hora, int fusoMinutos);
 
 // "V" from 50001 on, "P" below, "" when the id is no number.
 QString tipoPessoa(const QString &userId);

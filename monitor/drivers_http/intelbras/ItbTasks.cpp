@@ -4,6 +4,7 @@
 #include "GravaLog.h"
 #include "Json.h"
 #include "ServidorEventos.h"
+#include "TerminalHttp.h"
 #include "Validacao.h"
 
 namespace velmor::intelbras {
@@ -42,10 +43,25 @@ void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
         emit registro(QStringLiteral("Evento sem \"Events\" de ") + remetente + QStringLiteral(" descartado"));
         return;
     }
+    // A push without its "Time": each element is taken at its own time, or now.
+    if (p.time.isEmpty() && !m_semHora.contains(remetente)) {
+        m_semHora.insert(remetente);
+        emit registro(QStringLiteral("Evento sem \"Time\" de ") + remetente
+                      + QStringLiteral(": usada a hora de cada evento ou a atual"));
+    }
     // Every element on its own: an access followed by a break-in in one push loses nothing.
     for (const EventoItb &e : p.eventos) {
+        QString time = p.time;
+        if (time.isEmpty()) {
+            QDateTime d = horaDoElemento(e.hora, fusoHorarioMinutos());
+            if (!d.isValid())
+                d = agora();
+            time = d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+        }
         if (e.code == QLatin1String("AccessControl")) {
-            acesso(remetente, e, p.time);
+            acesso(remetente, e, time);
+        } else if (e.code == QLatin1String("Duress")) {
+            coacao(remetente, e, time);
         } else if (e.code == QLatin1String("BreakIn") || e.code == QLatin1String("DoorStatus")
                    || e.code == QLatin1String("DoorNotClosed")) {
             emit requisicao(QStringLiteral("<<<-------------") + e.code + QStringLiteral("--------------->>>"));
@@ -130,6 +146,33 @@ void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QStrin
     Gravar_Enviar_Evento(remetente, e, m, quando);
 }
 
+void ItbTasks::coacao(const QString &remetente, const EventoItb &e, const QString &time)
+{
+    // Opened under threat: the panic path, as the Hikvision duress takes it.
+    emit requisicao(QStringLiteral("<<<-------------Duress--------------->>>"));
+    const QDateTime quando = transformaData(time);
+    const int k = m_dist->Pegar_ID_IP(remetente);
+    if (!quando.isValid() || k <= 0) {
+        emit registro(QStringLiteral("Coação de ") + remetente + QStringLiteral(" sem terminal ou data: ") + time.left(40));
+        return;
+    }
+    const QString pessoa = tipoPessoa(e.userId).isEmpty() ? QStringLiteral("N/C") : e.userId;
+    QString dispositivo = QStringLiteral("0");
+    const Metodo m = metodo(e.method);
+    if (pessoa != QLatin1String("N/C") && !tipoCredencial(m).isEmpty()) {
+        const QString tipo = tipoCredencial(m);
+        const QString d = m_dist->Pegar_ID_Dispositivo_Pessoa(pessoa, tipo, tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo);
+        if (!d.isEmpty() && d != QLatin1String("N/C"))
+            dispositivo = d;
+    }
+    const QString idEquip = m_dist->terminal(k).auxID;
+    const QString auxtime = quando.toString(drivers::kFormatoDataHora);
+    paraRegras(Json_0022(drivers::exibeNoMonitor(quando, agora()), QStringLiteral("PI"), pessoa, idEquip, dispositivo,
+                         QStringLiteral("0"), auxtime.left(10), auxtime.mid(11, 8), e.door,
+                         pessoa == QLatin1String("N/C") ? QStringLiteral("V") : tipoPessoa(pessoa),
+                         QStringLiteral("1"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")));
+}
+
 void ItbTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, Metodo m, const QDateTime &quando)
 {
     const QString tipoPes = tipoPessoa(e.userId);
@@ -170,7 +213,7 @@ void ItbTasks::Configura_Servidor_Intel(const QString &auxIP, const QString &aux
     c.url = QUrl(QStringLiteral("http://") + auxIP + QLatin1Char(':') + auxPorta + kCaminhoPorta);
     c.usuario = usuarioWeb();
     c.senha = senhaWeb ? senhaWeb() : QString();
-    m_comandos->enviar(c);
+    enviarComando(c);
 }
 
 } // namespace velmor::intelbras

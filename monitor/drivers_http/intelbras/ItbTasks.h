@@ -2,6 +2,8 @@
 #include "ItbCodec.h"
 #include "TarefasFaciais.h"
 
+#include <QSet>
+
 namespace velmor::intelbras {
 
 // What the Intelbras window does: each event of a push turned into a record for the rules
@@ -34,8 +36,11 @@ protected:
 
 private:
     void acesso(const QString &remetente, const EventoItb &e, const QString &time);
+    void coacao(const QString &remetente, const EventoItb &e, const QString &time);
     void Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, Metodo m, const QDateTime &quando);
     void alerta(const QString &local, const QString &texto, bool vermelho);
+
+    QSet<QString> m_semHora;   // terminals whose pushes came without "Time" (told once)
 };
 
 } // namespace velmor::intelbras
