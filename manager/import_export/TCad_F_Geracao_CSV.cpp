@@ -64,6 +64,16 @@ void desmarcar(QListWidget *l)
         l->item(i)->setCheckState(Qt::Unchecked);
 }
 
+// The lookup list over a statement (name and code), the system parameters read again first;
+// the choice is then in RET(1) and RET(2).
+bool escolherNaLista(const QString &campo, const QString &sql, const QString &ordem)
+{
+    if (VelmorForm())
+        VelmorForm()->Parametros();
+    VelmorMain::auxDeBotao = QStringLiteral("S");
+    return LV(30, campo, sql, QString(), VelmorMain::auxDeBotao, ordem, QStringLiteral("S"), QStringLiteral("S"), 0);
+}
+
 QComboBox *comboStatus(QWidget *parent)
 {
     auto *c = new QComboBox(parent);
@@ -256,14 +266,10 @@ void TCad_F_Geracao_CSV::montarEventos()
     h->addWidget(b);
     g->addLayout(h, 1, 1, 1, 4);
     connect(b, &QToolButton::clicked, this, [this] {
-        if (VelmorForm())
-            VelmorForm()->Parametros();
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("NM_PESSOA_PES"),
-               QStringLiteral("SELECT NM_PESSOA_PES AS Nome, ID_CODIGO_PES AS Codigo FROM PESSOA "
-                              "WHERE CD_STATUS_PES = \"ATIVO\""),
-               QString(), VelmorMain::auxDeBotao, QStringLiteral("ORDER BY NM_PESSOA_PES"), QStringLiteral("S"),
-               QStringLiteral("S"), 0))
+        if (escolherNaLista(QStringLiteral("NM_PESSOA_PES"),
+                            QStringLiteral("SELECT NM_PESSOA_PES AS Nome, ID_CODIGO_PES AS Codigo FROM PESSOA "
+                                           "WHERE CD_STATUS_PES = \"ATIVO\""),
+                            QStringLiteral("ORDER BY NM_PESSOA_PES")))
             escolherPessoa(RET(2), RET(1));
     });
     camposUnidade(PaginaExportacao::Eventos, g, 2);
@@ -338,14 +344,10 @@ void TCad_F_Geracao_CSV::montarDispositivos()
     h->addWidget(b);
     g->addLayout(h, 0, 1);
     connect(b, &QToolButton::clicked, this, [this] {
-        if (VelmorForm())
-            VelmorForm()->Parametros();
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("DS_TIPO_CODIGO_DPT"),
-               QStringLiteral("SELECT DS_TIPO_CODIGO_DPT AS Descricao, ID_CODIGO_DPT AS Codigo FROM DISPOSITIVO_TIPOS "
-                              "WHERE CD_STATUS_DPT = \"ATIVO\""),
-               QString(), VelmorMain::auxDeBotao, QStringLiteral("ORDER BY ID_CODIGO_DPT"), QStringLiteral("S"),
-               QStringLiteral("S"), 0))
+        if (escolherNaLista(QStringLiteral("DS_TIPO_CODIGO_DPT"),
+                            QStringLiteral("SELECT DS_TIPO_CODIGO_DPT AS Descricao, ID_CODIGO_DPT AS Codigo "
+                                           "FROM DISPOSITIVO_TIPOS WHERE CD_STATUS_DPT = \"ATIVO\""),
+                            QStringLiteral("ORDER BY ID_CODIGO_DPT")))
             escolherTipoDispositivo(RET(2), RET(1));
     });
     camposData(PaginaExportacao::Dispositivos, g, 1, QStringLiteral("Dt Cadastro DE"), QStringLiteral("Dt Cadastro ATE"));
