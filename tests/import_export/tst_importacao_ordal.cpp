@@ -1,6 +1,7 @@
 // The legacy import window over a legacy database on the private server: every step in one
 // pass, then the visitor photo links; what each step stores, what it logs for the rows it
 // cannot take, and that the row after a failing one is imported.
+#include "Distribuicao.h"
 #include "TImp_F_Ordal.h"
 #include "TelaTeste.h"
 
@@ -198,6 +199,28 @@ private slots:
                    "ORDER BY E.ID_CODIGO_ENC) FROM ENCOMENDAS E JOIN ENCOMENDA_TIPOS T ON T.ID_CODIGO_ECT = E.ID_CODIGO_ECT_ENC"),
                  QStringList({"E1:" + p1 + ":CAIXA", "E3:" + p2 + ":ENVELOPE"}).join(QLatin1Char(',')));
         QVERIFY(log.contains(QStringLiteral("Erro cadastro ENCOMENDA Pessoa : P00099 Encomenda E2")));
+    }
+
+    // The rules engine's distribution pass takes the imported credentials: jobs for the
+    // imported equipment, every credential marked taken.
+    void distribuicao()
+    {
+        regras::Distribuicao d(st->form()->dbConexao().connectionName());
+        d.setTemBravas(0);
+        QSignalSpy fim(&d, &regras::Distribuicao::passeConcluido);
+        d.solicitar(QStringLiteral("2"));
+        QVERIFY(fim.wait(60000));
+        QCOMPARE(fim.first().first().toBool(), true);
+        // Every credential that an imported equipment accepts is taken, with its jobs; the others
+        // wait for an equipment of their kind.
+        const QString aceita = QStringLiteral("EXISTS (SELECT 1 FROM EQUIPAMENTO_DISPOSITIVO_TIPOS T JOIN EQUIPAMENTOS E ON "
+                                              "E.ID_CODIGO_EQT_EQP = T.ID_CODIGO_EQT_EDT WHERE T.ID_CODIGO_DPT_EDT = "
+                                              "S.ID_CODIGO_DPT_DSP)");
+        QCOMPARE(v("SELECT COUNT(*) FROM DISPOSITIVOS S WHERE IC_ATUAL_DIST_DSP = 'N' AND " + aceita), QStringLiteral("0"));
+        QVERIFY(v("SELECT COUNT(*) FROM DISPOSITIVOS S WHERE IC_ATUAL_DIST_DSP = 'S'").toInt() > 0);
+        QCOMPARE(v("SELECT COUNT(*) FROM DISPOSITIVOS S WHERE IC_ATUAL_DIST_DSP = 'S' AND NOT EXISTS (SELECT 1 FROM "
+                   "DISTRIBUICAO_DISP_EQUIP D WHERE D.ID_CODIGO_DSP_DDE = S.ID_CODIGO_DSP)"),
+                 QStringLiteral("0"));
     }
 
     // "CRIAR COLUNAS FOTO" with the columns in place: the photo links only.
