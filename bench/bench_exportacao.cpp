@@ -9,6 +9,7 @@
 #include "ConsultasExportacao.h"
 #include "Listagens.h"
 #include "NewDatabase.h"
+#include "PicoMemoria.h"
 #include "SaidasExportacao.h"
 #include "TestDb.h"
 
@@ -20,18 +21,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace velmor;
 
 namespace {
-long picoMemoriaMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
 void relatar(const char *fase, qint64 linhas, qint64 ms)
 {
     std::printf("%-28s %8lld rows %8lld ms %10.0f rows/s  peak %ld MB\n", fase, static_cast<long long>(linhas),

@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_importacao_ordal [people] [visitors]   (with those variables set)
 #include "ImportacaoOrdal.h"
 #include "NewDatabase.h"
+#include "PicoMemoria.h"
 #include "TestDb.h"
 
 #include <QCoreApplication>
@@ -14,18 +15,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace velmor;
 
 namespace {
-long picoMemoriaMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
 // Inserts rows in batches of 2,000: linha(i) gives the values of row i.
 bool emLotes(test::TestDatabase &db, const QString &inicio, int n, const std::function<QString(int)> &linha)
 {

@@ -94,6 +94,17 @@ static QString &programaGerador()
 
 GeradorPlanilha::GeradorPlanilha(QObject *parent) : QObject(parent) {}
 
+GeradorPlanilha::~GeradorPlanilha()
+{
+    if (!m_proc)
+        return;
+    // Deleting the process ends it; its data file goes with it.
+    m_proc->disconnect(this);
+    delete m_proc;
+    m_proc = nullptr;
+    QFile::remove(m_dados);
+}
+
 QString GeradorPlanilha::programa()
 {
     return programaGerador().isEmpty() ? programPath(QStringLiteral("GeraPlanilha")) : programaGerador();

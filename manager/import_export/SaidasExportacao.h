@@ -31,6 +31,8 @@ class GeradorPlanilha : public QObject {
     Q_OBJECT
 public:
     explicit GeradorPlanilha(QObject *parent = nullptr);
+    // A generator still running is stopped, and its data file removed all the same.
+    ~GeradorPlanilha() override;
     // The generator program (GeraPlanilha of the installation, or beside this program).
     static QString programa();
     static void setPrograma(const QString &caminho);   // tests

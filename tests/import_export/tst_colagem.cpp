@@ -3,6 +3,7 @@
 // for the distribution, the import stopping at the first person that cannot be stored; and the
 // photo-matching page.
 #include "TImp_F_Colagem.h"
+#include "ArquivoTeste.h"
 #include "TelaTeste.h"
 
 #include <QCheckBox>
@@ -27,13 +28,6 @@ QString linhaPessoa(const QMap<int, QString> &campos, int largura = 51)
     return f.join(QLatin1Char('\t'));
 }
 
-void gravar(const QString &arquivo, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QFile f(arquivo);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(conteudo);
-}
 } // namespace
 
 class TstColagem : public QObject {

@@ -3,6 +3,7 @@
 // cannot take, and that the row after a failing one is imported.
 #include "Distribuicao.h"
 #include "TImp_F_Ordal.h"
+#include "ArquivoTeste.h"
 #include "TelaTeste.h"
 
 #include <QCheckBox>
@@ -14,16 +15,6 @@
 
 using namespace velmor;
 using namespace velmor::test;
-
-namespace {
-void gravar(const QString &arquivo, const QByteArray &conteudo)
-{
-    QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QFile f(arquivo);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(conteudo);
-}
-} // namespace
 
 class TstImportacaoOrdal : public QObject {
     Q_OBJECT
