@@ -273,6 +273,7 @@ private slots:
         QCOMPARE(Mensagens::recorded(), QStringList{QStringLiteral("Planilha criada com sucesso!")});
         const QDir pasta(pastaExportacao());
         QVERIFY(!pasta.exists(QStringLiteral("temp_data.json")));   // it may hold personal data
+        QCOMPARE(QFile::permissions(pasta.filePath(QStringLiteral("temp_data.xlsx"))) & 0x0077, QFileDevice::Permissions());
         const QString textos = textosPlanilha(pasta.filePath(QStringLiteral("temp_data.xlsx")));
         QVERIFY2(textos.contains(kNomeLongo) && textos.contains(kNomeAspas)
                      && textos.contains(QStringLiteral("PARENTESCO")),

@@ -76,6 +76,8 @@ Saida gerarPlanilha(const QString &arquivoDados, QString *erro)
     const lxw_error e = workbook_close(livro);
     if (e != LXW_NO_ERROR)
         return falha(Escrita, QString::fromUtf8(lxw_strerror(e)));
+    // The rows may hold personal data: the workbook is for its owner only, like its data file.
+    QFile::setPermissions(QString::fromUtf8(destino), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return Ok;
 }
 

@@ -5,9 +5,12 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char **argv)
 {
+    // Whatever this program writes is readable by its owner only (the rows may hold personal data).
+    umask(077);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int i = int(args.indexOf(QStringLiteral("--file")));
