@@ -31,6 +31,12 @@ static QString shippedDefault(const QString &key)
         {Instalacao::SenhaLocalEquip, QStringLiteral("730268")},
         {Instalacao::UsuarioPrivilegiado, QStringLiteral("root")},
         {Instalacao::IdentificacaoNice, QStringLiteral("736158")},
+        {Instalacao::UsuarioRestauracao, QStringLiteral("root")},
+        {Instalacao::BancoRestauracao, QStringLiteral("velmor")},
+        {Instalacao::ServidorRestauracao, QStringLiteral("localhost")},
+        {Instalacao::PortaRestauracao, QStringLiteral("3306")},
+        {Instalacao::DsnLegado, QStringLiteral("ordalv4")},
+        {Instalacao::UsuarioLegado, QStringLiteral("root")},
     };
     return defaults.value(key);
 }

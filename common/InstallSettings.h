@@ -29,6 +29,16 @@ inline const QString SenhaPadraoPessoa = QStringLiteral("SenhaPadraoPessoa");   
 inline const QString FusoHorario = QStringLiteral("FusoHorario");                 // minutes from UTC
 inline const QString EstacoesPermitidas = QStringLiteral("EstacoesPermitidas");   // bus clients beyond loopback
 inline const QString IdentificacaoNice = QStringLiteral("IdentificacaoNice");     // identification 99 of every Nice face person
+// The database restore's account and target (the management program's "Restore DB").
+inline const QString UsuarioRestauracao = QStringLiteral("UsuarioRestauracao");
+inline const QString SenhaRestauracao = QStringLiteral("SenhaRestauracao");
+inline const QString BancoRestauracao = QStringLiteral("BancoRestauracao");
+inline const QString ServidorRestauracao = QStringLiteral("ServidorRestauracao");
+inline const QString PortaRestauracao = QStringLiteral("PortaRestauracao");
+// The legacy database of the migration import: its data source, user and password.
+inline const QString DsnLegado = QStringLiteral("DsnLegado");
+inline const QString UsuarioLegado = QStringLiteral("UsuarioLegado");
+inline const QString SenhaLegado = QStringLiteral("SenhaLegado");
 } // namespace Instalacao
 
 } // namespace velmor

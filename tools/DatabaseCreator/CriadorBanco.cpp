@@ -1,4 +1,5 @@
 #include "CriadorBanco.h"
+#include "OpcoesCliente.h"
 
 #include "Db.h"
 #include "InstallSettings.h"
@@ -41,15 +42,6 @@ QString identificador(const QString &s)
     QString out = s;
     out.replace(QLatin1Char('`'), QStringLiteral("``"));
     return QLatin1Char('`') + out + QLatin1Char('`');
-}
-
-// A value of the client's option file, quoted, with the escapes the client reads back.
-QString valorOpcao(const QString &s)
-{
-    QString out = s;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 // The server stores this form of a password: the clear text never reaches the server,
@@ -187,10 +179,7 @@ QString CriadorBanco::clientePath() const
 {
     if (!m_op.cliente.isEmpty())
         return m_op.cliente;
-    QString found = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(QStringLiteral("mysql"));
-    return found.isEmpty() ? QStringLiteral("mariadb") : found;
+    return programaClienteBanco();
 }
 
 QString CriadorBanco::driverPath() const
@@ -285,19 +274,9 @@ bool CriadorBanco::executarCliente(const QString &sql,
 {
     // The privileged account reaches the client through an option file that only this user
     // can read and that is removed when the client ends: never on its command line.
-    auto *opcoes = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/velmor-cliente-XXXXXX.cnf"), this);
-    if (!opcoes->open()) {
-        delete opcoes;
+    auto *opcoes = arquivoOpcoesCliente({usuarioPrivilegiado(), senhaPrivilegiada(), hostCliente(), m_op.porta}, this);
+    if (!opcoes)
         return false;
-    }
-    opcoes->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray cnf = "[client]\n";
-    cnf += "user=" + valorOpcao(usuarioPrivilegiado()).toUtf8() + '\n';
-    cnf += "password=" + valorOpcao(senhaPrivilegiada()).toUtf8() + '\n';
-    cnf += "host=" + valorOpcao(hostCliente()).toUtf8() + '\n';
-    cnf += "port=" + QByteArray::number(m_op.porta) + '\n';
-    opcoes->write(cnf);
-    opcoes->flush();
 
     auto *proc = new QProcess(this);
     proc->setProgram(clientePath());
