@@ -7,7 +7,7 @@
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
-//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_zkteco [rounds]
+//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_zkteco [rounds] [people of the full load, 0: none]
 #include "GuaritaCenario.h"
 #include "InstallSettings.h"
 #include "Json.h"
@@ -163,18 +163,12 @@ int autorizacoes(int rodadas)
         pendentes += sims[i]->eventosPendentes();
         semData += sims[i]->respostasSemData;
     }
-    std::printf("
-Idle terminals for 60 s (%d registered, RequestDelay %s s, one access each to upload)
-", registrados,
+    std::printf("\nIdle terminals for 60 s (%d registered, RequestDelay %s s, one access each to upload)\n", registrados,
                 qPrintable(sims.front()->configuracao.value(QStringLiteral("RequestDelay"))));
-    std::printf("  uploads per minute per terminal %6.2f
-", uploads / double(sims.size()));
-    std::printf("  polls per minute per terminal   %6.2f
-", polls / double(sims.size()));
-    std::printf("  accesses still queued           %6d
-", pendentes);
-    std::printf("  answers without a Date header   %6d
-", semData);
+    std::printf("  uploads per minute per terminal %6.2f\n", uploads / double(sims.size()));
+    std::printf("  polls per minute per terminal   %6.2f\n", polls / double(sims.size()));
+    std::printf("  accesses still queued           %6d\n", pendentes);
+    std::printf("  answers without a Date header   %6d\n", semData);
     monitor.stop();
     return 0;
 }
@@ -268,7 +262,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    const int pessoas = argc > 2 ? std::max(0, atoi(argv[2])) : 5000;   // 0: no full load
     if (int r = autorizacoes(rodadas))
         return r;
-    return cargaTotal(5000);
+    return pessoas > 0 ? cargaTotal(pessoas) : 0;
 }

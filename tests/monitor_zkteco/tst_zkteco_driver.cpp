@@ -34,6 +34,7 @@ private slots:
     void lampadas();
     void ordemDasFilasEResultados();
     void templates();
+    void eventoDesconhecidoUmaVez();
     void cargaTotalMontada();
 
 private:
@@ -215,6 +216,27 @@ void TstZktecoDriver::templates()
                                   "CD_TEMPLATE03_TPL, CD_TEMPLATE04_TPL, CD_TEMPLATE05_TPL))) FROM TEMPLATES "
                                   "WHERE ID_CODIGO_PES_TPL = 26 AND ID_CODIGO_DPT_TPL = 11 AND CD_STATUS_TPL = 'ATIVO'")),
              QStringLiteral("1/P0P1P2P3P4"));
+    // Each upload was answered with its table and the number of records taken.
+    QVERIFY2(t.respostasForaDoPadrao.isEmpty(), qPrintable(t.respostasForaDoPadrao.join(QLatin1Char('|'))));
+}
+
+void TstZktecoDriver::eventoDesconhecidoUmaVez()
+{
+    // A code the driver does not know (a finger: no panic at this reader): every record
+    // reported, the code logged once.
+    ZkSim t(QStringLiteral("ZK1"), QStringLiteral("127.0.0.31"), m_porta);
+    m_log.clear();
+    const int antes = int(m_regras.size());
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (int lote = 0; lote < 2; ++lote) {
+        for (int i = 0; i < 2; ++i)
+            t.registrarEvento(QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("61"), QStringLiteral("1"),
+                              agora.addSecs(lote * 2 + i));
+        postar(t, t.enviarEventos());
+    }
+    QTRY_COMPARE(m_regras.size(), antes + 4);
+    QCOMPARE(m_log.count(QStringLiteral("Evento 61 desconhecido!")), 1);
+    QVERIFY(t.respostasForaDoPadrao.isEmpty());
 }
 
 void TstZktecoDriver::cargaTotalMontada()
