@@ -39,6 +39,7 @@ private slots:
     void panicoComCredencialDePanico();
     void distribuicaoDeUmaPessoa();
     void remocaoReincluiOQueResta();
+    void remocaoApagaOUsuario();
     void comandoRecusadoRepeteAFase();
     void comandoSempreRecusadoFicaAberto();
     void cargaTotal();
@@ -370,6 +371,21 @@ void TstZktecoRoad::remocaoReincluiOQueResta()
     QCOMPARE(m_t1->usuarios.value(QStringLiteral("10")).value(QStringLiteral("CardNo")), QStringLiteral("40817"));
     QVERIFY(!m_t1->fotos.contains(QStringLiteral("10")));
     QCOMPARE(m_t1->templates.size(), 2);
+}
+
+void TstZktecoRoad::remocaoApagaOUsuario()
+{
+    // The inactive person's card goes: the terminal ends without the user and what was theirs.
+    m_t1->usuarios.insert(QStringLiteral("11"), {{QStringLiteral("CardNo"), QStringLiteral("50000")}});
+    m_t1->autorizacoes.insert(QStringLiteral("11"), {{QStringLiteral("AuthorizeTimezoneId"), QStringLiteral("901")}});
+    inserirDde(9006, 24, 51, QStringLiteral("X"));
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9006), "the removal was not closed");
+    m_t1->pararPolls();
+    QVERIFY(!m_t1->usuarios.contains(QStringLiteral("11")));
+    QVERIFY(!m_t1->autorizacoes.contains(QStringLiteral("11")));
+    QVERIFY(m_t1->usuarios.contains(QStringLiteral("10")));
 }
 
 void TstZktecoRoad::comandoRecusadoRepeteAFase()
