@@ -1,12 +1,13 @@
 // ZKTeco terminals: the on-line authorisation round trip through the real monitor program
 // (driver, rules engine, bus) with 1 and 20 terminals asking at once (median and 99th
-// percentile), and the full load of 5,000 people with two fingers each, built by the driver
+// percentile), the traffic of 20 idle terminals polling at the interval the server gives them
+// (uploads and polls per minute: an acknowledged upload is never sent again), and the full load of 5,000 people with two fingers each, built by the driver
 // in process: build time, largest answer and longest stall of the event loop.
 //
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
-//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_zkteco [rounds]
+//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_zkteco [rounds] [people of the full load, 0: none]
 #include "GuaritaCenario.h"
 #include "InstallSettings.h"
 #include "Json.h"
@@ -73,8 +74,7 @@ int autorizacoes(int rodadas)
     // Warm-up: the window reaches the rules server, and the first decisions open the
     // engine's statements.
     for (int bons = 0; bons < 5 && !prazo.hasExpired();) {
-        std::unique_ptr<ZkPedido> p(sims[1]->autorizar(QStringLiteral("CARD"), QStringLiteral("12"),
-                                                       QStringLiteral("60000"), QStringLiteral("4"),
+        std::unique_ptr<ZkPedido> p(sims[1]->autorizar(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("4"),
                                                        QDateTime::currentDateTime()));
         if (ZkSim::esperar(p.get()) && p->corpo.startsWith("AUTH=SUCCESS"))
             ++bons;
@@ -99,8 +99,8 @@ int autorizacoes(int rodadas)
             for (int i = 0; i < n; ++i) {
                 // Odd terminals: no panic on the reader, a plain grant.
                 ZkSim &s = *sims[n == 1 ? 1 : i];
-                pedidos << s.autorizar(QStringLiteral("CARD"), QStringLiteral("12"), QStringLiteral("60000"),
-                                       QStringLiteral("4"), QDateTime::currentDateTime());
+                pedidos << s.autorizar(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("4"),
+                                       QDateTime::currentDateTime());
                 inicio << relogio.nsecsElapsed();
             }
             QList<qint64> fim(n, -1);
@@ -137,6 +137,38 @@ int autorizacoes(int rodadas)
                     percentil(tempos, 0.99), percentil(tempos, 1.0), percentil(decisoes, 0.5),
                     percentil(decisoes, 0.99));
     }
+    // Idle terminals: each registered, with one access to upload, polling at the interval the
+    // server told it, for a minute.
+    int registrados = 0;
+    for (auto &s : sims) {
+        if (!s->registrado() && !s->registrar())
+            continue;
+        ++registrados;
+        s->intervaloPollMs = 1000 * std::max(1, s->configuracao.value(QStringLiteral("RequestDelay")).toInt());
+        s->registrarEvento(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("0"), QStringLiteral("4"));
+    }
+    QList<int> uploads0, polls0;
+    for (auto &s : sims) {
+        uploads0 << s->uploads;
+        polls0 << s->polls;
+        s->iniciarPolls();
+    }
+    esperarMs(60000);
+    double uploads = 0, polls = 0;
+    int pendentes = 0, semData = 0;
+    for (size_t i = 0; i < sims.size(); ++i) {
+        sims[i]->pararPolls();
+        uploads += sims[i]->uploads - uploads0[int(i)];
+        polls += sims[i]->polls - polls0[int(i)];
+        pendentes += sims[i]->eventosPendentes();
+        semData += sims[i]->respostasSemData;
+    }
+    std::printf("\nIdle terminals for 60 s (%d registered, RequestDelay %s s, one access each to upload)\n", registrados,
+                qPrintable(sims.front()->configuracao.value(QStringLiteral("RequestDelay"))));
+    std::printf("  uploads per minute per terminal %6.2f\n", uploads / double(sims.size()));
+    std::printf("  polls per minute per terminal   %6.2f\n", polls / double(sims.size()));
+    std::printf("  accesses still queued           %6d\n", pendentes);
+    std::printf("  answers without a Date header   %6d\n", semData);
     monitor.stop();
     return 0;
 }
@@ -230,7 +262,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rodadas = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    const int pessoas = argc > 2 ? std::max(0, atoi(argv[2])) : 5000;   // 0: no full load
     if (int r = autorizacoes(rodadas))
         return r;
-    return cargaTotal(5000);
+    return pessoas > 0 ? cargaTotal(pessoas) : 0;
 }

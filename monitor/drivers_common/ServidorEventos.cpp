@@ -2,6 +2,7 @@
 
 #include "Db.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -61,6 +62,19 @@ QByteArray metodoDe(const QHttpServerRequest &r)
     }
 }
 } // namespace
+
+QByteArray ServidorEventos::dataHttp(const QDateTime &utc)
+{
+    // The HTTP form, in English whatever the locale: "Sun, 06 Nov 1994 08:49:37 GMT".
+    static const char *const dias[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const meses[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime t = utc.toUTC();
+    const QDate d = t.date();
+    return QByteArray(dias[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()).rightJustified(2, '0') + ' '
+           + meses[d.month() - 1] + ' ' + QByteArray::number(d.year()) + ' ' + t.time().toString(QStringLiteral("HH:mm:ss")).toLatin1()
+           + " GMT";
+}
 
 ServidorEventos::ServidorEventos(int familia, const QSqlDatabase &db, QObject *parent)
     : QAbstractHttpServer(parent), m_familia(familia), m_db(db)
@@ -184,6 +198,8 @@ void ServidorEventos::escrever(QTcpSocket *socket, int status, const QByteArray 
     if (!contentType.isEmpty())
         r += "Content-Type: " + contentType + "\r\n";
     r += "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n";
+    // Terminals set their clocks from it.
+    r += "Date: " + dataHttp(QDateTime::currentDateTimeUtc()) + "\r\n";
     if (fechar)
         r += "Connection: close\r\n";
     r += "\r\n" + corpo;
@@ -207,10 +223,6 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     m_recebidos[socket] = 0;
     const QByteArray metodo = metodoDe(request);
     const QString caminho = request.url().path();
-    if (metodo == "POST" && request.value("Content-Length").trimmed().toLongLong() <= 0) {
-        escrever(socket, 403, QByteArray(), QByteArray());
-        return true;
-    }
     const QByteArray contentType = request.value("Content-Type");
     const Rota *rota = rotaDe(caminho, contentType);
     if (!rota || (!rota->metodo.isEmpty() && metodo != rota->metodo))

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -46,8 +47,9 @@ struct RespostaEvento {
 // The device event server of the drivers whose terminals post their events over HTTP.
 //
 // A request is taken only on a route: its path compared, without regard to case, over the
-// route's first characters, and its content type exactly the route's. A declared body length
-// of 0 is refused as forbidden (403); a request on no route is not found (404); a body over
+// route's first characters, and its content type exactly the route's. An empty body is a body
+// like any other (terminals ask for their settings with one); a request on no route is not
+// found (404); a body over
 // the cap is refused (413) and the connection closed, counted while the bytes arrive so a
 // peer cannot fill the memory. Only the driver's own terminals may post (403 otherwise,
 // logged once per address): by default an address that is the CD_IP_EQP of an enabled,
@@ -102,6 +104,8 @@ public:
     // "127.0.0.2" for an IPv4 address or an IPv4-mapped IPv6 one; the IPv6 text otherwise.
     static QString textoEndereco(const QHostAddress &endereco);
 
+    // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"); every answer carries one.
+    static QByteArray dataHttp(const QDateTime &utc);
     static void escrever(QTcpSocket *socket, int status, const QByteArray &corpo, const QByteArray &contentType,
                          bool fechar = false);
 

@@ -5,6 +5,7 @@
 #include "ServidorEventos.h"
 #include "TestDb.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -110,8 +111,8 @@ void TstServidorEventos::rotas_data()
         << QByteArray("/api/notification/x") << QByteArray("application/json; charset=utf-8") << qint64(-1) << 404 << "";
     QTest::newRow("path without the slash") << QByteArray("/api/notification") << QByteArray("application/json")
                                             << qint64(-1) << 404 << "";
-    QTest::newRow("zero length is forbidden") << QByteArray("/api/notification/x") << QByteArray("application/json")
-                                              << qint64(0) << 403 << "";
+    QTest::newRow("an empty body is taken") << QByteArray("/api/notification/x") << QByteArray("application/json")
+                                            << qint64(0) << 200 << "push";
     QTest::newRow("form route") << QByteArray("/new_card.fcgi") << QByteArray("application/x-www-form-urlencoded")
                                 << qint64(-1) << 200 << "card";
     QTest::newRow("form route takes no JSON") << QByteArray("/new_card.fcgi") << QByteArray("application/json")
@@ -133,11 +134,19 @@ void TstServidorEventos::rotas()
     QVERIFY(c.conectar(QStringLiteral("127.0.0.2"), m_srv->porta()));
     c.enviar(caminho, contentType, declarado == 0 ? QByteArray() : QByteArray("{\"a\":1}"), declarado);
     QCOMPARE(c.status(), status);
+    // Every answer, refusals included, tells the date the way HTTP writes it.
+    const QByteArray cabecalho = c.recebido.left(c.recebido.indexOf("\r\n\r\n"));
+    const qsizetype d = cabecalho.indexOf("\r\nDate: ");
+    QVERIFY2(d > 0, cabecalho.constData());
+    const QByteArray data = cabecalho.mid(d + 8, 29);
+    QDateTime quando = QLocale::c().toDateTime(QString::fromLatin1(data.mid(5, 20)), QStringLiteral("dd MMM yyyy HH:mm:ss"));
+    quando.setTimeSpec(Qt::UTC);
+    QVERIFY2(data.endsWith(" GMT") && qAbs(quando.secsTo(QDateTime::currentDateTimeUtc())) < 60, data.constData());
     QCOMPARE(m_pedidos.size(), rota.isEmpty() ? 0 : 1);
     if (!rota.isEmpty()) {
         QCOMPARE(m_pedidos[0].rota, rota);
         QCOMPARE(m_pedidos[0].remetente, QStringLiteral("127.0.0.2"));
-        QCOMPARE(m_pedidos[0].corpo, QByteArray("{\"a\":1}"));
+        QCOMPARE(m_pedidos[0].corpo, declarado == 0 ? QByteArray() : QByteArray("{\"a\":1}"));
     }
 }
 

@@ -40,9 +40,12 @@ void TstZktecoCodec::respostas()
     QCOMPARE(respostaAutorizacao(QStringLiteral("TIMEOUT"), QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)),
                                  QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("0"), QStringLiteral("4")),
              QStringLiteral("AUTH=TIMEOUT\r\ntime=05/03/2024 08:09:10\tpin=10\tcardno=40817\taddrtype=1\teventaddr=1\t"
-                            "event=0\tinoutstatus=1\tverifytype=4\r\nCONTROL DEVICE 1 1 1 5"));
-    QCOMPARE(respostaPush(7).split(QStringLiteral("\r\n")).size(), 9);
-    QVERIFY(respostaPush(7).startsWith(QLatin1String("SessionID=7\r\nServerVersion=3.1.1\r\n")));
+                            "event=0\tinoutstatus=1\tverifytype=4\r\nCONTROL DEVICE 01010105"));
+    // The settings a terminal asks for after it registers, each line ended by CR LF.
+    QCOMPARE(respostaPush(7).split(QStringLiteral("\r\n")),
+             QStringList({"ServerVersion=3.1.1", "ServerName=ADMS", "PushProtVer=3.1.2", "ErrorDelay=60", "RequestDelay=1",
+                          "TransTimes=00:00;14:00", "TransInterval=1", "TransTables=User Transaction", "Realtime=1",
+                          "SessionID=7", "TimeoutSec=10", ""}));
 }
 
 void TstZktecoCodec::criticas_data()
@@ -59,7 +62,11 @@ void TstZktecoCodec::criticas_data()
     QTest::newRow("27") << "27" << false << "DD" << false;
     QTest::newRow("44") << "44" << false << "DD" << false;
     QTest::newRow("45") << "45" << false << "TO" << false;
-    QTest::newRow("100 not recorded") << "100" << false << "" << false;
+    // The terminal's and door's own states: no one passed.
+    for (const char *e : {"100", "200", "201", "202", "206", "220"})
+        QTest::newRow(e) << e << false << "" << false;
+    QTest::newRow("101 duress password") << "101" << false << "PI" << false;
+    QTest::newRow("103 duress fingerprint") << "103" << false << "PI" << false;
     QTest::newRow("unknown") << "61" << false << "OF" << true;
     QTest::newRow("panic first") << "27" << true << "PI" << false;
 }
@@ -109,7 +116,10 @@ void TstZktecoCodec::corpos()
     QCOMPARE(c.value(QStringLiteral("pin")), QStringLiteral("10"));   // the first of two
     QCOMPARE(c.value(QStringLiteral("cardno")), QString());
     QCOMPARE(c.value(QStringLiteral("template")), QStringLiteral("AB==CD"));
-    const QMap<QString, QString> r = lerPares(QStringLiteral("ID=5&Return=-1&CMD=DATA\nID=6&Return=0&CMD=DATA"));
+    // A batch: one record (or result) a line, LF or CR LF, blank lines skipped.
+    const QStringList l = linhas(QStringLiteral("ID=5&Return=-1&CMD=DATA\r\n\nID=6&Return=0&CMD=DATA\n"));
+    QCOMPARE(l, QStringList({"ID=5&Return=-1&CMD=DATA", "ID=6&Return=0&CMD=DATA"}));
+    const QMap<QString, QString> r = lerPares(l[0]);
     QCOMPARE(r.value(QStringLiteral("ID")), QStringLiteral("5"));
     QCOMPARE(r.value(QStringLiteral("Return")), QStringLiteral("-1"));
     qint64 id = 0;
@@ -157,17 +167,19 @@ void TstZktecoCodec::linhasDeComando()
 {
     QCOMPARE(Criar_Usuario(QStringLiteral("UPDATE"), 3, QStringLiteral("40817"), QStringLiteral("10"),
                            QStringLiteral("1234"), QStringLiteral("ANA"), QStringLiteral("0")),
-             QStringLiteral("C:3:DATA UPDATE user CardNo=40817\tPin=10\tPassword=1234\tName=ANA\tPrivilege=0\r\n"));
+             QStringLiteral("C:3:DATA UPDATE user CardNo=40817\tPin=10\tPassword=1234\tName=ANA\tPrivilege=0\n"));
     QCOMPARE(Criar_Authorizacao(QStringLiteral("DELETE"), 4, QStringLiteral("10"), QStringLiteral("3"), QStringLiteral("1")),
-             QStringLiteral("C:4:DATA DELETE userauthorize Pin=10\tAuthorizeTimezoneId=3\tAuthorizeDoorId=1\r\n"));
+             QStringLiteral("C:4:DATA DELETE userauthorize Pin=10\tAuthorizeTimezoneId=3\tAuthorizeDoorId=1\n"));
     QCOMPARE(Criar_Facial(QStringLiteral("UPDATE"), 5, QStringLiteral("10")),
-             QStringLiteral("C:5:DATA UPDATE biophoto PIN=10\tType=9\tSize=0\tContent=\tFormat=1\tUrl=iclock/img/10.jpg\r\n"));
+             QStringLiteral("C:5:DATA UPDATE biophoto PIN=10\tType=9\tSize=0\tContent=\tFormat=1\tUrl=iclock/img/10.jpg\n"));
     QCOMPARE(Criar_Facial(QStringLiteral("DELETE"), 5, QStringLiteral("10")),
-             QStringLiteral("C:5:DATA DELETE biophoto PIN=10\r\n"));
-    QCOMPARE(registroDigital(QStringLiteral("10"), QStringLiteral("1"), 6, QStringLiteral("X")),
-             QStringLiteral("Pin=10\tNo=1\tType=1\tIndex=6\tValid=1\tDuress=0\tMajorVer=10\tMinorVer=0\tFormat=0\tTmp=X\r\n"));
+             QStringLiteral("C:5:DATA DELETE biophoto PIN=10\n"));
+    QCOMPARE(apagarUsuario(6, QStringLiteral("10")), QStringLiteral("C:6:DATA DELETE user Pin=10\n"));
+    // No is the finger, Index the template of that finger.
+    QCOMPARE(registroDigital(QStringLiteral("10"), 6, QStringLiteral("X")),
+             QStringLiteral("Pin=10\tNo=6\tType=1\tIndex=0\tValid=1\tDuress=0\tMajorVer=10\tMinorVer=0\tFormat=0\tTmp=X\n"));
     QCOMPARE(registroPalma(QStringLiteral("10"), 4, QStringLiteral("P")),
-             QStringLiteral("Pin=10\tNo=0\tType=8\tIndex=4\tValid=1\tDuress=0\tMajorVer=12\tMinorVer=0\tFormat=0\tTmp=P\r\n"));
+             QStringLiteral("Pin=10\tNo=0\tType=8\tIndex=4\tValid=1\tDuress=0\tMajorVer=12\tMinorVer=0\tFormat=0\tTmp=P\n"));
     QCOMPARE(linhaOpcoes(QStringLiteral("2"), -180),
              QStringLiteral("C:9999991:SET OPTIONS AutoServerMode=1,Reader2OfflineRefuse=1,Reader1OfflineRefuse=1,"
                             "MachineTZ=-0300,ServerTZ=-0300,NTPService=0"));
@@ -181,7 +193,7 @@ void TstZktecoCodec::faixasHorario()
     const QString livre = linhaFaixaLivre();
     QVERIFY(livre.startsWith(QLatin1String("C:9999995:DATA UPDATE timezone TimezoneId= 1 \tSunTime1=2359\tMonTime1=2359")));
     QVERIFY(livre.endsWith(QLatin1String("\tSatTime1=2359\tHol1Time1=0\tHol1Time2=0\tHol1Time3=0\tHol2Time1=0\tHol2Time2=0"
-                                         "\tHol2Time3=0\tHol3Time1=0\tHol3Time2=0\tHol3Time3=0\r\n")));
+                                         "\tHol2Time3=0\tHol3Time1=0\tHol3Time2=0\tHol3Time3=0\n")));
     qint64 t[7][3] = {};
     for (int d = 1; d <= 5; ++d)
         t[d][0] = 52430600;

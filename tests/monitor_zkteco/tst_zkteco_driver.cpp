@@ -34,6 +34,7 @@ private slots:
     void lampadas();
     void ordemDasFilasEResultados();
     void templates();
+    void eventoDesconhecidoUmaVez();
     void cargaTotalMontada();
 
 private:
@@ -156,10 +157,21 @@ void TstZktecoDriver::ordemDasFilasEResultados()
     m_zk->filas(1).fila[Filas::Usu] << QStringLiteral("C:9999998:DATA UPDATE user CardNo=\tPin=1\tPassword=9\tName=a\tPrivilege=0\r\n");
     m_zk->Atualizando_Data_Hora();
     // The option lines go first, one line per poll; then the user line; then nothing to do.
-    QVERIFY(poll(t).startsWith(QLatin1String("C:9999991:SET OPTIONS AutoServerMode=1,")));
-    QCOMPARE(poll(t), QStringLiteral("C:9999991:SET OPTIONS DateTime"));
-    QVERIFY(poll(t).startsWith(QLatin1String("C:9999998:DATA UPDATE user")));
-    QCOMPARE(poll(t), QStringLiteral("OK"));
+    // Each line goes with an id of its own, whatever id it was queued with.
+    QStringList dados;
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i) {
+        qint64 id = 0;
+        QString cmd;
+        const QString l = poll(t);
+        dados << (partirComando(l, &id, &cmd) ? cmd : l);
+        ids << id;
+    }
+    QVERIFY(dados[0].startsWith(QLatin1String("SET OPTIONS AutoServerMode=1,")));
+    QCOMPARE(dados[1], QStringLiteral("SET OPTIONS DateTime"));
+    QVERIFY(dados[2].startsWith(QLatin1String("DATA UPDATE user")));
+    QCOMPARE(dados[3], QStringLiteral("OK"));
+    QVERIFY(ids[0] > 9999999 && ids[1] > ids[0] && ids[2] > ids[1]);
 
     // A result for another command, or a refusal, leaves the phase and is logged.
     m_zk->dist()->terminal(1).auxCmdExecucao = 5;
@@ -204,6 +216,27 @@ void TstZktecoDriver::templates()
                                   "CD_TEMPLATE03_TPL, CD_TEMPLATE04_TPL, CD_TEMPLATE05_TPL))) FROM TEMPLATES "
                                   "WHERE ID_CODIGO_PES_TPL = 26 AND ID_CODIGO_DPT_TPL = 11 AND CD_STATUS_TPL = 'ATIVO'")),
              QStringLiteral("1/P0P1P2P3P4"));
+    // Each upload was answered with its table and the number of records taken.
+    QVERIFY2(t.respostasForaDoPadrao.isEmpty(), qPrintable(t.respostasForaDoPadrao.join(QLatin1Char('|'))));
+}
+
+void TstZktecoDriver::eventoDesconhecidoUmaVez()
+{
+    // A code the driver does not know (a finger: no panic at this reader): every record
+    // reported, the code logged once.
+    ZkSim t(QStringLiteral("ZK1"), QStringLiteral("127.0.0.31"), m_porta);
+    m_log.clear();
+    const int antes = int(m_regras.size());
+    const QDateTime agora = QDateTime::currentDateTime();
+    for (int lote = 0; lote < 2; ++lote) {
+        for (int i = 0; i < 2; ++i)
+            t.registrarEvento(QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("61"), QStringLiteral("1"),
+                              agora.addSecs(lote * 2 + i));
+        postar(t, t.enviarEventos());
+    }
+    QTRY_COMPARE(m_regras.size(), antes + 4);
+    QCOMPARE(m_log.count(QStringLiteral("Evento 61 desconhecido!")), 1);
+    QVERIFY(t.respostasForaDoPadrao.isEmpty());
 }
 
 void TstZktecoDriver::cargaTotalMontada()
@@ -261,17 +294,20 @@ void TstZktecoDriver::cargaTotalMontada()
                               .arg(300 * 65536 + 400)
                               .arg(500 * 65536 + 600)));
     QVERIFY(m_log.contains(QStringLiteral("Não é permitido mais que 3 faixas de Horário por Grupo de Horário!")));
+    // One record a line, none with the table's name before it.
     QCOMPARE(f.fila[Filas::Usu], QStringList{QStringLiteral(
-                                     "C:9999998:DATA UPDATE user CardNo=\tPin=999\tPassword=4321\tName=admin\tPrivilege=14\r\n"
-                                     " user CardNo=40817\tPin=10\tPassword=1234\tName=ANA\tPrivilege=0\r\n"
-                                     " user CardNo=60000\tPin=12\tPassword=\tName=CAIO\tPrivilege=0\r\n")});
+                                     "C:9999998:DATA UPDATE user CardNo=\tPin=999\tPassword=4321\tName=admin\tPrivilege=14\n"
+                                     "CardNo=40817\tPin=10\tPassword=1234\tName=ANA\tPrivilege=0\n"
+                                     "CardNo=60000\tPin=12\tPassword=\tName=CAIO\tPrivilege=0\n")});
     QCOMPARE(f.fila[Filas::Auth], QStringList{QStringLiteral(
-                                      "C:9999997:DATA UPDATE userauthorize Pin=10\tAuthorizeTimezoneId=901\tAuthorizeDoorId=1\r\n"
-                                      "Pin=12\tAuthorizeTimezoneId=903\tAuthorizeDoorId=1\r\n")});
-    QCOMPARE(f.fila[Filas::Palma], QStringList{QStringLiteral("C:9999993:DATA UPDATE biodata ")});
+                                      "C:9999997:DATA UPDATE userauthorize Pin=10\tAuthorizeTimezoneId=901\tAuthorizeDoorId=1\n"
+                                      "Pin=12\tAuthorizeTimezoneId=903\tAuthorizeDoorId=1\n")});
+    // No palm to load: no palm command (the terminal refuses one without records).
+    QVERIFY(f.fila[Filas::Palma].isEmpty());
+    // Fingers 0 and 2 (columns 01 and 03), one template each.
     QCOMPARE(f.fila[Filas::Digital],
-             QStringList{QStringLiteral("C:9999992:DATA UPDATE biodata ") + registroDigital("10", "1", 0, "FP1")
-                         + registroDigital("10", "1", 1, "FP3")});
+             QStringList{QStringLiteral("C:9999992:DATA UPDATE biodata ") + registroDigital("10", 0, "FP1")
+                         + registroDigital("10", 2, "FP3")});
     // The photo whose file exists, as /iclock/img serves it; then the end mark.
     QCOMPARE(f.fila[Filas::Facial], QStringList({QStringLiteral("C:9999996:DATA UPDATE biophoto ") + biophotoUpdate("10"),
                                                  QStringLiteral("FIM")}));

@@ -1,7 +1,9 @@
-// ZKTeco terminals through the real monitor program and its rules engine: terminals on two
-// server ports register, ask on line and get their own decisions, report the accesses they
-// decided and their panics, take a person's distribution row phase by phase and a full load
-// one command per poll; and the requests that must be refused are.
+// ZKTeco terminals through the real monitor program and its rules engine, each behaving as the
+// maker documents its terminals: on two server ports they register and take their settings,
+// ask on line and get their own decisions (the door opens), upload the accesses they decided
+// in batches until acknowledged, raise panics and duress, take every pending distribution row
+// phase by phase and a full load one command per poll; and the requests that must be refused
+// are.
 #include "GuaritaCenario.h"
 #include "InstallSettings.h"
 #include "Json.h"
@@ -33,10 +35,13 @@ private slots:
     void duasAoMesmoTempo();
     void decisaoAlheiaOuTardiaNaoResponde();
     void eventosDecididosPeloTerminal();
+    void loteDeEventosGravadoUmaVez();
     void panicoComCredencialDePanico();
     void distribuicaoDeUmaPessoa();
     void remocaoReincluiOQueResta();
+    void remocaoApagaOUsuario();
     void comandoRecusadoRepeteAFase();
+    void comandoSempreRecusadoFicaAberto();
     void cargaTotal();
     void cargaTotalSemResultados();
     void pedidosRecusados();
@@ -117,13 +122,12 @@ void TstZktecoRoad::initTestCase()
     bool ok = false;
     while (!prazo.hasExpired() && !(ok = m_t1->registrar() && m_t2->registrar()))
         esperarMs(200);
-    QVERIFY2(ok, "the terminals could not register");
+    QVERIFY2(ok, qPrintable(QStringLiteral("the terminals could not register: ") + m_t1->falhaRegistro + m_t2->falhaRegistro));
     // The window reaches the rules server a few seconds after it opens (retry every 4 s):
     // the tests start once a decision comes back.
     ok = false;
     while (!prazo.hasExpired() && !ok) {
-        std::unique_ptr<ZkPedido> p(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("12"),
-                                                    QStringLiteral("60000"), QStringLiteral("4"),
+        std::unique_ptr<ZkPedido> p(m_t2->autorizar(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("4"),
                                                     QDateTime::currentDateTime()));
         ok = texto(p.get()).startsWith(QLatin1String("AUTH=SUCCESS"));
     }
@@ -138,40 +142,46 @@ void TstZktecoRoad::cleanupTestCase()
 
 void TstZktecoRoad::registroEPush()
 {
+    // Registered with its options, then the settings asked for with an empty POST: both took.
+    QVERIFY(m_t1->registrado() && m_t2->registrado());
+    const int sessao = m_t1->configuracao.value(QStringLiteral("SessionID")).toInt();
+    QVERIFY(sessao >= 1 && sessao <= 99999);
+    QCOMPARE(m_t1->configuracao.value(QStringLiteral("PushProtVer")), QStringLiteral("3.1.2"));
+    QCOMPARE(m_t1->configuracao.value(QStringLiteral("RequestDelay")), QStringLiteral("1"));
+    QCOMPARE(m_t1->configuracao.value(QStringLiteral("TimeoutSec")), QStringLiteral("10"));
     std::unique_ptr<ZkPedido> r(m_t2->get(QStringLiteral("/iclock/registry")));
     QCOMPARE(texto(r.get()), QStringLiteral("RegistryCode={52}\r\n"));
-    std::unique_ptr<ZkPedido> p(m_t1->get(QStringLiteral("/iclock/push")));
-    const QStringList linhas = texto(p.get()).split(QStringLiteral("\r\n"));
-    QCOMPARE(linhas.size(), 9);   // eight lines, each ended by CR LF
-    const int sessao = linhas[0].mid(10).toInt();
-    QVERIFY(linhas[0].startsWith(QLatin1String("SessionID=")) && sessao >= 1 && sessao <= 99999);
-    QCOMPARE(linhas.mid(1, 7), QStringList({"ServerVersion=3.1.1", "ServerName=ADMS", "PushProtVer=3.0", "ErrorDelay=60",
-                                            "RequestDelay=1", "Realtime=1", "TimeoutSec=10"}));
     std::unique_ptr<ZkPedido> g(m_t1->get(QStringLiteral("/iclock/cdata")));
     QCOMPARE(texto(g.get()), QStringLiteral("OK"));
+    // The terminal's state goes up on its own and is acknowledged.
+    std::unique_ptr<ZkPedido> e(m_t1->rtstate());
+    QCOMPARE(texto(e.get()), QStringLiteral("OK"));
+    // Every answer so far told the date.
+    QCOMPARE(m_t1->respostasSemData + m_t2->respostasSemData, 0);
+    QVERIFY(!g->data.isEmpty());
 }
 
 void TstZktecoRoad::autorizacaoNoServidorDeRegras()
 {
     // At the terminal without panic on its reader (at the other, a card means panic: "PI").
     const QDateTime agora = QDateTime::currentDateTime();
-    std::unique_ptr<ZkPedido> ok(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("10"), QStringLiteral("40817"),
-                                                 QStringLiteral("4"), agora));
+    // The card is looked up as a card (verify type 4): granted, and the door opens.
+    std::unique_ptr<ZkPedido> ok(m_t2->autorizar(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("4"), agora));
     const QString r = texto(ok.get());
     QVERIFY2(r.startsWith(QLatin1String("AUTH=SUCCESS\r\ntime=")), qPrintable(r));
     QVERIFY(r.contains(QLatin1String("\tpin=10\tcardno=40817\taddrtype=1\teventaddr=1\tevent=0\tinoutstatus=1\tverifytype=4\r\n")));
-    QVERIFY(r.endsWith(QLatin1String("\r\nCONTROL DEVICE 1 1 1 5")));
+    QVERIFY2(ZkSim::abrePorta(r), qPrintable(r));
     QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CD_CRITICA_PAS FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 10 "
                                                    "AND ID_CODIGO_EQP_PAS = 52")),
                               QStringLiteral("OK"), 5000);
 
-    std::unique_ptr<ZkPedido> nao(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
-                                                  QStringLiteral("4"), agora));
-    QVERIFY(texto(nao.get()).startsWith(QLatin1String("AUTH=FAILED\r\n")));
+    std::unique_ptr<ZkPedido> nao(m_t2->autorizar(QStringLiteral("11"), QStringLiteral("50000"), QStringLiteral("4"), agora));
+    const QString rn = texto(nao.get());
+    QVERIFY2(rn.startsWith(QLatin1String("AUTH=FAILED\r\n")) && !ZkSim::abrePorta(rn), qPrintable(rn));
 
     // A terminal whose clock is 20 s off is answered "OK", whatever the decision.
-    std::unique_ptr<ZkPedido> velho(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("10"), QStringLiteral("40817"),
-                                                    QStringLiteral("4"), agora.addSecs(-20)));
+    std::unique_ptr<ZkPedido> velho(m_t2->autorizar(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("4"),
+                                                    agora.addSecs(-20)));
     QCOMPARE(texto(velho.get()), QStringLiteral("OK"));
 }
 
@@ -179,10 +189,8 @@ void TstZktecoRoad::duasAoMesmoTempo()
 {
     // Refused at one terminal, granted (a card at a panic reader) at the other, at once.
     const QDateTime agora = QDateTime::currentDateTime();
-    std::unique_ptr<ZkPedido> a(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
-                                                QStringLiteral("4"), agora));
-    std::unique_ptr<ZkPedido> b(m_t1->autorizar(QStringLiteral("CARD"), QStringLiteral("12"), QStringLiteral("60000"),
-                                                QStringLiteral("4"), agora));
+    std::unique_ptr<ZkPedido> a(m_t2->autorizar(QStringLiteral("11"), QStringLiteral("50000"), QStringLiteral("4"), agora));
+    std::unique_ptr<ZkPedido> b(m_t1->autorizar(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("4"), agora));
     const QString ra = texto(a.get()), rb = texto(b.get());
     QVERIFY2(ra.startsWith(QLatin1String("AUTH=FAILED")) && ra.contains(QLatin1String("pin=11\t")), qPrintable(ra));
     QVERIFY2(rb.startsWith(QLatin1String("AUTH=SUCCESS")) && rb.contains(QLatin1String("pin=12\t")), qPrintable(rb));
@@ -195,7 +203,7 @@ void TstZktecoRoad::decisaoAlheiaOuTardiaNaoResponde()
     const QDateTime agora = QDateTime::currentDateTime();
     QElapsedTimer relogio;
     relogio.start();
-    std::unique_ptr<ZkPedido> p(m_t1->autorizar(QStringLiteral("FP"), pin, QStringLiteral("0"), QStringLiteral("1"), agora));
+    std::unique_ptr<ZkPedido> p(m_t1->autorizar(pin, QStringLiteral("0"), QStringLiteral("1"), agora));
     esperarMs(300);
     // Decisions for the same person at another terminal, and for another person here.
     const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
@@ -209,12 +217,12 @@ void TstZktecoRoad::decisaoAlheiaOuTardiaNaoResponde()
     m_bus.enviar(decisao(QStringLiteral("51"), QStringLiteral("10")));
     const QString r = texto(p.get());
     QVERIFY2(r.startsWith(QLatin1String("AUTH=TIMEOUT\r\n")), qPrintable(r));
-    QVERIFY(r.endsWith(QLatin1String("CONTROL DEVICE 1 1 1 5")));
+    QVERIFY(r.endsWith(QLatin1String("CONTROL DEVICE 01010105")));
     QVERIFY(relogio.elapsed() >= 4000);
     // The late decision finds nothing to answer; the next request is decided on its own.
     m_bus.enviar(decisao(QStringLiteral("51"), pin));
-    std::unique_ptr<ZkPedido> q(m_t2->autorizar(QStringLiteral("CARD"), QStringLiteral("11"), QStringLiteral("50000"),
-                                                QStringLiteral("4"), QDateTime::currentDateTime()));
+    std::unique_ptr<ZkPedido> q(m_t2->autorizar(QStringLiteral("11"), QStringLiteral("50000"), QStringLiteral("4"),
+                                                QDateTime::currentDateTime()));
     const QString rq = texto(q.get());
     QVERIFY2(rq.startsWith(QLatin1String("AUTH=FAILED")), qPrintable(QString::number(q->status) + rq));
 }
@@ -222,10 +230,10 @@ void TstZktecoRoad::decisaoAlheiaOuTardiaNaoResponde()
 void TstZktecoRoad::eventosDecididosPeloTerminal()
 {
     const QDateTime agora = QDateTime::currentDateTime();
-    // Out of hours for a known card: answered with an empty text, recorded as "FH".
+    // Out of hours for a known card: acknowledged, recorded as "FH".
     std::unique_ptr<ZkPedido> a(m_t2->rtlog(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("22"),
                                             QStringLiteral("4"), agora));
-    QCOMPARE(texto(a.get()), QString());
+    QCOMPARE(texto(a.get()), QStringLiteral("OK"));
     QCOMPARE(a->status, 200);
     QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_PES_PAS = 10 "
                                                    "AND CD_CRITICA_PAS = 'FH' AND ID_CODIGO_EQP_PAS = 52")),
@@ -238,6 +246,55 @@ void TstZktecoRoad::eventosDecididosPeloTerminal()
     QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CONCAT(CD_CRITICA_PAD, ID_CODIGO_EQP_PAD, '/', CD_DISPOSITIVO_PAD) "
                                                    "FROM PASSAGEM_DIVERSOS WHERE CD_CRITICA_PAD = 'DD'")),
                               QStringLiteral("DD51/777"), 5000);
+}
+
+void TstZktecoRoad::loteDeEventosGravadoUmaVez()
+{
+    // One batch of the terminal's queue: a granted card, an unknown card, a password, a finger,
+    // a duress password, the door opened (the terminal's own record) and a code nobody knows.
+    // Minutes old, as a queue kept while the link was down: apart from the other tests' times.
+    QDateTime t0 = QDateTime::currentDateTime().addSecs(-300);
+    t0.setTime(QTime(t0.time().hour(), t0.time().minute(), t0.time().second()));
+    const int panicos = int(m_bus.doCodigo(QStringLiteral("0036")).size());
+    struct Caso {
+        const char *pin, *cardno, *evento, *verifytype;
+    };
+    const Caso casos[] = {{"10", "40817", "0", "4"}, {"0", "778", "27", "4"}, {"10", "0", "0", "3"}, {"10", "0", "0", "1"},
+                          {"10", "0", "101", "3"},   {"0", "0", "200", "200"},  {"10", "40817", "61", "4"}};
+    for (int i = 0; i < 7; ++i)
+        m_t2->registrarEvento(QLatin1String(casos[i].pin), QLatin1String(casos[i].cardno), QLatin1String(casos[i].evento),
+                              QLatin1String(casos[i].verifytype), t0.addSecs(i));
+    const int uploads = m_t2->uploads;
+    std::unique_ptr<ZkPedido> p(m_t2->enviarEventos());
+    QCOMPARE(texto(p.get()), QStringLiteral("OK"));
+    QCOMPARE(m_t2->eventosPendentes(), 0);
+    auto critica = [this, t0](int i) {
+        return valor(QStringLiteral("SELECT GROUP_CONCAT(CD_CRITICA_PAS) FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = 52 "
+                                    "AND TS_EVENTO_PAS = '%1'")
+                         .arg(t0.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(critica(4), QStringLiteral("PI"), 10000);
+    QCOMPARE(critica(0), QStringLiteral("OK"));
+    QCOMPARE(critica(2), QStringLiteral("OK"));
+    QCOMPARE(critica(3), QStringLiteral("OK"));
+    QCOMPARE(critica(5), QString());
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM_DIVERSOS WHERE CD_DISPOSITIVO_PAD = '778'")),
+             QStringLiteral("1"));
+    // The duress is a panic on the bus too, at a terminal without panic on its reader.
+    QVERIFY(!m_bus.esperar(QStringLiteral("0036"), panicos).texto.isEmpty());
+    // A restart sends the last batch again with its start record: nothing is recorded twice.
+    const QString antes = valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = 52"));
+    m_t2->reiniciar();
+    std::unique_ptr<ZkPedido> q(m_t2->enviarEventos());
+    QCOMPARE(texto(q.get()), QStringLiteral("OK"));
+    m_t2->rtlog(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("0"), QStringLiteral("4"), t0.addSecs(7));
+    QTRY_COMPARE_WITH_TIMEOUT(critica(7), QStringLiteral("OK"), 10000);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = 52")),
+             QString::number(antes.toInt() + 1));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM_DIVERSOS WHERE CD_DISPOSITIVO_PAD = '778'")),
+             QStringLiteral("1"));
+    QCOMPARE(m_t2->uploads, uploads + 3);
+    QVERIFY2(m_t2->respostasForaDoPadrao.isEmpty(), qPrintable(m_t2->respostasForaDoPadrao.join(QLatin1Char('|'))));
 }
 
 void TstZktecoRoad::panicoComCredencialDePanico()
@@ -264,12 +321,21 @@ void TstZktecoRoad::panicoComCredencialDePanico()
 
 void TstZktecoRoad::distribuicaoDeUmaPessoa()
 {
+    // Two pending rows of the terminal: one "0004" carries out both.
     inserirDde(9001, 20, 51, QStringLiteral("S"));
+    inserirDde(9004, 25, 51, QStringLiteral("S"));
+    const int antes = int(m_t1->resultados.size());
     m_t1->iniciarPolls();
     m_bus.enviar(Json_0004(QStringLiteral("A")));
     QVERIFY2(linhaFechada(9001), "the row was not closed");
+    QVERIFY2(linhaFechada(9004, 15000), "the second row waited for another pass");
     m_t1->pararPolls();
-    QCOMPARE(m_t1->usuarios.keys(), QStringList{QStringLiteral("10")});
+    QCOMPARE(m_t1->usuarios.keys(), QStringList({"10", "12"}));
+    // The first phase deletes a user the terminal does not hold yet: refused as such, and
+    // taken as done; every other command came back done, each under an id of its own.
+    const auto rs = m_t1->resultados.mid(antes);
+    QVERIFY(std::all_of(rs.begin(), rs.end(), [](const QPair<qint64, int> &r) { return r.second == 0 || r.second == -27; }));
+    QVERIFY(m_t1->idsRepetidos.isEmpty());
     const auto u = m_t1->usuarios.value(QStringLiteral("10"));
     QCOMPARE(u.value(QStringLiteral("CardNo")), QStringLiteral("40817"));
     QCOMPARE(u.value(QStringLiteral("Password")), QStringLiteral("1234"));
@@ -277,9 +343,9 @@ void TstZktecoRoad::distribuicaoDeUmaPessoa()
     QCOMPARE(m_t1->autorizacoes.value(QStringLiteral("10")).value(QStringLiteral("AuthorizeTimezoneId")),
              QStringLiteral("901"));
     QVERIFY(m_t1->fotos.value(QStringLiteral("10")).contains("JFIF-ANA"));
-    // Fingers in columns 01 and 03 go as Index 0 and 2.
-    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0"), QStringLiteral("FP1")},
-                                                      {QStringLiteral("10|1|2"), QStringLiteral("FP3")}}));
+    // Fingers in columns 01 and 03 land as fingers 0 and 2.
+    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0|0"), QStringLiteral("FP1")},
+                                                      {QStringLiteral("10|1|2|0"), QStringLiteral("FP3")}}));
     QCOMPARE(valor(QStringLiteral("SELECT CONCAT(IC_INCLUSAO_DDE, IC_EXCLUSAO_DDE) FROM DISTRIBUICAO_DISP_EQUIP "
                                   "WHERE ID_CODIGO_DDE = 9001")),
              QStringLiteral("NN"));
@@ -298,13 +364,28 @@ void TstZktecoRoad::remocaoReincluiOQueResta()
     m_t1->pararPolls();
     const QStringList cmds = m_t1->comandos.mid(antes);
     // Seven phases as removals, then seven as an inclusion.
-    QVERIFY(cmds.first().contains(QLatin1String("DATA DELETE user CardNo=\tPin=10")));
+    QVERIFY(cmds.first().endsWith(QLatin1String(":DATA DELETE user Pin=10")));
     QVERIFY(std::any_of(cmds.begin(), cmds.end(), [](const QString &c) { return c.contains(QLatin1String("DATA DELETE biophoto PIN=10")); }));
     QCOMPARE(valor(QStringLiteral("SELECT IC_SEGUNDA_ATUAL_ZK_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = 9002")),
              QStringLiteral("S"));
     QCOMPARE(m_t1->usuarios.value(QStringLiteral("10")).value(QStringLiteral("CardNo")), QStringLiteral("40817"));
     QVERIFY(!m_t1->fotos.contains(QStringLiteral("10")));
     QCOMPARE(m_t1->templates.size(), 2);
+}
+
+void TstZktecoRoad::remocaoApagaOUsuario()
+{
+    // The inactive person's card goes: the terminal ends without the user and what was theirs.
+    m_t1->usuarios.insert(QStringLiteral("11"), {{QStringLiteral("CardNo"), QStringLiteral("50000")}});
+    m_t1->autorizacoes.insert(QStringLiteral("11"), {{QStringLiteral("AuthorizeTimezoneId"), QStringLiteral("901")}});
+    inserirDde(9006, 24, 51, QStringLiteral("X"));
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9006), "the removal was not closed");
+    m_t1->pararPolls();
+    QVERIFY(!m_t1->usuarios.contains(QStringLiteral("11")));
+    QVERIFY(!m_t1->autorizacoes.contains(QStringLiteral("11")));
+    QVERIFY(m_t1->usuarios.contains(QStringLiteral("10")));
 }
 
 void TstZktecoRoad::comandoRecusadoRepeteAFase()
@@ -325,15 +406,44 @@ void TstZktecoRoad::comandoRecusadoRepeteAFase()
     QCOMPARE(vezes, 2);
     QCOMPARE(m_t1->autorizacoes.value(QStringLiteral("12")).value(QStringLiteral("AuthorizeTimezoneId")),
              QStringLiteral("901"));
-    m_t1->cmdResultado = QStringLiteral("DATA");
+    m_t1->cmdResultado.clear();
+}
+
+void TstZktecoRoad::comandoSempreRecusadoFicaAberto()
+{
+    // A command the terminal always refuses goes a few times, further apart each time; then
+    // its row stays open for the next update and the terminal is left alone.
+    inserirDde(9005, 25, 51, QStringLiteral("S"));
+    const QString chave = QStringLiteral("DATA UPDATE userauthorize Pin=12");
+    for (int i = 0; i < 10; ++i)
+        m_t1->recusas << qMakePair(chave, -1);
+    const int antes = int(m_t1->comandos.size());
+    auto vezes = [&] {
+        const QStringList cmds = m_t1->comandos.mid(antes);
+        return int(std::count_if(cmds.begin(), cmds.end(), [&](const QString &c) { return c.contains(chave); }));
+    };
+    m_t1->iniciarPolls();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QTRY_COMPARE_WITH_TIMEOUT(vezes(), 3, 20000);
+    const int polls = m_t1->polls;
+    QTRY_VERIFY_WITH_TIMEOUT(m_t1->polls > polls + 50, 20000);
+    QCOMPARE(vezes(), 3);
+    QCOMPARE(valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = 9005")),
+             QStringLiteral("ATIVO"));
+    // The next update takes it up again.
+    m_t1->recusas.clear();
+    m_bus.enviar(Json_0004(QStringLiteral("A")));
+    QVERIFY2(linhaFechada(9005), "the row was not taken up again");
+    m_t1->pararPolls();
 }
 
 void TstZktecoRoad::cargaTotal()
 {
     // The terminal holds someone who is no longer entitled; the load replaces everything.
     m_t1->usuarios.insert(QStringLiteral("77"), {{QStringLiteral("CardNo"), QStringLiteral("1")}});
-    m_t1->templates.insert(QStringLiteral("77|1|0"), QStringLiteral("X"));
+    m_t1->templates.insert(QStringLiteral("77|1|0|0"), QStringLiteral("X"));
     QVERIFY(pedirCargaTotal(*m_db, 51));
+    const int resultados = int(m_t1->resultados.size());
     m_t1->iniciarPolls();
     esperarMs(500);   // polls turn the terminal's lamp green
     const int refresh = int(m_bus.doCodigo(QStringLiteral("0034")).size());
@@ -349,9 +459,14 @@ void TstZktecoRoad::cargaTotal()
     QCOMPARE(m_t1->autorizacoes.keys(), QStringList({"10", "12"}));
     QCOMPARE(m_t1->fusos.keys(), QStringList({"1", "901"}));
     QCOMPARE(m_t1->fusos.value(QStringLiteral("901")).value(QStringLiteral("MonTime1")), QStringLiteral("2359"));
-    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0"), QStringLiteral("FP1")},
-                                                      {QStringLiteral("10|1|1"), QStringLiteral("FP3")}}));
+    QCOMPARE(m_t1->templates, (QMap<QString, QString>{{QStringLiteral("10|1|0|0"), QStringLiteral("FP1")},
+                                                      {QStringLiteral("10|1|2|0"), QStringLiteral("FP3")}}));
     QVERIFY(m_t1->fotos.isEmpty());   // the face was removed above
+    // Every command of the load came back done, each under an id the terminal had not had.
+    const auto rs = m_t1->resultados.mid(resultados);
+    QVERIFY(!rs.isEmpty());
+    QVERIFY(std::all_of(rs.begin(), rs.end(), [](const QPair<qint64, int> &r) { return r.second == 0; }));
+    QVERIFY(m_t1->idsRepetidos.isEmpty());
     QVERIFY(m_bus.doCodigo(QStringLiteral("0034")).size() > refresh);
 }
 
@@ -363,7 +478,9 @@ void TstZktecoRoad::cargaTotalSemResultados()
     m_t2->iniciarPolls();
     esperarMs(500);
     m_bus.enviar(Json_0028(QStringLiteral("A"), QString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_t2->comandos.contains(QStringLiteral("C:9999999:DATA DELETE user *")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_t2->comandos.begin(), m_t2->comandos.end(),
+                                         [](const QString &c) { return c.endsWith(QLatin1String(":DATA DELETE user *")); }),
+                             20000);
     // The whole load goes out, "FIM" is answered, and the request goes back to "ATIVO"/"N".
     QTRY_COMPARE_WITH_TIMEOUT(valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM "
                                                    "ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 52")),
@@ -374,10 +491,18 @@ void TstZktecoRoad::cargaTotalSemResultados()
 
 void TstZktecoRoad::pedidosRecusados()
 {
-    // Unknown serial from a terminal's address: "OK" and nothing else.
+    // Unknown serial from a terminal's address (terminals behind one router): no registration
+    // code, and what it uploads is recorded nowhere.
     ZkSim estranho(QStringLiteral("NAOEXISTE"), QStringLiteral("127.0.0.21"), m_p1);
+    QVERIFY(!estranho.registrar());
     std::unique_ptr<ZkPedido> a(estranho.get(QStringLiteral("/iclock/registry")));
     QCOMPARE(texto(a.get()), QStringLiteral("OK"));
+    const QString passagens = valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM"));
+    std::unique_ptr<ZkPedido> ev(estranho.rtlog(QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("0"),
+                                                QStringLiteral("4"), QDateTime::currentDateTime()));
+    QVERIFY(ZkSim::esperar(ev.get()));
+    esperarMs(500);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM")), passagens);
     // A sender that is no terminal of the family: refused, photos included.
     ZkSim alheio(QStringLiteral("ZK1"), QStringLiteral("127.0.0.29"), m_p1);
     std::unique_ptr<ZkPedido> b(alheio.get(QStringLiteral("/iclock/img/10.jpg")));
@@ -391,8 +516,8 @@ void TstZktecoRoad::pedidosRecusados()
     QVERIFY(ZkSim::esperar(d.get()));
     QVERIFY(d->status >= 400);
     // A person that is no number: the authorisation is refused as a bad body.
-    std::unique_ptr<ZkPedido> e(m_t1->autorizar(QStringLiteral("CARD"), QStringLiteral("1\",\"x"), QStringLiteral("1"),
-                                                QStringLiteral("4"), QDateTime::currentDateTime()));
+    std::unique_ptr<ZkPedido> e(m_t1->autorizar(QStringLiteral("1\",\"x"), QStringLiteral("1"), QStringLiteral("4"),
+                                                QDateTime::currentDateTime()));
     QVERIFY(ZkSim::esperar(e.get()));
     QCOMPARE(e->status, 400);
     // The port some other program holds was not taken; the others kept serving throughout.

@@ -1,6 +1,7 @@
 #include "ZkCodec.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace velmor::zkteco {
 
@@ -29,14 +30,22 @@ QMap<QString, QString> lerPares(const QString &corpo)
 {
     QMap<QString, QString> m;
     QString t = corpo;
-    // A terminal may post several results at once, one a line: the first one is taken.
-    const qsizetype fim = t.indexOf(QLatin1Char('\n'));
-    if (fim >= 0)
-        t = t.left(fim);
     t.remove(QLatin1Char('\r'));
     for (const QString &par : t.split(QLatin1Char('&')))
         juntarPar(m, par);
     return m;
+}
+
+QStringList linhas(const QString &corpo)
+{
+    QStringList l;
+    for (QString x : corpo.split(QLatin1Char('\n'))) {
+        if (x.endsWith(QLatin1Char('\r')))
+            x.chop(1);
+        if (!x.trimmed().isEmpty())
+            l << x;
+    }
+    return l;
 }
 
 quint32 ConvertDateTimeToZkDateTime(const QDateTime &dt)
@@ -69,12 +78,17 @@ QString Criar_Usuario(const QString &auxOperacao, qint64 auxCmd, const QString &
 {
     return QStringLiteral("C:%1:DATA %2 user CardNo=").arg(auxCmd).arg(auxOperacao) + auxCartao + TAB
            + QStringLiteral("Pin=") + auxPin + TAB + QStringLiteral("Password=") + auxPass + TAB
-           + QStringLiteral("Name=") + auxNome + TAB + QStringLiteral("Privilege=") + auxPriv + CRLF;
+           + QStringLiteral("Name=") + auxNome + TAB + QStringLiteral("Privilege=") + auxPriv + LF;
+}
+
+QString apagarUsuario(qint64 auxCmd, const QString &auxPin)
+{
+    return QStringLiteral("C:%1:DATA DELETE user Pin=").arg(auxCmd) + auxPin + LF;
 }
 
 QString Excluir_Authorizacao(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin)
 {
-    return QStringLiteral("C:%1:DATA %2 userauthorize Pin=").arg(auxCmd).arg(auxOperacao) + auxPin + CRLF;
+    return QStringLiteral("C:%1:DATA %2 userauthorize Pin=").arg(auxCmd).arg(auxOperacao) + auxPin + LF;
 }
 
 QString Criar_Authorizacao(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin,
@@ -82,29 +96,29 @@ QString Criar_Authorizacao(const QString &auxOperacao, qint64 auxCmd, const QStr
 {
     return QStringLiteral("C:%1:DATA %2 userauthorize Pin=").arg(auxCmd).arg(auxOperacao) + auxPin + TAB
            + QStringLiteral("AuthorizeTimezoneId=") + AuthorTimeZone + TAB + QStringLiteral("AuthorizeDoorId=")
-           + AuthorDoorId + CRLF;
+           + AuthorDoorId + LF;
 }
 
 QString biophotoUpdate(const QString &pin)
 {
     return QStringLiteral("PIN=") + pin + TAB + QStringLiteral("Type=9") + TAB + QStringLiteral("Size=0") + TAB
            + QStringLiteral("Content=") + TAB + QStringLiteral("Format=1") + TAB + QStringLiteral("Url=iclock/img/")
-           + pin + QStringLiteral(".jpg") + CRLF;
+           + pin + QStringLiteral(".jpg") + LF;
 }
 
 QString Criar_Facial(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin)
 {
     if (auxOperacao == QLatin1String("DELETE"))
-        return QStringLiteral("C:%1:DATA DELETE biophoto PIN=").arg(auxCmd) + auxPin + CRLF;
+        return QStringLiteral("C:%1:DATA DELETE biophoto PIN=").arg(auxCmd) + auxPin + LF;
     return QStringLiteral("C:%1:DATA UPDATE biophoto ").arg(auxCmd) + biophotoUpdate(auxPin);
 }
 
-QString registroDigital(const QString &pin, const QString &sequencia, int indice, const QString &tmp)
+QString registroDigital(const QString &pin, int dedo, const QString &tmp)
 {
-    return QStringLiteral("Pin=") + pin + TAB + QStringLiteral("No=") + sequencia + TAB + QStringLiteral("Type=1")
-           + TAB + QStringLiteral("Index=%1").arg(indice) + TAB + QStringLiteral("Valid=1") + TAB
+    return QStringLiteral("Pin=") + pin + TAB + QStringLiteral("No=%1").arg(dedo) + TAB + QStringLiteral("Type=1")
+           + TAB + QStringLiteral("Index=0") + TAB + QStringLiteral("Valid=1") + TAB
            + QStringLiteral("Duress=0") + TAB + QStringLiteral("MajorVer=10") + TAB + QStringLiteral("MinorVer=0")
-           + TAB + QStringLiteral("Format=0") + TAB + QStringLiteral("Tmp=") + tmp + CRLF;
+           + TAB + QStringLiteral("Format=0") + TAB + QStringLiteral("Tmp=") + tmp + LF;
 }
 
 QString registroPalma(const QString &pin, int indice, const QString &tmp)
@@ -112,7 +126,7 @@ QString registroPalma(const QString &pin, int indice, const QString &tmp)
     return QStringLiteral("Pin=") + pin + TAB + QStringLiteral("No=0") + TAB + QStringLiteral("Type=8") + TAB
            + QStringLiteral("Index=%1").arg(indice) + TAB + QStringLiteral("Valid=1") + TAB
            + QStringLiteral("Duress=0") + TAB + QStringLiteral("MajorVer=12") + TAB + QStringLiteral("MinorVer=0")
-           + TAB + QStringLiteral("Format=0") + TAB + QStringLiteral("Tmp=") + tmp + CRLF;
+           + TAB + QStringLiteral("Format=0") + TAB + QStringLiteral("Tmp=") + tmp + LF;
 }
 
 namespace {
@@ -132,7 +146,7 @@ QString linhaFaixaLivre()
     QString t = QStringLiteral("C:%1:DATA UPDATE timezone TimezoneId= 1 ").arg(Cmd::Horario);
     for (int d = 0; d < 7; ++d)
         t += TAB + QLatin1String(kDias[d]) + QStringLiteral("Time1=2359");
-    return t + feriados() + CRLF;
+    return t + feriados() + LF;
 }
 
 QString linhaFaixaHorario(const QString &zona, const qint64 faixas[7][3])
@@ -141,7 +155,7 @@ QString linhaFaixaHorario(const QString &zona, const qint64 faixas[7][3])
     for (int d = 0; d < 7; ++d)
         for (int r = 0; r < 3; ++r)
             t += TAB + QLatin1String(kDias[d]) + QStringLiteral("Time%1=%2").arg(r + 1).arg(faixas[d][r]);
-    return t + feriados() + CRLF;
+    return t + feriados() + LF;
 }
 
 QString linhaOpcoes(const QString &modo, int fusoMinutos)
@@ -168,10 +182,13 @@ QString linhaOpcoes(const QString &modo, int fusoMinutos)
 
 QString respostaPush(int sessao)
 {
-    return QStringLiteral("SessionID=%1").arg(sessao) + CRLF + QStringLiteral("ServerVersion=3.1.1") + CRLF
-           + QStringLiteral("ServerName=ADMS") + CRLF + QStringLiteral("PushProtVer=3.0") + CRLF
-           + QStringLiteral("ErrorDelay=60") + CRLF + QStringLiteral("RequestDelay=1") + CRLF
-           + QStringLiteral("Realtime=1") + CRLF + QStringLiteral("TimeoutSec=10") + CRLF;
+    // The keys and order of the protocol's own example; the version is one the terminals know.
+    return QStringLiteral("ServerVersion=3.1.1") + CRLF + QStringLiteral("ServerName=ADMS") + CRLF
+           + QStringLiteral("PushProtVer=3.1.2") + CRLF + QStringLiteral("ErrorDelay=60") + CRLF
+           + QStringLiteral("RequestDelay=1") + CRLF + QStringLiteral("TransTimes=00:00;14:00") + CRLF
+           + QStringLiteral("TransInterval=1") + CRLF + QStringLiteral("TransTables=User Transaction") + CRLF
+           + QStringLiteral("Realtime=1") + CRLF + QStringLiteral("SessionID=%1").arg(sessao) + CRLF
+           + QStringLiteral("TimeoutSec=10") + CRLF;
 }
 
 QString respostaRtdata(const QDateTime &agora, int fusoMinutos)
@@ -190,7 +207,7 @@ QString respostaAutorizacao(const QString &resultado, const QDateTime &hora, con
            + QStringLiteral("cardno=") + cardno + TAB + QStringLiteral("addrtype=1") + TAB
            + QStringLiteral("eventaddr=1") + TAB + QStringLiteral("event=") + event + TAB
            + QStringLiteral("inoutstatus=1") + TAB + QStringLiteral("verifytype=") + verifytype + CRLF
-           + QStringLiteral("CONTROL DEVICE 1 1 1 5");
+           + QStringLiteral("CONTROL DEVICE 01010105");
 }
 
 bool tipoPorVerificacao(const QString &verifytype, const QString &cardno, QString *tipo, QString *codigo)
@@ -219,12 +236,28 @@ bool tipoPorVerificacao(const QString &verifytype, const QString &cardno, QStrin
     }
 }
 
+bool eventoDeCoacao(const QString &evento)
+{
+    return evento == QLatin1String("101") || evento == QLatin1String("103");
+}
+
 QString criticaDoEvento(const QString &evento, bool panico, bool *desconhecido)
 {
     if (desconhecido)
         *desconhecido = false;
-    if (panico)
+    if (panico || eventoDeCoacao(evento))
         return QStringLiteral("PI");
+    // What the terminal tells of itself and its door (alarms, door opened or closed, exit
+    // button, start-up, auxiliary inputs, remote commands): no one passed.
+    static const QSet<QString> situacoes = {
+        QStringLiteral("6"),   QStringLiteral("7"),   QStringLiteral("9"),   QStringLiteral("10"),
+        QStringLiteral("11"),  QStringLiteral("12"),  QStringLiteral("13"),  QStringLiteral("100"),
+        QStringLiteral("102"), QStringLiteral("200"), QStringLiteral("201"), QStringLiteral("202"),
+        QStringLiteral("204"), QStringLiteral("205"), QStringLiteral("206"), QStringLiteral("209"),
+        QStringLiteral("220"), QStringLiteral("221"),
+    };
+    if (situacoes.contains(evento))
+        return QString();
     static const QMap<QString, QString> tabela = {
         {QStringLiteral("0"), QStringLiteral("OK")},  {QStringLiteral("14"), QStringLiteral("OK")},
         {QStringLiteral("17"), QStringLiteral("OK")}, {QStringLiteral("3"), QStringLiteral("OK")},

@@ -14,6 +14,8 @@ namespace velmor::zkteco {
 
 inline const QString CRLF = QStringLiteral("\r\n");
 inline const QString TAB = QStringLiteral("\t");
+// Records of one data command are joined by line feeds, each record without its table's name.
+inline const QString LF = QStringLiteral("\n");
 
 // Ids of the full-load and option commands.
 namespace Cmd {
@@ -26,8 +28,10 @@ inline bool idDeCarga(qint64 id) { return id >= Cmd::Opcoes && id <= Cmd::ApagaU
 // the text before the first "=". The first of two pairs of the same name is kept, as the
 // reading of the JSON object the system builds from such a body would give.
 QMap<QString, QString> lerCampos(const QString &corpo);
-// A body of name=value pairs split at "&" (command results).
+// A body of name=value pairs split at "&" (one command result).
 QMap<QString, QString> lerPares(const QString &corpo);
+// The non-empty lines of a body (LF or CR LF): one record, or one result, each.
+QStringList linhas(const QString &corpo);
 
 // ((year - 2000) * 372 + (month - 1) * 31 + day - 1) * 86400 + seconds of the day.
 quint32 ConvertDateTimeToZkDateTime(const QDateTime &dt);
@@ -41,14 +45,17 @@ QString mascararSenha(const QString &texto);
 // ---- Command lines -----------------------------------------------------------------------
 QString Criar_Usuario(const QString &auxOperacao, qint64 auxCmd, const QString &auxCartao, const QString &auxPin,
                       const QString &auxPass, const QString &auxNome, const QString &auxPriv);
+// A user off the terminal, with everything of theirs: the terminal keys users by Pin alone.
+QString apagarUsuario(qint64 auxCmd, const QString &auxPin);
 QString Excluir_Authorizacao(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin);
 QString Criar_Authorizacao(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin,
                            const QString &AuthorTimeZone, const QString &AuthorDoorId);
 QString biophotoUpdate(const QString &pin);   // the record of a photo fetched from /iclock/img
 QString Criar_Facial(const QString &auxOperacao, qint64 auxCmd, const QString &auxPin);
 
-// Template records; each ends with CR LF.
-QString registroDigital(const QString &pin, const QString &sequencia, int indice, const QString &tmp);
+// Template records; each ends with LF. A fingerprint record's No is the finger (0 to 9), its
+// Index the template of that finger (one each).
+QString registroDigital(const QString &pin, int dedo, const QString &tmp);
 QString registroPalma(const QString &pin, int indice, const QString &tmp);
 
 // Time zone line: the ranges of one zone, 7 weekdays (Sunday first) x 3 ranges.
@@ -68,7 +75,10 @@ QString respostaAutorizacao(const QString &resultado, const QDateTime &hora, con
 // ---- Events -------------------------------------------------------------------------------
 // The credential type and code looked up for a verify type; false for an unknown one.
 bool tipoPorVerificacao(const QString &verifytype, const QString &cardno, QString *tipo, QString *codigo);
-// The critique of an event number (the panic check taken before); empty: not recorded.
+// A passage under duress (password or fingerprint): a panic.
+bool eventoDeCoacao(const QString &evento);
+// The critique of an event number (the panic check taken before); empty: not recorded (the
+// terminal's and door's own states).
 // *desconhecido is set for an event the table does not know ("OF").
 QString criticaDoEvento(const QString &evento, bool panico, bool *desconhecido = nullptr);
 // The credential type of an on-line authorisation kind; empty for none.

@@ -52,19 +52,14 @@ QString registrosPalma(const QString &pin, const QSqlRecord &r)
     return t;
 }
 
-// One record per stored finger, in column order: Index the column's (a person's command) or
-// the person's running count (a full load).
-QString registrosDigital(const QString &pin, const QSqlRecord &r, bool indicePorColuna)
+// One record per stored finger, in column order: column n holds finger n - 1.
+QString registrosDigital(const QString &pin, const QSqlRecord &r)
 {
     QString t;
-    int indice = 0;
     for (int c = 1; c <= 10; ++c) {
         const QString tmp = coluna(r, c);
-        if (tmp.isEmpty())
-            continue;
-        t += registroDigital(pin, r.value(QStringLiteral("CD_SEQUENCIA_TPL")).toString(),
-                             indicePorColuna ? c - 1 : indice, tmp);
-        ++indice;
+        if (!tmp.isEmpty())
+            t += registroDigital(pin, c - 1, tmp);
     }
     return t;
 }
@@ -363,29 +358,8 @@ RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv)
     if (doc.startsWith(QLatin1String("/iclock/img"), Qt::CaseInsensitive))
         return foto(p);
 
-    const QString corpo = QString::fromUtf8(p.corpo);
-    QMap<QString, QString> campos;
-    bool pedidoAutorizacao = false;
-    if (!p.corpo.isEmpty() && cdata) {
-        campos = lerCampos(corpo);
-        pedidoAutorizacao = metodo == QLatin1String("POST") && !tipoPorAutorizacao(param("AuthType")).isEmpty();
-        const QString tabela = param("table");
-        const QString nomeTabela = param("tablename");
-        if (tabela == QLatin1String("rtlog") && !pedidoAutorizacao) {
-            emit memo(QStringLiteral("Memo3"), QStringLiteral("Evento Detectado"));
-            eventoTempoReal(host, kSerial, campos);
-        } else if (nomeTabela == QLatin1String("biodata")) {
-            emit memo(QStringLiteral("Memo3"), QStringLiteral("Recebendo Palma Detectado"));
-            templatePalma(corpo);
-        } else if (nomeTabela == QLatin1String("templatev10")) {
-            emit memo(QStringLiteral("Memo3"), QStringLiteral("Recebendo Digital Detectado"));
-            templateDigital(campos);
-        }
-    } else if (!p.corpo.isEmpty() && devicecmd && kSerial > 0) {
-        if (!resultado(kSerial, corpo))
-            return {RespostaEvento::Imediata, 400, QByteArray(), QByteArray()};
-    }
-
+    // A serial that is no enabled terminal of the window: nothing it sends is taken, whatever
+    // address it comes from (behind one router terminals share an address).
     const QString equip = m_dist->terminal(kSerial).auxID;
     if (!numerico(equip)) {
         gravar(QStringLiteral("ZkSn01"), QStringLiteral("ID Equipamento invalido - Command = ") + metodo
@@ -395,11 +369,40 @@ RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv)
         return RespostaEvento::ok("OK");
     }
 
+    const QString corpo = QString::fromUtf8(p.corpo);
     QString resposta;
-    if (cdata && metodo == QLatin1String("GET")) {
+    if (cdata && metodo == QLatin1String("POST")) {
+        if (!tipoPorAutorizacao(param("AuthType")).isEmpty())
+            return autorizacao(p, srv, kSerial, lerCampos(linhas(corpo).value(0)));
+        // Uploads: every record of the body, answered as the terminal expects, or it sends
+        // them all again at its next turn.
+        const QString tabela = param("table");
+        const QString nomeTabela = param("tablename");
+        const QStringList registros = linhas(corpo);
         resposta = QStringLiteral("OK");
-    } else if (cdata && pedidoAutorizacao) {
-        return autorizacao(p, srv, kSerial, campos);
+        if (tabela == QLatin1String("rtlog")) {
+            emit memo(QStringLiteral("Memo3"), QStringLiteral("Evento Detectado"));
+            for (const QString &r : registros)
+                eventoTempoReal(host, kSerial, lerCampos(r));
+        } else if (!nomeTabela.isEmpty()) {
+            if (nomeTabela == QLatin1String("biodata")) {
+                emit memo(QStringLiteral("Memo3"), QStringLiteral("Recebendo Palma Detectado"));
+                templatePalma(corpo);
+            } else if (nomeTabela == QLatin1String("templatev10")) {
+                emit memo(QStringLiteral("Memo3"), QStringLiteral("Recebendo Digital Detectado"));
+                for (const QString &r : registros)
+                    templateDigital(lerCampos(r));
+            }
+            resposta = nomeTabela + QLatin1Char('=') + QString::number(registros.size());
+        }
+    } else if (devicecmd && !p.corpo.isEmpty()) {
+        if (!resultado(kSerial, corpo))
+            return {RespostaEvento::Imediata, 400, QByteArray(), QByteArray()};
+    }
+
+    if (cdata) {
+        if (metodo == QLatin1String("GET"))
+            resposta = QStringLiteral("OK");
     } else if (doc.compare(QLatin1String("/iclock/registry"), Qt::CaseInsensitive) == 0) {
         resposta = QStringLiteral("RegistryCode={%1}").arg(equip) + CRLF;
     } else if (doc.compare(QLatin1String("/iclock/push"), Qt::CaseInsensitive) == 0) {
@@ -468,7 +471,11 @@ RespostaEvento ZkTasks::autorizacao(const PedidoEvento &p, ServidorEventos *srv,
                                              + QStringLiteral(": pin ou hora inválidos"));
         return {RespostaEvento::Imediata, 400, QByteArray(), QByteArray()};
     }
-    const QString tipo = tipoPorAutorizacao(query.queryItemValue(QStringLiteral("AuthType")));
+    // The credential the terminal read is told by the verify type ("device" is the only kind
+    // the terminals send); the kind of request only where the verify type is not known.
+    QString tipo, porVerificacao;
+    if (!tipoPorVerificacao(e.verifytype, e.cardno, &tipo, &porVerificacao))
+        tipo = tipoPorAutorizacao(query.queryItemValue(QStringLiteral("AuthType")));
     const QString codigo = tipo == QLatin1String("3") ? e.cardno : QStringLiteral("0");
     const QString disp = m_dm->Validacao_Pegar_ID_Dispositivo(e.pin, tipo, codigo);
     e.hora = e.quando.toString(QStringLiteral("HH:mm:ss"));
@@ -536,14 +543,29 @@ void ZkTasks::responderEspera(quint64 chave, const QString &critica)
 
 // ---- Events, panics and templates ---------------------------------------------------------------
 
+bool ZkTasks::eventoRepetido(int k, const QMap<QString, QString> &campos)
+{
+    QString chave = m_dist->terminal(k).auxSN;
+    for (auto it = campos.cbegin(); it != campos.cend(); ++it)
+        chave += QLatin1Char('\t') + it.key() + QLatin1Char('=') + it.value();
+    if (m_vistos.contains(chave))
+        return true;
+    m_vistos.insert(chave);
+    m_ordemVistos.append(chave);
+    // Enough to cover what a terminal keeps to send again, not the whole day.
+    while (m_ordemVistos.size() > 5000)
+        m_vistos.remove(m_ordemVistos.takeFirst());
+    return false;
+}
+
 void ZkTasks::eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos)
 {
-    // The terminal by its serial; by the sender's address when the serial is not known.
-    if (k == 0)
-        k = m_dist->Pegar_ID_IP(endereco);
-    QString equip = m_dist->terminal(k).auxID;
-    if (equip.isEmpty())
-        equip = m_dm->Validacao_Pegar_ID_Equipamento(endereco);
+    if (k <= 0 || campos.isEmpty())
+        return;
+    // A record the terminal sends again (its answer was lost, or it restarted) is recorded once.
+    if (eventoRepetido(k, campos))
+        return;
+    const QString equip = m_dist->terminal(k).auxID;
     const QString evento = campos.value(QStringLiteral("event"));
     if (evento == QLatin1String("223")) {
         panico(equip, campos);
@@ -551,6 +573,10 @@ void ZkTasks::eventoTempoReal(const QString &endereco, int k, const QMap<QString
     }
     if (evento == QLatin1String("222"))
         return;
+    if (eventoDeCoacao(evento)) {
+        coacao(k, equip, campos);
+        return;
+    }
     const QString pin = campos.value(QStringLiteral("pin"));
     const QString tipo = m_dm->Validacao_Pegar_ID_Dispositivo_Tipo(campos.value(QStringLiteral("verifytype")),
                                                                     QStringLiteral("ZK"));
@@ -575,8 +601,11 @@ void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString
     bool desconhecido = false;
     const QString evento = c.value(QStringLiteral("event"));
     const QString critica = criticaDoEvento(evento, panico, &desconhecido);
-    if (desconhecido)
+    // Once per code: a terminal may send the same kind of record all day.
+    if (desconhecido && !m_eventosDesconhecidos.contains(evento)) {
+        m_eventosDesconhecidos.insert(evento);
         gravar(QStringLiteral("ZkEv01"), QStringLiteral("Evento ") + evento + QStringLiteral(" desconhecido!"));
+    }
     if (critica.isEmpty())
         return;
     if (dispositivo == QLatin1String("N/C")) {
@@ -595,8 +624,7 @@ void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString
         emit requisicao(endereco + QStringLiteral(" - Evento fora do horário!"));
         exibe = N;
     }
-    const int kEquip = k > 0 ? k : m_dist->Pegar_ID_IP(endereco);
-    const QString idEquip = kEquip > 0 ? m_dist->terminal(kEquip).auxID : equip;
+    const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : equip;
     // Executa_Json0022: the record of an event the terminal decided, for the rules server.
     fila(Json_0022(exibe, critica, pessoa, idEquip, dispositivo, serial, quando.toString(QStringLiteral("dd/MM/yyyy")),
                    quando.toString(QStringLiteral("HH:mm:ss")), c.value(QStringLiteral("eventaddr")),
@@ -604,12 +632,19 @@ void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString
          998);
 }
 
-void ZkTasks::panico(const QString &equip, const QMap<QString, QString> &c)
+void ZkTasks::coacao(int k, const QString &equip, const QMap<QString, QString> &campos)
+{
+    // The terminal knows the credential was given under duress: a panic wherever it happens.
+    panico(equip, campos, false);
+    Gravar_Enviar_Evento(m_dist->terminal(k).auxIP, k, equip, campos, true);
+}
+
+void ZkTasks::panico(const QString &equip, const QMap<QString, QString> &c, bool conferir)
 {
     const QString pin = c.value(QStringLiteral("pin"));
     const QString tipo = m_dm->Validacao_Pegar_ID_Dispositivo_Tipo(c.value(QStringLiteral("verifytype")),
                                                                     QStringLiteral("ZK"));
-    if (!m_dados.Validar_Dispositivo_Equipamento_Panico(equip, tipo, QStringLiteral("1")))
+    if (conferir && !m_dados.Validar_Dispositivo_Equipamento_Panico(equip, tipo, QStringLiteral("1")))
         return;
     const QString codigo = tipo == QLatin1String("3") ? c.value(QStringLiteral("cardno")) : QStringLiteral("0");
     const QString disp = m_dm->Validacao_Pegar_ID_Dispositivo(pin, tipo, codigo);
@@ -667,7 +702,16 @@ void ZkTasks::templatePalma(const QString &corpo)
 
 bool ZkTasks::resultado(int k, const QString &corpo)
 {
-    const QMap<QString, QString> r = lerPares(corpo);
+    // One result a line: a terminal that ran several commands answers them together.
+    for (const QString &l : linhas(corpo))
+        if (!umResultado(k, l))
+            return false;
+    return true;
+}
+
+bool ZkTasks::umResultado(int k, const QString &linha)
+{
+    const QMap<QString, QString> r = lerPares(linha);
     const QString id = r.value(QStringLiteral("ID"));
     const QString codigo = r.value(QStringLiteral("Return"));
     emit memo(QStringLiteral("Outros"), QStringLiteral("ID : ") + id);
@@ -681,32 +725,52 @@ bool ZkTasks::resultado(int k, const QString &corpo)
     Estado &e = m_estado[k];
     const int tipo = e.tipoComando;
     e.tipoComando = 0;
-    const bool sucesso = codigo == QLatin1String("0");
-    if (idDeCarga(n) && n != Cmd::Opcoes) {
+    const auto enviado = e.enviados.constFind(n);
+    const bool conhecido = enviado != e.enviados.constEnd();
+    const Estado::Enviado env = conhecido ? *enviado : Estado::Enviado{};
+    e.enviados.remove(n);
+    // A removal of what the terminal does not hold has nothing left to do.
+    const bool sucesso = codigo == QLatin1String("0")
+                         || (codigo == QLatin1String("-27") && env.comando.startsWith(QLatin1String("DATA DELETE ")));
+    auto erroPosicao = [&] {
+        gravar(QStringLiteral("ZkRs01"), QStringLiteral("Erro Posição Comando Atual %1 CmdExecucao Informado = c:%2 "
+                                                        "Return = %3!")
+                                             .arg(t.auxCmdExecucao)
+                                             .arg(id, codigo));
+    };
+    if (conhecido && env.carga) {
         // Every command of a full load must come back done for the load to count as taken.
         if (e.cargaPendentes > 0)
             --e.cargaPendentes;
         if (!sucesso)
             e.cargaFalhou = true;
     }
-    if (n != t.auxCmdExecucao || !sucesso) {
-        if (idDeCarga(n) && sucesso) {
-            enviar0034();
-            if (tipo == 2) {
-                emit registro(QStringLiteral("Carga Total Realizada."));
-                m_dist->auxEqptoEmCarga = 0;
-                m_dist->pararTimeOut();
-            }
-        } else {
-            gravar(QStringLiteral("ZkRs01"), QStringLiteral("Erro Posição Comando Atual %1 CmdExecucao Informado = c:%2 "
-                                                            "Return = %3!")
-                                                 .arg(t.auxCmdExecucao)
-                                                 .arg(id, codigo));
+    if (conhecido && env.fila >= 0) {
+        if (!sucesso) {
+            erroPosicao();
+            return true;
         }
+        enviar0034();
+        if (tipo == 2) {
+            emit registro(QStringLiteral("Carga Total Realizada."));
+            m_dist->auxEqptoEmCarga = 0;
+            m_dist->pararTimeOut();
+        }
+        return true;
+    }
+    if (n != t.auxCmdExecucao) {
+        erroPosicao();
+        return true;
+    }
+    if (!sucesso) {
+        erroPosicao();
+        if (tipo == 1)
+            recusado(k, codigo);
         return true;
     }
     if (tipo != 1)
         return true;
+    e.recusas = 0;
     // The row moves on by its phase alone; only the last phase closes or re-includes it.
     if (t.auxCD_SEQ_CARGA_DDE != QLatin1String("6"))
         Atualizar_Registro_Distribuicao_Fases(t.auxCD_SEQ_CARGA_DDE, k);
@@ -736,7 +800,32 @@ void ZkTasks::fecharOuReincluir(int k)
             t.auxZKAtualizar = S;
         return;
     }
-    m_dist->Atualizar_Registro_Distribuicao(k);
+    // The terminal goes on with its next pending row at its next poll: one "0004" carries
+    // out all of them, not one a pass.
+    if (m_dist->Atualizar_Registro_Distribuicao(k))
+        t.auxZKAtualizar = S;
+}
+
+void ZkTasks::recusado(int k, const QString &codigo)
+{
+    TRec_SN &t = m_dist->terminal(k);
+    Estado &e = m_estado[k];
+    ++e.recusas;
+    if (e.recusas < m_iv.maxRecusas) {
+        // Sent again after a wait that doubles each time.
+        e.esperaAte = QDateTime::currentMSecsSinceEpoch() + (qint64(m_iv.recusaBaseMs) << (e.recusas - 1));
+        return;
+    }
+    // The row stays open for the next update; the terminal is left alone until then.
+    gravar(QStringLiteral("ZkRs03"), QStringLiteral("Comando recusado %1 vezes pelo equipamento %2 (Return = %3): "
+                                                    "distribuição %4 fase %5 adiada")
+                                         .arg(e.recusas)
+                                         .arg(t.auxIP, codigo, t.auxID_CODIGO_DDE, t.auxCD_SEQ_CARGA_DDE));
+    e.recusas = 0;
+    e.esperaAte = 0;
+    t.auxZKAtualizar = N;
+    if (m_dist->auxCargaAtual == k)
+        m_dist->auxCargaAtual = 0;
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -775,13 +864,21 @@ QString ZkTasks::getrequest(int k)
                 return QStringLiteral("OK");
             }
         }
+        // Each command goes with an id of its own: the terminal may not take an id twice.
+        qint64 fixo = 0;
+        QString cmd;
+        if (partirComando(linha, &fixo, &cmd)) {
+            const qint64 id = novoId();
+            linha = QStringLiteral("C:%1:").arg(id) + cmd;
+            if (e.enviados.size() > 1000)   // a terminal that never answers
+                e.enviados.clear();
+            e.enviados.insert(id, {i, i != Filas::Atualizacoes, cmd});
+            if (i != Filas::Atualizacoes)
+                ++e.cargaPendentes;
+        }
         if (i != Filas::Atualizacoes) {
             m_dist->reiniciarTimeOut();
             e.tipoComando = 2;
-            qint64 id = 0;
-            QString cmd;
-            if (partirComando(linha, &id, &cmd) && idDeCarga(id) && id != Cmd::Opcoes)
-                ++e.cargaPendentes;
         }
         return linha;
     }
@@ -791,6 +888,8 @@ QString ZkTasks::getrequest(int k)
             corTerminal(k, QStringLiteral("clGreen"));
         return QStringLiteral("OK");
     }
+    if (QDateTime::currentMSecsSinceEpoch() < e.esperaAte)
+        return QStringLiteral("OK");
     if (m_dist->auxCargaAtual == 0 || m_dist->auxCargaAtual == k) {
         m_dist->auxCargaAtual = drivers::DistribuicaoTerminais::kPickEmCurso;
         return m_dist->Verificar_Distribuicao(t.auxID, k);
@@ -798,9 +897,19 @@ QString ZkTasks::getrequest(int k)
     return QString();
 }
 
+qint64 ZkTasks::novoId()
+{
+    // Ids follow the clock, four a second since 2025, whenever it is ahead of the last one
+    // given: a restarted monitor never gives a terminal an id it had before.
+    const qint64 relogio = (QDateTime::currentSecsSinceEpoch() - 1735689600) * 4;
+    m_ultimoId = qMax(m_ultimoId + 1, relogio);
+    return m_ultimoId;
+}
+
 QString ZkTasks::comandoDaFase(int k, const QSqlRecord &linha)
 {
     TRec_SN &t = m_dist->terminal(k);
+    t.auxCmdExecucao = int(novoId());
     const qint64 n = t.auxCmdExecucao;
     const QString op = t.auxIC_INCLUSAO_DDE == QLatin1String("X") ? DELETE : UPDATE;
     const QString pessoa = linha.value(QStringLiteral("ID_CODIGO_PES")).toString();
@@ -810,7 +919,7 @@ QString ZkTasks::comandoDaFase(int k, const QSqlRecord &linha)
     QString titulo;
     if (fase == QLatin1String("0")) {
         titulo = QStringLiteral("Criar Usuario");
-        cmd = Criar_Usuario(DELETE, n, QString(), pessoa, QString(), nome, QStringLiteral("0"));
+        cmd = apagarUsuario(n, pessoa);
     } else if (fase == QLatin1String("1")) {
         if (m_dados.statusPessoa(pessoa) == QLatin1String("ATIVO")) {
             titulo = QStringLiteral("Criar Usuario");
@@ -854,6 +963,7 @@ QString ZkTasks::comandoDaFase(int k, const QSqlRecord &linha)
     if (fase != QLatin1String("0") && fase != QLatin1String("1"))
         emit memo(QStringLiteral("Memo2"), mostrar(cmd));
     m_estado[k].tipoComando = 1;
+    m_estado[k].enviados.insert(n, {-1, false, cmd.section(QLatin1Char(':'), 2)});
     return cmd;
 }
 
@@ -868,7 +978,7 @@ QString ZkTasks::Criar_Palma(const QString &op, qint64 cmd, const QString &pin, 
         return QString();
     }
     QString t = QStringLiteral("C:%1:DATA %2 biodata ").arg(cmd).arg(op) + registrosPalma(pin, r);
-    t.chop(2);   // the last record has no line end
+    t.chop(1);   // the last record has no line end
     return t;
 }
 
@@ -878,7 +988,7 @@ QString ZkTasks::Criar_Digital(const QString &op, qint64 cmd, const QString &pin
     const QSqlRecord r = m_dados.templateDe(pin, 12, op == UPDATE, &ok);
     if (r.isEmpty())
         return QString();
-    const QString registros = registrosDigital(pin, r, true);
+    const QString registros = registrosDigital(pin, r);
     if (registros.isEmpty())
         return QString();
     return QStringLiteral("C:%1:DATA %2 biodata ").arg(cmd).arg(op) + registros;
@@ -921,6 +1031,7 @@ bool ZkTasks::construirCarga(int k)
         return false;
     Estado &e = m_estado[k];
     e.filas.limparCarga();
+    e.enviados.clear();
     e.cargaPendentes = 0;
     e.cargaFalhou = false;
     m_dist->auxIniciou_Carga = true;
@@ -975,7 +1086,7 @@ bool ZkTasks::construirCarga(int k)
     const QString senha = senhaLocal ? senhaLocal() : QString();
     c.linhas[0] = QStringLiteral("C:%1:DATA UPDATE user CardNo=").arg(Cmd::Usuario) + TAB + QStringLiteral("Pin=")
                   + usuario + TAB + QStringLiteral("Password=") + senha + TAB + QStringLiteral("Name=admin") + TAB
-                  + QStringLiteral("Privilege=14") + CRLF;
+                  + QStringLiteral("Privilege=14") + LF;
     c.linhas[1] = QStringLiteral("C:%1:DATA UPDATE userauthorize ").arg(Cmd::Autorizacao);
     c.linhas[2] = QStringLiteral("C:%1:DATA UPDATE biodata ").arg(Cmd::Palma);
     c.linhas[3] = QStringLiteral("C:%1:DATA UPDATE biodata ").arg(Cmd::Digital);
@@ -1001,15 +1112,15 @@ void ZkTasks::passoCarga()
         const QString pin = p.value(QStringLiteral("ID_CODIGO_PES")).toString();
         switch (c.etapa) {
         case 0:
-            c.linhas[0] += QStringLiteral(" user CardNo=") + m_dist->Pegar_Cartao(pin) + TAB + QStringLiteral("Pin=") + pin
+            c.linhas[0] += QStringLiteral("CardNo=") + m_dist->Pegar_Cartao(pin) + TAB + QStringLiteral("Pin=") + pin
                            + TAB + QStringLiteral("Password=") + m_dist->Pegar_Senha(pin) + TAB + QStringLiteral("Name=")
                            + p.value(QStringLiteral("NM_PESSOA_PES")).toString() + TAB + QStringLiteral("Privilege=0")
-                           + CRLF;
+                           + LF;
             break;
         case 1:
             c.linhas[1] += QStringLiteral("Pin=") + pin + TAB + QStringLiteral("AuthorizeTimezoneId=")
                            + p.value(QStringLiteral("ID_CODIGO_GRH_PES")).toString() + TAB
-                           + QStringLiteral("AuthorizeDoorId=1") + CRLF;
+                           + QStringLiteral("AuthorizeDoorId=1") + LF;
             break;
         case 2: {
             bool ok = false;
@@ -1022,7 +1133,7 @@ void ZkTasks::passoCarga()
             bool ok = false;
             const QSqlRecord r = m_dados.templateDe(pin, 12, true, &ok, true);
             if (!r.isEmpty())
-                c.linhas[3] += registrosDigital(pin, r, false);
+                c.linhas[3] += registrosDigital(pin, r);
             break;
         }
         case 4:
@@ -1043,13 +1154,18 @@ void ZkTasks::passoCarga()
     m_tmConstrucao.stop();
     if (c.k < m_estado.size()) {
         Filas &f = m_estado[c.k].filas;
+        // A data command without records is refused by the terminal: a builder that found
+        // nothing to load sends nothing.
+        auto comRegistros = [](const QString &l) {
+            return l.endsWith(LF) ? QStringList{l} : QStringList{};
+        };
         f.fila[Filas::Init] = c.init;
         f.fila[Filas::Horario] = c.horario;
         f.fila[Filas::Usu] = QStringList{c.linhas[0]};
-        f.fila[Filas::Auth] = QStringList{c.linhas[1]};
-        f.fila[Filas::Palma] = QStringList{c.linhas[2]};
-        f.fila[Filas::Digital] = QStringList{c.linhas[3]};
-        f.fila[Filas::Facial] = QStringList{c.linhas[4], QStringLiteral("FIM")};
+        f.fila[Filas::Auth] = comRegistros(c.linhas[1]);
+        f.fila[Filas::Palma] = comRegistros(c.linhas[2]);
+        f.fila[Filas::Digital] = comRegistros(c.linhas[3]);
+        f.fila[Filas::Facial] = comRegistros(c.linhas[4]) << QStringLiteral("FIM");
         emit memo(QStringLiteral("Memo2"), mostrar(c.linhas[1]));
     }
     m_construcao.reset();

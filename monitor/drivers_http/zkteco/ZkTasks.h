@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTimer>
@@ -51,6 +52,8 @@ public:
         int onLineMs = 10000;        // a terminal's lamp turns red without polls
         int esperaDecisaoMs = 4500;  // nine pauses of 500 ms
         int passoCargaMs = 10;       // time a full-load build takes from the event loop at a time
+        int recusaBaseMs = 2000;     // wait before a refused command goes again; doubles each time
+        int maxRecusas = 3;          // refusals of one command before its row is left for later
         drivers::DistribuicaoTerminais::Intervalos dist;
     };
 
@@ -107,6 +110,15 @@ private:
         int tipoComando = 0;       // 1 per-person command in flight, 2 full-load command
         int cargaPendentes = 0;    // full-load commands delivered and not yet acknowledged
         bool cargaFalhou = false;  // a full-load command was refused
+        int recusas = 0;           // refusals in a row of the per-person command
+        qint64 esperaAte = 0;      // no per-person command before this (ms since epoch)
+        // Commands delivered and not yet answered, by id: whether a full load's, and the text.
+        struct Enviado {
+            int fila = -1;        // the queue it came from; -1 a per-person command
+            bool carga = false;
+            QString comando;
+        };
+        QHash<qint64, Enviado> enviados;
     };
     struct Espera {
         quint64 chave = 0;
@@ -131,17 +143,22 @@ private:
     void responderEspera(quint64 chave, const QString &critica);
     void decisao(const QString &mensagem);
     void eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos);
-    void panico(const QString &equip, const QMap<QString, QString> &campos);
+    void panico(const QString &equip, const QMap<QString, QString> &campos, bool conferir = true);
     void Gravar_Enviar_Evento(const QString &endereco, int k, const QString &equip, const QMap<QString, QString> &c,
                               bool panico);
     void templateDigital(const QMap<QString, QString> &campos);
     void templatePalma(const QString &corpo);
     bool resultado(int k, const QString &corpo);
+    bool umResultado(int k, const QString &linha);
+    void recusado(int k, const QString &codigo);
     void contarParametros(const QString &endereco, int n);
     void corTerminal(int k, const QString &cor);
 
     // Commands.
     QString getrequest(int k);
+    qint64 novoId();
+    bool eventoRepetido(int k, const QMap<QString, QString> &campos);
+    void coacao(int k, const QString &equip, const QMap<QString, QString> &campos);
     QString comandoDaFase(int k, const QSqlRecord &linha);
     void Atualizar_Registro_Distribuicao_Fases(const QString &auxFase, int k);
     void fecharOuReincluir(int k);
@@ -163,6 +180,10 @@ private:
     QList<Espera> m_esperas;
     quint64 m_proximaEspera = 0;
     int m_resetTmCarga = 0;
+    qint64 m_ultimoId = 0;
+    QSet<QString> m_vistos;            // events already recorded (a terminal re-sends what it
+    QList<QString> m_ordemVistos;      // was not sure the server took), oldest first
+    QSet<QString> m_eventosDesconhecidos;
     std::unique_ptr<Construcao> m_construcao;
     QTimer m_tmConstrucao;
     bool m_fechando = false;
