@@ -16,7 +16,6 @@
 #include "BusServer.h"
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
-#include "ZkPortTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -204,12 +203,11 @@ void inProcess(int messages, int rounds)
     serverThread.start();
     BusServer *server = nullptr;
     MonitorDispatcher *dispatcher = nullptr;
-    ZkPortTable zk;
     QMetaObject::invokeMethod(
         &context,
         [&] {
             server = new BusServer;
-            dispatcher = new MonitorDispatcher(server, &zk, {});
+            dispatcher = new MonitorDispatcher(server, {});
             QObject::connect(server, &BusServer::messageReceived, dispatcher,
                              [dispatcher](const QByteArray &m, bool loopback) { dispatcher->enqueue(m, loopback); });
             server->listen(0, QHostAddress(QStringLiteral("127.0.0.1")));

@@ -123,14 +123,15 @@ int main(int argc, char **argv)
     std::printf("Guarita gate: event frame out of the module -> relay frame back (real monitor program)\n");
     std::printf("%8s %8s %8s %10s %10s %10s %14s\n", "ev/s", "sent", "relays", "p50 ms", "p99 ms", "max ms",
                 "to 0002 p50");
-    // Held: every event got its relay and none waited in a growing backlog (p99 under 1 s).
+    // Held: every event got its relay and a resident at the gate never waited long (p99 under
+    // 100 ms); a backlog that grows shows long before that.
     int melhor = 0;
     for (int taxa : {2, 5, 10, 20, 50, 100, 200, 400}) {
         const Resultado r = rodada(sim, ouvinte, relogioModulo, taxa, segundos);
         std::printf("%8d %8d %8d %10.1f %10.1f %10.1f %14.1f\n", taxa, r.enviados, r.respondidos, r.p50, r.p99, r.max,
                     r.decisaoP50);
         std::fflush(stdout);
-        if (r.respondidos == r.enviados && r.p99 < 1000)
+        if (r.respondidos == r.enviados && r.p99 < 100)
             melhor = taxa;
         else if (r.respondidos < r.enviados)
             break;

@@ -562,6 +562,15 @@ void MotorRegras::Avisar_Evento_SEM_Regras(const QString &mensagem)
     const EventoLido ev = lerEvento(mensagem);
     if (!aceitar(ev, mensagem))
         return;
+    // A driver that could not look its reader up for want of the database reports the event
+    // with "BD": refused as the engine refuses its own in an outage, and not recorded.
+    if (ev["critica"] == kSemBanco) {
+        log(QStringLiteral("RgBD02"), QStringLiteral("Evento recusado sem banco de dados no driver: ")
+                                          + resumoMensagem(mensagem),
+            cm_N_Exibe_Mens);
+        recusar(kSemBanco, ev);
+        return;
+    }
     const QString id_pessoa = ev["id_pessoa"], id_disp = ev["id_disp"], id_equip = ev["id_equip"],
                   id_equip_tp = ev["id_equip_tp"], rele = ev["rele"], critica = ev["critica"],
                   tp_pessoa = ev["tp_pessoa"], valida_on_off = ev["valida_on_off"], datahoraevt = ev["datahoraevt"];
@@ -692,24 +701,24 @@ void MotorRegras::Validando_Evento_OffLine_Automatico(const QString &mensagem)
             m_val.Validacao_Atualiza_Pessoa(r["ID_CODIGO"], r["CD_NIVEL_ACES_EQP"], r["TP_ACESSO_ES_EQP"]);
     }
     const QString dir = r["TP_ACESSO_ES_EQP"];
-    QString tipoEvento = QStringLiteral("ON");
     const QString foto = visitante ? r["ID_CODIGO_FOTO_VIS"] : QStringLiteral("0");
     if (evento == u"PI")
         Gerar_Registro_Panico_Monitor(r["ID_CODIGO"], r["ID_CODIGO_EQP"], rele, data, hora);
+    // The passage is written before it is shown, so a grant whose row could not be written
+    // goes out as "EG", as a "0001"'s does, never as a grant with no row.
+    gravar(id_pessoa, visitante ? credencialDaVisita(serial) : id_dispositivo, id_equip, tp_pessoa, evento, rele, dir,
+           exibe_monitor == S ? QStringLiteral("ON") : QStringLiteral("OFF"), id_evento, dataHora, N);
     if (exibe_monitor == S) {
-        const Rec_Critica c = carregarCritica(evento);
-        Exibir_Evento_Monitor({evento, c.auxCritica, c.auxCorCritica, r["ID_CODIGO_EQP"], r["ID_CODIGO_EQT_EQP"], rele,
+        const QString final = criticaFinal(evento);
+        const Rec_Critica c = carregarCritica(final);
+        Exibir_Evento_Monitor({final, c.auxCritica, c.auxCorCritica, r["ID_CODIGO_EQP"], r["ID_CODIGO_EQT_EQP"], rele,
                                r["CD_STATUS"], r["NM_PESSOA"], ESA2Str(dir), dir, r["DS_EQUIPAMENTO_EQP"],
                                r["DS_POSICAO_EQP"], hora, r["ID_CODIGO_UNI"], r["CD_UNIDADE1_UNI"],
                                r["CD_UNIDADE2_UNI"], r["CD_UNIDADE3_UNI"], tp_pessoa, MV2Str(tp_pessoa), vei.placa,
                                vei.fabricante, vei.modelo, vei.cor, vei.vaga, r["ID_CODIGO"], foto,
                                visitante ? serial : id_dispositivo, QString(), QStringLiteral("OFF"),
                                r["IC_CATRACA_INVERT_EQP"], N});
-    } else {
-        tipoEvento = QStringLiteral("OFF");
     }
-    gravar(id_pessoa, visitante ? credencialDaVisita(serial) : id_dispositivo, id_equip, tp_pessoa, evento, rele, dir,
-           tipoEvento, id_evento, dataHora, N);
     if (visitante)
         baixaVisitanteAposDecisao(r, id_pessoa, id_equip);
 }

@@ -41,7 +41,7 @@ public:
     ~VelmorRegra() override;
 
     void setDifusao(NucleoRegras::Difusao d) { m_nucleo->setDifusao(std::move(d)); }
-    void setTemBravas(bool v) { m_nucleo->setTemBravas(v); }
+    Q_INVOKABLE void setTemBravas(bool v) { m_nucleo->setTemBravas(v); }
     // FormCreate's start-up: bus client, queue, distribution timer, rules server.
     void iniciar();
     // Fechar_Conexoes.

@@ -4,7 +4,6 @@
 #include "BusServer.h"
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
-#include "ZkPortTable.h"
 
 #include <QThread>
 #include <QtTest>
@@ -73,8 +72,7 @@ void TstBusServer::burstThroughDispatcher()
     // A burst written at once is relayed whole and in order to every client; only a message
     // whose code is "0044" is answered as "0045", not one that merely carries those digits.
     BusServer server;
-    ZkPortTable zk;
-    MonitorDispatcher dispatcher(&server, &zk, {});
+    MonitorDispatcher dispatcher(&server, {});
     connect(&server, &BusServer::messageReceived, &dispatcher,
             [&dispatcher](const QByteArray &m, bool loopback) { dispatcher.enqueue(m, loopback); });
     QVERIFY(server.listen(0, QHostAddress(QStringLiteral("127.0.0.1"))));

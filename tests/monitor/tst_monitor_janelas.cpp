@@ -1,12 +1,13 @@
 // The main window in-process, offscreen, against the private database: which windows
-// open for the families present, Bravas mode, the menu, closing by tag, and the hand-over
-// of the ZKTeco ports.
+// open for the families present, Bravas mode, the menu, closing by tag, the hand-over
+// of the ZKTeco ports, and a window that joins the monitor by its own registration.
 #include "BusServer.h"
 #include "Json.h"
 #include "MonitorContext.h"
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
 #include "MonitorLog.h"
+#include "RegistroDrivers.h"
 #include "VelmorForm.h"
 #include "WindowRegistry.h"
 
@@ -30,7 +31,19 @@ public:
 public slots:
     void deliverWindowMessage(const QString &text) { received << text; }
 };
+
+// A make the monitor knows nothing of: its window, menu line and closing hook come from this
+// file alone, as a driver folder's registration brings them.
+constexpr int kTagTeste = 90;
+int g_fechamentosTeste = 0;
 } // namespace
+
+VELMOR_REGISTRAR_DRIVER(RegistroDriver{
+    .tag = kTagTeste,
+    .fabrica = [](int) { return new QWidget; },
+    .antesDeFechar = [](QWidget *) { ++g_fechamentosTeste; },
+    .esperaFechamentoMs = 200,
+    .janela = JanelaInfo{ 0, QStringLiteral("btnTeste"), QStringLiteral("Teste"), QStringLiteral("CTRL_F_Teste"), 0, true } })
 
 class TstMonitorJanelas : public QObject {
     Q_OBJECT
@@ -43,6 +56,7 @@ private slots:
     void bravasEmTodaPassagem();
     void fechamentoPorTag();
     void portasZkTeco();
+    void driverRegistradoNaPasta();
     void bancoPerdidoEncerra();
     void listaLog_data();
     void listaLog();
@@ -185,7 +199,7 @@ void TstMonitorJanelas::portasZkTeco()
     form->show();
     QVERIFY(form->iniciar());
     QTRY_VERIFY(zk && form->registry()->isOpen(Tag::AlphadigLPR));
-    QCOMPARE(form->zkPorts().ports(), (QStringList{ "7005", "7006" }));
+    QCOMPARE(form->portasServidor(Tag::ZKTeco), (QStringList{ "7005", "7006" }));
 
     BusPeer peer;
     QVERIFY(peer.connectTo(form->busServer()->port()));
@@ -208,6 +222,33 @@ void TstMonitorJanelas::portasZkTeco()
     peer.clear();
     peer.sendRaw("SERVER_ZK\r\n");
     QCOMPARE(peer.waitLines(2), (QList<QByteArray>{ Json_0030("A", "7005").toUtf8(), Json_0030("A", "7006").toUtf8() }));
+}
+
+void TstMonitorJanelas::driverRegistradoNaPasta()
+{
+    const JanelaInfo *info = janelaInfo(kTagTeste);
+    QVERIFY(info);
+    QCOMPARE(janelasDoMonitor().last().tag, kTagTeste);
+    auto form = abrir();
+    QVERIFY(form);
+    QPushButton *b = form->menuButton(kTagTeste);
+    QVERIFY(b && b->isVisibleTo(form.get()));
+    QCOMPARE(b->objectName(), QStringLiteral("btnTeste"));
+    QCOMPARE(b->text(), QStringLiteral("Teste"));
+    // Nothing opens it on its own (no family); the menu does.
+    QVERIFY(!form->registry()->isOpen(kTagTeste));
+    b->click();
+    QWidget *w = form->registry()->window(kTagTeste);
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), QStringLiteral("CTRL_F_Teste"));
+    QCOMPARE(b->text(), QStringLiteral("->Teste"));
+    // Its own closing hook runs first; the window goes after its wait.
+    const int antes = g_fechamentosTeste;
+    form->registry()->close(kTagTeste);
+    QCOMPARE(g_fechamentosTeste, antes + 1);
+    QVERIFY(form->registry()->isOpen(kTagTeste));
+    QTRY_VERIFY(!form->registry()->isOpen(kTagTeste));
+    QCOMPARE(b->text(), QStringLiteral("Teste"));
 }
 
 void TstMonitorJanelas::bancoPerdidoEncerra()

@@ -60,7 +60,7 @@ void TstControlIdMonitorJanela::initTestCase()
     m_ctx = std::make_unique<MonitorContext>();
     m_ctx->setConnectionName(m_db->connectionName());
     QVERIFY(m_ctx->Parametros());
-    m_reg = std::make_unique<WindowRegistry>(nullptr, nullptr, 300, 1500);
+    m_reg = std::make_unique<WindowRegistry>(nullptr, nullptr, 300);
     m_reg->setFactory(Tag::ControlID, controlid::createControlIdWindow);
 }
 

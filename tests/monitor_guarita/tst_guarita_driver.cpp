@@ -4,6 +4,7 @@
 // mode; and the rules outbox over a real socket.
 #include "BusClient.h"
 #include "Conversions.h"
+#include "Db.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
 #include "GuaritaTasks.h"
@@ -40,6 +41,7 @@ private slots:
     void tecladoPedeDecisao();
     void botoeiraEReceptorDesconhecido();
     void cartaoNaoCadastrado();
+    void quedaDoBancoRecusaNoPortao();
     void recusaQuandoOcupado();
     void formatar_data();
     void formatar();
@@ -73,7 +75,7 @@ private:
     void dde(int dsp, int eqp, const char *exclusao, const char *inclusao, const char *rota);
     QStringList estadoDde(int eqp);
     static QByteArray chaveOk();
-    void montar(const GuaritaTasks::Intervalos &iv = GuaritaTasks::Intervalos());
+    void montar(const GuaritaTasks::Intervalos &iv = GuaritaTasks::Intervalos(), const QSqlDatabase &db = {});
     bool esperarPortas() { return QTest::qWaitFor([this] { return m_t->link()->conectado(1) && m_t->link()->conectado(2); }, 5000); }
     // The rules engine's grant for the last "0001" the driver sent.
     QString concessao() const
@@ -155,13 +157,13 @@ void TstGuaritaDriver::cleanup()
     m_sim.reset();
 }
 
-void TstGuaritaDriver::montar(const GuaritaTasks::Intervalos &ivBase)
+void TstGuaritaDriver::montar(const GuaritaTasks::Intervalos &ivBase, const QSqlDatabase &db)
 {
     GuaritaTasks::Intervalos iv = ivBase;
     iv.porta1Ms = 50;
     iv.porta2Ms = 60;
     m_fila = std::make_unique<RequestQueue>(QStringLiteral("VelmorGuarita"));
-    m_t = std::make_unique<GuaritaTasks>(m_db->db(), m_fila.get(), iv);
+    m_t = std::make_unique<GuaritaTasks>(db.isValid() ? db : m_db->db(), m_fila.get(), iv);
     m_fila->setHandler([this](const THttpDadosPtr &t) { m_t->Processar_Solicitacao(t); });
     m_t->enviarBarramento = [this](const QString &m) { m_bus << m; return true; };
     m_t->enviarRegras = [this](const QString &m) { m_regras << m; return true; };
@@ -240,6 +242,72 @@ void TstGuaritaDriver::cartaoNaoCadastrado()
     QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_equip")), QString());
     QTest::qWait(200);
     QCOMPARE(m_regras.size(), 1);
+}
+
+void TstGuaritaDriver::quedaDoBancoRecusaNoPortao()
+{
+    // The driver's own connection is still down while the engine's is back: its reader lookup
+    // cannot be made, so a resident's tag, a keypad code and an unknown card are refused "BD" at
+    // their own gate, never sent as an unknown reader or card without equipment. Once the
+    // connection is back the next tag is decided as usual.
+    const QString nome = QStringLiteral("guarita_queda");
+    {
+        QSqlDatabase c = QSqlDatabase::cloneDatabase(m_db->db(), nome);
+        QVERIFY(c.open());
+    }
+    QSqlDatabase propria = QSqlDatabase::database(nome, false);
+    Db::setIntervalosReconexao({50, 200});
+    montar({}, propria);
+    const auto tag = [this](int minuto) {
+        m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                                QDateTime(QDate(2026, 3, 5), QTime(15, minuto, 0))));
+    };
+    tag(0);
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+    const QString serial = Pega_Execucao(QString(), codigos(m_regras, QStringLiteral("0001")).first(),
+                                         QStringLiteral("serial"));
+
+    // The server ends the driver's session and, for now, cannot be reached again.
+    QSqlQuery q(propria);
+    QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
+    const QString sessao = q.value(0).toString();
+    q = QSqlQuery();
+    const QString origem = propria.databaseName();
+    propria.setDatabaseName(QStringLiteral("DSN=VelmorSemServidor"));
+    QVERIFY(m_db->exec(QStringLiteral("KILL CONNECTION ") + sessao));
+    tag(1);
+    // A keypad at a reader no event has used yet: its gate is known from the driver's start.
+    m_sim->enviar1(GuaritaSim::quadroTeclado(1, 1, 1, QStringLiteral("0000123456"),
+                                             QDateTime(QDate(2026, 3, 5), QTime(15, 2, 0))));
+    // A card at a reader that has no equipment row: still an outage, not an unknown card.
+    m_sim->enviar1(GuaritaSim::quadroCartao(3, GuaritaCenario::kCan, QStringLiteral("0012ABCD"), 1));
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0018")).size(), 3);
+    QVERIFY(Db::caida(propria));
+    const QStringList recusas = codigos(m_regras, QStringLiteral("0018"));
+    const QList<QStringList> esperadas{
+        { serial, QString::number(GuaritaCenario::kReceptor), QStringLiteral("2") },
+        { QStringLiteral("0000123456"), QString::number(kReceptor1), QStringLiteral("1") },
+        { Disp_Hex2Dec(QStringLiteral("12ABCD")), QStringLiteral("0"), QStringLiteral("1") },
+    };
+    for (int i = 0; i < recusas.size(); ++i) {
+        const QString &m = recusas.at(i);
+        QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("critica")), QStringLiteral("BD"));
+        QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_disp")), esperadas.at(i).at(0));
+        QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("id_equip")), esperadas.at(i).at(1));
+        QCOMPARE(Pega_Execucao(QString(), m, QStringLiteral("rele")), esperadas.at(i).at(2));
+    }
+    QCOMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
+
+    // The outage ends: the keeper reopens the connection and the next tag is a "0001" again.
+    propria.setDatabaseName(origem);
+    QTRY_VERIFY_WITH_TIMEOUT(!Db::caida(propria), 5000);
+    tag(3);
+    QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 2);
+    QCOMPARE(codigos(m_regras, QStringLiteral("0018")).size(), 3);
+    cleanup();
+    propria = QSqlDatabase();
+    QSqlDatabase::removeDatabase(nome);
+    Db::setIntervalosReconexao({});
 }
 
 void TstGuaritaDriver::recusaQuandoOcupado()

@@ -11,6 +11,7 @@
 #include "OnLineState.h"
 #include "TestDb.h"
 #include "TestSupport.h"
+#include "RegistroDrivers.h"
 #include "WindowRegistry.h"
 
 #include <QApplication>
@@ -71,8 +72,11 @@ void TstGuaritaJanela::initTestCase()
     m_ctx = std::make_unique<MonitorContext>();
     m_ctx->setConnectionName(m_db->connectionName());
     QVERIFY(m_ctx->Parametros());
-    m_reg = std::make_unique<WindowRegistry>(nullptr, nullptr, 300, 1500);
-    m_reg->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
+    m_reg = std::make_unique<WindowRegistry>(nullptr, nullptr, 300);
+    // The window and its closing hook as the driver folder registers them.
+    const RegistroDriver *registro = driverRegistrado(Tag::Guarita);
+    QVERIFY(registro);
+    m_reg->setDriver(*registro);
 }
 
 void TstGuaritaJanela::abreELigaAoModulo()

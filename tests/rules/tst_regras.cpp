@@ -466,6 +466,10 @@ private slots:
             << R << Json_0018("A", "50001", "V", "CARTAO9", "901", "901", "1", "LM", "OFF", dh) << QStringList() << "LM"
             << L({"D:LM"}) << L({"nm_pessoa_pes=Evento Anônimo - CARTAO9", "evento_hora=10:00:00", "ic_cat_invert=N"})
             << QStringList() << QStringList();
+        QTest::newRow("0018 de driver sem banco e recusado sem registro")
+            << R << Json_0018("A", "0", "P", "000020", "901", "901", "2", "BD", "OFF", dh) << QStringList() << "BD"
+            << QStringList() << L({"id_codigo_eqp=901", "evento_rele=2", "evento_serial=000020"}) << QStringList()
+            << QStringList();
         QTest::newRow("0018 de equipamento inexistente")
             << R << Json_0018("A", "0", "X", "CARTAO9", "999", "77", "1", "LM", "OFF", dh) << QStringList() << "LM"
             << L({"D:LM"}) << L({"ds_equipamento_eqp=", "ds_posicao_eqp=", "id_codigo_eqt_eqp=77"}) << QStringList()
@@ -639,6 +643,9 @@ private slots:
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
         QVERIFY(primeira(m, "0024").isEmpty());
         QCOMPARE(valor("SELECT IC_NIVEL_ACES1_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"), QStringLiteral("A"));
+        // An access the terminal already decided is answered as a "0001" is.
+        m = rodar(QStringLiteral("regras"), m22("S", "OK", "10", "901", "20", "000020", "1", "P"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("EG"));
         executar({"UPDATE PESSOA SET IC_NIVEL_ACES1_PES = 'E' WHERE ID_CODIGO_PES = 10"});
         m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "1"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("PB"));
@@ -648,8 +655,8 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         log.seek(tamanhoLog);
         const QString linhas = QString::fromUtf8(log.readAll());
-        QCOMPARE(linhas.count(QStringLiteral("passagem recusada pelo teste")), 3);
-        QCOMPARE(linhas.count(QStringLiteral("RgGr02")), 2);
+        QCOMPARE(linhas.count(QStringLiteral("passagem recusada pelo teste")), 4);
+        QCOMPARE(linhas.count(QStringLiteral("RgGr02")), 3);
         // Sound again once the database takes the rows.
         m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "2"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("OK"));

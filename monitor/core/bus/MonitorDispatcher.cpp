@@ -2,7 +2,6 @@
 
 #include "BusServer.h"
 #include "Json.h"
-#include "ZkPortTable.h"
 #include "../main/MonitorLog.h"
 
 #include <QElapsedTimer>
@@ -24,8 +23,8 @@ bool ePalavraDeControle(const QByteArray &text)
 }
 } // namespace
 
-MonitorDispatcher::MonitorDispatcher(BusServer *server, ZkPortTable *zk, Host host, QObject *parent)
-    : QObject(parent), m_server(server), m_zk(zk), m_host(std::move(host))
+MonitorDispatcher::MonitorDispatcher(BusServer *server, Host host, QObject *parent)
+    : QObject(parent), m_server(server), m_host(std::move(host))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
@@ -77,7 +76,8 @@ void MonitorDispatcher::dispatch(QByteArray text, bool trusted)
             if (m_host.validarServer)
                 m_host.validarServer();
         } else if (text == "SERVER_ZK") {
-            for (const QString &port : m_zk->ports())
+            const QStringList ports = m_host.portasServidor ? m_host.portasServidor() : QStringList();
+            for (const QString &port : ports)
                 enqueue(Json_0030(QStringLiteral("A"), port).toUtf8(), true);
         } else {
             logMonitor(kPrograma, QStringLiteral("Sqwde4"),
@@ -98,8 +98,8 @@ void MonitorDispatcher::dispatch(QByteArray text, bool trusted)
         if (code == QLatin1String("0032")) {
             bool ok = false;
             const qulonglong handle = Pega_Execucao(kPrograma, t, QStringLiteral("dados")).toULongLong(&ok);
-            const bool zk = ok && m_host.isZkWindow && m_host.isZkWindow(handle);
-            const QStringList ports = m_zk->assign(ok ? handle : 0, zk);
+            const QStringList ports =
+                ok && handle != 0 && m_host.portasDaJanela ? m_host.portasDaJanela(handle) : QStringList();
             if (ports.isEmpty()) {
                 logMonitor(kPrograma, QStringLiteral("OjaW3!"),
                            QStringLiteral("Solicitação ") + t + QStringLiteral(" sem porta para ser enviada!"));

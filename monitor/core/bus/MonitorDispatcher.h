@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -10,7 +11,6 @@
 namespace velmor::monitor {
 
 class BusServer;
-class ZkPortTable;
 
 // The main window's task queue of texts and its dispatcher.
 //
@@ -18,9 +18,9 @@ class ZkPortTable;
 // the window messages of the monitor's windows ("0032") are queued here and run one at a
 // time on the window's thread:
 //   "SERVER_ON"  opens the monitor's windows;
-//   "SERVER_ZK"  queues one "0030" per ZKTeco port;
+//   "SERVER_ZK"  queues one "0030" per server port of the driver windows (ZKTeco's);
 //   "ENCERRAR"   logs the server failure and closes the monitor 2 s later;
-//   "0032"       hands the ZKTeco ports to the asking window ("0033" per port), then relays;
+//   "0032"       hands the asking window its server ports ("0033" per port), then relays;
 //   "0044"       is relayed as "0045" with retornohbeat "OK";
 //   anything else is relayed to every bus client as it came.
 // Control words are honoured only when trusted (the server's own events, in-process
@@ -34,11 +34,12 @@ public:
     struct Host {
         std::function<void()> validarServer;                       // Validar_Server
         std::function<void()> encerrar;                            // close 2 s later
-        std::function<bool(qulonglong handle)> isZkWindow;
+        std::function<QStringList()> portasServidor;                 // every port to announce
+        std::function<QStringList(qulonglong handle)> portasDaJanela; // the ports of that window
         std::function<void(qulonglong handle, const QString &text)> sendToWindow; // WM_USER+1
     };
 
-    MonitorDispatcher(BusServer *server, ZkPortTable *zk, Host host, QObject *parent = nullptr);
+    MonitorDispatcher(BusServer *server, Host host, QObject *parent = nullptr);
 
     // Executa_Thread("P", text). trusted: see above.
     void enqueue(const QByteArray &text, bool trusted);
@@ -62,7 +63,6 @@ private:
         bool trusted = false;
     };
     BusServer *m_server;
-    ZkPortTable *m_zk;
     Host m_host;
     QQueue<Task> m_queue;
     QTimer m_timer;

@@ -26,27 +26,6 @@ QList<int> familiasEmUso(const QSqlDatabase &db, bool *ok, QString *sql)
     return out;
 }
 
-QStringList portasZkTeco(const QSqlDatabase &db, bool *ok, QString *sql)
-{
-    const QString text = QStringLiteral(
-        "SELECT DISTINCT CD_PORTA_SERVER_EQP FROM EQUIPAMENTOS "
-        "INNER JOIN EQUIPAMENTO_TIPOS ON ID_CODIGO_EQT = ID_CODIGO_EQT_EQP "
-        "WHERE CD_STATUS_EQP = \"ATIVO\" AND IC_HABILITADO_EQP = \"True\" AND ID_CODIGO_CTL_EQT = 9");
-    if (sql)
-        *sql = text;
-    SqlQuery q(db);
-    QStringList out;
-    *ok = q.exec(text);
-    if (!*ok)
-        return out;
-    while (q.next()) {
-        const QString p = q.text(0).trimmed();
-        if (!p.isEmpty())
-            out << p;
-    }
-    return out;
-}
-
 PlanoJanelas planejarJanelas(const QList<int> &familias, bool controlaVisitante)
 {
     PlanoJanelas plano;

@@ -12,9 +12,6 @@ namespace velmor::monitor {
 // active type. *ok false, with the statement in *sql, when the read fails.
 QList<int> familiasEmUso(const QSqlDatabase &db, bool *ok, QString *sql = nullptr);
 
-// Distinct CD_PORTA_SERVER_EQP of the enabled, active ZKTeco equipment (family 9).
-QStringList portasZkTeco(const QSqlDatabase &db, bool *ok, QString *sql = nullptr);
-
 // Which windows Validar_Server opens, in order, and whether the monitor runs in Bravas mode
 // (family 2 present: decided on every pass, never carried over from an earlier one).
 struct PlanoJanelas {

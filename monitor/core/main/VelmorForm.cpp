@@ -6,6 +6,7 @@
 #include "../bus/MonitorDispatcher.h"
 #include "../carga/CargaTotalWindow.h"
 #include "../windows/DriverFrame.h"
+#include "../windows/RegistroDrivers.h"
 #include "../windows/WindowRegistry.h"
 #include "Db.h"
 #include "FuncoesRede.h"
@@ -17,24 +18,6 @@
 #include "MonitorLog.h"
 #include "Mensagem.h"
 #include "OnLinePanelWindow.h"
-#ifdef VELMOR_HAS_GUARITA
-#include "CTRL_F_Guarita.h"
-#endif
-#ifdef VELMOR_HAS_CONTROLID
-#include "CTRL_ControlID.h"
-#endif
-#ifdef VELMOR_HAS_RULES
-#include "VelmorRegra.h"
-#endif
-#ifdef VELMOR_HAS_ZKTECO
-#include "CTRL_F_ZKTeco.h"
-#endif
-#ifdef VELMOR_HAS_HIKVISION
-#include "CTRL_F_HikVision.h"
-#endif
-#ifdef VELMOR_HAS_INTELBRAS
-#include "CTRL_F_Intelbras.h"
-#endif
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -82,9 +65,19 @@ VelmorForm::VelmorForm(MonitorContext *context, const Options &options, QWidget 
     MonitorDispatcher::Host host;
     host.validarServer = [this] { Validar_Server(); };
     host.encerrar = [this] { encerrar(); };
-    host.isZkWindow = [this](qulonglong h) { return m_registry->tagOfHandle(h) == Tag::ZKTeco; };
+    host.portasServidor = [this] {
+        QStringList todas;
+        for (const auto &p : std::as_const(m_portas))
+            todas << p->portas();
+        return todas;
+    };
+    host.portasDaJanela = [this](qulonglong h) {
+        // Only a driver's own window gets its ports; any other window asks for nothing.
+        const std::shared_ptr<PortasServidor> tabela = m_portas.value(m_registry->tagOfHandle(h));
+        return tabela ? tabela->atribuir(h, true) : QStringList();
+    };
     host.sendToWindow = [this](qulonglong h, const QString &t) { deliverToWindow(h, t); };
-    m_dispatcher = new MonitorDispatcher(m_server, &m_zk, host, this);
+    m_dispatcher = new MonitorDispatcher(m_server, host, this);
 
     m_ctx->setCustomMessageHandler([this](qulonglong, const QString &text) {
         // WM_USER+1: only "0032" is taken; anything else is ignored.
@@ -265,21 +258,12 @@ void VelmorForm::registerWindows()
     for (const JanelaInfo &j : janelasDoMonitor())
         m_registry->setFactory(j.tag, createPlaceholderDriver);
     m_registry->setFactory(Tag::Cargas, [](int) { return createCargaTotalWindow(); });
-#ifdef VELMOR_HAS_GUARITA
-    m_registry->setFactory(Tag::Guarita, guarita::createGuaritaWindow);
-#endif
-#ifdef VELMOR_HAS_CONTROLID
-    m_registry->setFactory(Tag::ControlID, controlid::createControlIdWindow);
-#endif
-#ifdef VELMOR_HAS_ZKTECO
-    m_registry->setFactory(Tag::ZKTeco, zkteco::createZkTecoWindow);
-#endif
-#ifdef VELMOR_HAS_HIKVISION
-    m_registry->setFactory(Tag::Hikvision, hikvision::createHikvisionWindow);
-#endif
-#ifdef VELMOR_HAS_INTELBRAS
-    m_registry->setFactory(Tag::Intelbras, intelbras::createIntelbrasWindow);
-#endif
+    // Every driver folder registered its window; a make without one keeps its placeholder.
+    for (const RegistroDriver &r : driversRegistrados()) {
+        m_registry->setDriver(r);
+        if (r.portas)
+            m_portas.insert(r.tag, std::shared_ptr<PortasServidor>(r.portas()));
+    }
     m_registry->setFactory(Tag::EqptoOnLine, [this](int) {
         online::PanelSettings s;
         s.programa = online::Programa::Monitor;
@@ -288,21 +272,6 @@ void VelmorForm::registerWindows()
         s.onlineState = &online::OnLineState::instance();
         return online::createOnLinePanelWindow(s);
     });
-#ifdef VELMOR_HAS_RULES
-    // The rules engine hands its decisions to the bus server in-process, so none is lost
-    // to a bus connection that is down.
-    m_registry->setFactory(Tag::Regras, [this](int) -> QWidget * {
-        auto *janela = new regras::VelmorRegra(m_ctx->db());
-        janela->setTemBravas(m_ctx->auxTemBravas);
-        janela->setDifusao([](const QString &m) {
-            if (BusServer *s = BusServer::instance())
-                s->broadcast(m);
-        });
-        connect(janela, &regras::VelmorRegra::solicitaFechamento, m_registry, &WindowRegistry::requestClose);
-        janela->iniciar();
-        return janela;
-    });
-#endif
 }
 
 void VelmorForm::refreshButton(int tag)
@@ -414,17 +383,12 @@ void VelmorForm::Validar_Server()
     const PlanoJanelas plano =
         planejarJanelas(familias, m_ctx->parametro(QStringLiteral("IC_CTRL_VISITANTE_PAR")) == QLatin1String("S"));
     m_ctx->auxTemBravas = plano.temBravas;
-#ifdef VELMOR_HAS_RULES
-    if (auto *janela = qobject_cast<regras::VelmorRegra *>(m_registry->window(Tag::Regras)))
-        janela->setTemBravas(plano.temBravas);
-#endif
+    if (QWidget *janela = m_registry->window(Tag::Regras))
+        QMetaObject::invokeMethod(janela, "setTemBravas", Qt::DirectConnection, Q_ARG(bool, plano.temBravas));
     for (int tag : plano.abrir) {
         if (m_registry->isOpen(tag))
             continue;
-        if (tag == Tag::ZKTeco)
-            Abrir_ZKTeco();
-        else
-            abrirJanela(tag);
+        abrirJanela(tag);
     }
     for (int tag : plano.esconderBotoes)
         if (QPushButton *b = m_buttons.value(tag))
@@ -432,39 +396,36 @@ void VelmorForm::Validar_Server()
                 b->hide();
 }
 
-bool VelmorForm::CarregarServidores_ZKTECO()
+bool VelmorForm::carregarPortas(int tag)
 {
+    const std::shared_ptr<PortasServidor> tabela = m_portas.value(tag);
+    if (!tabela)
+        return false;
     m_lstPortasZK->clear();
-    bool ok = false;
     QString sql;
-    const QStringList ports = portasZkTeco(m_ctx->db(), &ok, &sql);
-    if (!ok) {
+    if (!tabela->carregar(m_ctx->db(), &sql)) {
         logMonitor(kPrograma, QStringLiteral("Sdertg"), QStringLiteral("Sql Erro ") + sql, true, false, false);
-        m_zk.clear();
         return false;
     }
-    m_zk.load(ports);
+    const QStringList ports = tabela->portas();
     m_lstPortasZK->addItems(ports);
     return !ports.isEmpty();
 }
 
-void VelmorForm::Abrir_ZKTeco()
+QStringList VelmorForm::portasServidor(int tag) const
 {
-    setLogsVisible(false);
-    if (!m_registry->isOpen(Tag::ZKTeco))
-        CarregarServidores_ZKTECO();
-    m_registry->open(Tag::ZKTeco);
+    const std::shared_ptr<PortasServidor> tabela = m_portas.value(tag);
+    return tabela ? tabela->portas() : QStringList();
 }
 
 void VelmorForm::abrirJanela(int tag)
 {
-    if (tag == Tag::ZKTeco) {
-        Abrir_ZKTeco();
-        return;
-    }
     if (tag == Tag::EqptoOnLine)
         Minimizar_Janelas();
     setLogsVisible(false);
+    // A driver that takes server ports from the main window reads them when it opens from closed.
+    if (m_portas.contains(tag) && !m_registry->isOpen(tag))
+        carregarPortas(tag);
     m_registry->open(tag);
 }
 

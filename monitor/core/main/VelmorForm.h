@@ -2,10 +2,12 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 
-#include "../bus/ZkPortTable.h"
+#include <memory>
+
 #include "MonitorLog.h"
 
 class QFrame;
@@ -21,6 +23,7 @@ namespace velmor::monitor {
 class BusServer;
 class MonitorContext;
 class MonitorDispatcher;
+class PortasServidor;
 class WindowRegistry;
 
 // TVelmorForm: the monitor's main window. Parent of every other window of the program;
@@ -59,8 +62,10 @@ public:
     void Listar_Logs_Monitor(const QString &auxMensagem);
     void Listar_Gerais(const QString &auxMensagem);
     void Validar_Server();
-    void Abrir_ZKTeco();
-    bool CarregarServidores_ZKTECO();
+    // Reads the server ports of the driver of `tag` (the ZKTeco window's) into its table and the
+    // list "Portas ZK"; false when none is configured or the read failed (logged).
+    bool carregarPortas(int tag);
+    QStringList portasServidor(int tag) const;
     void abrirJanela(int tag);            // the menu button of a window
     void Minimizar_Janelas();
     void armarMinimizarTelas();           // tmMinimizarTelas
@@ -76,7 +81,6 @@ public:
     BusServer *busServer() const { return m_server; }
     MonitorDispatcher *dispatcher() const { return m_dispatcher; }
     WindowRegistry *registry() const { return m_registry; }
-    ZkPortTable &zkPorts() { return m_zk; }
     QPushButton *menuButton(int tag) const { return m_buttons.value(tag); }
     QListWidget *busLog() const { return m_busLog->widget(); }
     QListWidget *generalLog() const { return m_generalLog->widget(); }
@@ -96,7 +100,7 @@ private:
 
     MonitorContext *m_ctx;
     Options m_opt;
-    ZkPortTable m_zk;
+    QHash<int, std::shared_ptr<PortasServidor>> m_portas; // by tag of the driver that listens on them
     BusServer *m_server = nullptr;
     MonitorDispatcher *m_dispatcher = nullptr;
     WindowRegistry *m_registry = nullptr;

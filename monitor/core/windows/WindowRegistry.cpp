@@ -1,6 +1,9 @@
 #include "WindowRegistry.h"
 
+#include "RegistroDrivers.h"
+
 #include <QAtomicPointer>
+#include <algorithm>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
@@ -29,7 +32,22 @@ const QList<JanelaInfo> &janelasDoMonitor()
         { Tag::AlphadigLPR, QStringLiteral("btnAlphaDigLPR"), QStringLiteral("Alphadig LPR"), QStringLiteral("CTRL_F_LPR_Alphadig"), 5, false },
         { Tag::AntenaNice, QStringLiteral("btnAntenaNice"), QStringLiteral("Antena Nice IP"), QStringLiteral("CTRL_F_Antena_Nice"), 12, false },
     };
-    return list;
+    // Then the windows of makes that came with their own menu line, in registration order.
+    static const QList<JanelaInfo> all = [] {
+        QList<JanelaInfo> l = list;
+        for (const RegistroDriver &r : driversRegistrados()) {
+            if (!r.janela)
+                continue;
+            const bool known = std::any_of(l.cbegin(), l.cend(), [&r](const JanelaInfo &j) { return j.tag == r.tag; });
+            if (!known) {
+                JanelaInfo j = *r.janela;
+                j.tag = r.tag;
+                l << j;
+            }
+        }
+        return l;
+    }();
+    return all;
 }
 
 const JanelaInfo *janelaInfo(int tag)
@@ -40,8 +58,8 @@ const JanelaInfo *janelaInfo(int tag)
     return nullptr;
 }
 
-WindowRegistry::WindowRegistry(QMdiArea *area, QObject *parent, int closeDelayMs, int guaritaCloseWaitMs)
-    : QObject(parent), m_area(area), m_guaritaWaitMs(guaritaCloseWaitMs)
+WindowRegistry::WindowRegistry(QMdiArea *area, QObject *parent, int closeDelayMs)
+    : QObject(parent), m_area(area)
 {
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(closeDelayMs);
@@ -202,18 +220,25 @@ void WindowRegistry::close(int tag)
 {
     if (tag == Tag::EqptoOnLine || !isOpen(tag))
         return;
-    if (tag == Tag::Guarita) {
-        QWidget *w = window(tag);
-        // The modules leave remote mode before their driver goes away.
-        QMetaObject::invokeMethod(w, "Desligar_Remoto_Guarita", Qt::DirectConnection);
-        QPointer<QWidget> guard(w);
-        QTimer::singleShot(m_guaritaWaitMs, this, [this, guard] {
-            if (guard && window(Tag::Guarita) == guard.data())
-                destroyNow(Tag::Guarita);
-        });
+    const Fechamento f = m_fechamentos.value(tag);
+    if (f.antes)
+        f.antes(window(tag));
+    if (f.esperaMs <= 0) {
+        destroyNow(tag);
         return;
     }
-    destroyNow(tag);
+    QPointer<QWidget> guard(window(tag));
+    QTimer::singleShot(f.esperaMs, this, [this, guard, tag] {
+        if (guard && window(tag) == guard.data())
+            destroyNow(tag);
+    });
+}
+
+void WindowRegistry::setDriver(const RegistroDriver &registro)
+{
+    if (registro.fabrica)
+        setFactory(registro.tag, registro.fabrica);
+    m_fechamentos.insert(registro.tag, Fechamento{ registro.antesDeFechar, registro.esperaFechamentoMs });
 }
 
 void WindowRegistry::closeAll()

@@ -14,6 +14,8 @@ class QMdiArea;
 
 namespace velmor::monitor {
 
+struct RegistroDriver;
+
 // Window tags of the monitor.
 namespace Tag {
 constexpr int Guarita = 1, Regras = 2, ControlID = 3, Cargas = 4, ZKTeco = 5, Hikvision = 6,
@@ -30,7 +32,8 @@ struct JanelaInfo {
     int familia;      // controller family the window drives, 0 for none
     bool visivelInicio;
 };
-// In menu order, after "Sobre" and "Monitor".
+// In menu order, after "Sobre" and "Monitor"; windows registered with a menu line of their own
+// (RegistroDriver::janela) follow the built-in ones.
 const QList<JanelaInfo> &janelasDoMonitor();
 const JanelaInfo *janelaInfo(int tag);
 
@@ -38,8 +41,8 @@ const JanelaInfo *janelaInfo(int tag);
 // move-out-of-sight and close services of the main window.
 //
 // Hosting a window: register a factory for its tag before the windows open (the main window
-// registers every tag; a window not yet built is a placeholder that says which driver it
-// stands for):
+// takes every driver registration, setDriver(); a window not yet built is a placeholder that
+// says which driver it stands for):
 //     WindowRegistry::instance()->setFactory(Tag::Regras, [](int tag) { return new VelmorRegra; });
 // The factory returns the window widget; the registry sets its object name to the class
 // name of the table, hosts it as a child window of the main window and deletes it on close.
@@ -51,13 +54,14 @@ class WindowRegistry : public QObject {
 public:
     using Factory = std::function<QWidget *(int tag)>;
 
-    explicit WindowRegistry(QMdiArea *area = nullptr, QObject *parent = nullptr, int closeDelayMs = 300,
-                            int guaritaCloseWaitMs = 1500);
+    explicit WindowRegistry(QMdiArea *area = nullptr, QObject *parent = nullptr, int closeDelayMs = 300);
     ~WindowRegistry() override;
     static WindowRegistry *instance();
 
     void setFactory(int tag, Factory factory);
     bool hasFactory(int tag) const { return m_factories.contains(tag); }
+    // A driver's factory and its closing hook, as its folder registered them.
+    void setDriver(const RegistroDriver &registro);
 
     bool isOpen(int tag) const;
     QWidget *window(int tag) const;
@@ -70,8 +74,8 @@ public:
     // MinimizaJanelas / Minimizar_Janelas: out of sight (tags 1-4, 6-12); tag 13 normal only.
     void minimise(int tag);
     void minimiseAll();
-    // FechaJanelas: closes and frees the window (tag 1 first switches the Guarita modules'
-    // remote mode off and closes 1.5 s later); tag 12 is never closed.
+    // FechaJanelas: closes and frees the window (a driver with a closing hook runs it first and
+    // is freed after its wait); tag 12 is never closed.
     void close(int tag);
     // LogOff_Janelas: every open window.
     void closeAll();
@@ -105,7 +109,11 @@ private:
     qulonglong m_nextHandle = 1001;
     QQueue<int> m_closeRequests;
     QTimer m_closeTimer;
-    int m_guaritaWaitMs;
+    struct Fechamento {
+        std::function<void(QWidget *)> antes;
+        int esperaMs = 0;
+    };
+    QHash<int, Fechamento> m_fechamentos;
 };
 
 } // namespace velmor::monitor

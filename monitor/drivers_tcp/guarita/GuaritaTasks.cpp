@@ -113,6 +113,7 @@ void GuaritaTasks::gravar(const QString &local, const QString &texto, bool alert
 
 void GuaritaTasks::iniciar()
 {
+    lerLeitores();
     m_link.iniciar();
     m_tmAtualizacao.start();
     m_limpeza.iniciar();
@@ -699,6 +700,9 @@ namespace {
 const QString kSqlEquipamento = QStringLiteral(
     "SELECT 'E', ID_CODIGO_EQP, ID_CODIGO_EQT_EQP FROM RECEPTORES, EQUIPAMENTOS "
     "WHERE CD_RECEPTOR_EQP = ID_CODIGO_RCP AND CD_RECEPTOR_RCP = ? AND CD_IP_EQP = ?");
+const QString kSqlLeitores = QStringLiteral(
+    "SELECT CD_RECEPTOR_RCP, CD_IP_EQP, ID_CODIGO_EQP, ID_CODIGO_EQT_EQP FROM RECEPTORES, EQUIPAMENTOS "
+    "WHERE CD_RECEPTOR_EQP = ID_CODIGO_RCP");
 const QString kSqlCredencial = QStringLiteral(
     " UNION ALL SELECT 'P', ID_CODIGO_DSP, ID_CODIGO_PES_DSP FROM DISPOSITIVOS "
     "WHERE CD_DISPOSITIVO_DSP = ? AND CD_STATUS_DSP = 'ATIVO'");
@@ -721,12 +725,17 @@ GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &rece
     QVariantList valores{receptor.toInt(), can};
     if (comCredencial)
         valores << Db::text(*codigo);
+    const QString leitor = receptor + QLatin1Char('|') + can;
     const TdmValidacoes::Resultado r =
         m_dm->executar(comCredencial ? kSqlEquipamento + kSqlCredencial : kSqlEquipamento, valores);
     if (!r.ok) {
         logSql(r.sql, QStringLiteral("jK6710"));
         if (comCredencial)
             logSql(r.sql, QStringLiteral("jgW$10"));
+        // A lookup that could not be made says nothing of the reader: it is an outage, not an
+        // unknown reader. The reader keeps the equipment it had when last found.
+        e = m_leitores.value(leitor);
+        e.semBanco = true;
         return e;
     }
     int equipamentos = 0, credenciais = 0;
@@ -741,6 +750,10 @@ GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &rece
             credencial->pessoa = r.texto(i, 2);
         }
     }
+    if (equipamentos == 1)
+        m_leitores.insert(leitor, e);
+    else
+        m_leitores.remove(leitor);
     if (equipamentos != 1) {
         e = Equipamento();
         gravar(QStringLiteral("jKRT32"),
@@ -752,6 +765,37 @@ GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &rece
     if (comCredencial && credenciais != 1)
         *credencial = Credencial();
     return e;
+}
+
+void GuaritaTasks::lerLeitores()
+{
+    // Every reader's equipment, so that an event arriving while the database is away is still
+    // refused at its own gate; each lookup of an event then keeps its reader's entry current.
+    const TdmValidacoes::Resultado r = m_dm->executar(kSqlLeitores);
+    if (!r.ok) {
+        logSql(r.sql, QStringLiteral("jK6711"));
+        return;
+    }
+    QHash<QString, int> vezes;
+    for (int i = 0; i < r.count(); ++i) {
+        const QString leitor = r.texto(i, 0).trimmed() + QLatin1Char('|') + r.texto(i, 1).trimmed();
+        if (++vezes[leitor] == 1)
+            m_leitores.insert(leitor, Equipamento{ r.texto(i, 2), r.texto(i, 3) });
+        else
+            m_leitores.remove(leitor); // a reader with two rows is not one gate
+    }
+}
+
+void GuaritaTasks::recusarSemBanco(const Equipamento &eq, const QString &codigo, const QString &rele,
+                                   const QString &dataHora)
+{
+    // Refused "BD" at its own gate, as the rules engine refuses the events it gets while the
+    // database is away: the engine shows it and records nothing.
+    emit registro(QStringLiteral("Banco de dados indisponível, evento recusado: ") + codigo);
+    const QString equip = eq.id.isEmpty() ? QStringLiteral("0") : eq.id;
+    lembrarPedido(equip, codigo);
+    enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), codigo, equip, eq.tipo,
+                               rele, QStringLiteral("BD"), QStringLiteral("OFF"), dataHora));
 }
 
 bool GuaritaTasks::repique(const QString &idEquip, const QString &hora)
@@ -823,6 +867,10 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
         gravar(QStringLiteral("jKRT10"), QStringLiteral("Tipo de evento %1 não controlado !").arg(e.tipo), true);
         return;
     }
+    if (eq.semBanco) {
+        recusarSemBanco(eq, serial, rele, e.data + QLatin1Char(' ') + e.hora);
+        return;
+    }
     QString codigo = e.tipo == 0 ? QStringLiteral("AC")
                      : e.tipo == 5 ? QStringLiteral("LM")
                      : e.tipo == 8 ? QStringLiteral("CL")
@@ -863,7 +911,9 @@ void GuaritaTasks::eventoTeclado(const Bytes &b)
     Liga_Desliga_aidWait(false, QStringLiteral("X"));
     const EventoTeclado t = decodificarTeclado(b);
     const Equipamento eq = Pegar_ID_Equipamento(QString::number(t.receptor), QString::number(t.can));
-    if (eq.id.isEmpty()) {
+    if (eq.semBanco) {
+        recusarSemBanco(eq, t.codigo, QString::number(t.rele), t.data + QLatin1Char(' ') + t.hora);
+    } else if (eq.id.isEmpty()) {
         // Without an equipment the request could not be decided: recorded as an unknown reader.
         enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
                             QString::number(t.receptor), QString::number(t.rele), QStringLiteral("ED"),
@@ -890,6 +940,10 @@ void GuaritaTasks::cartaoNaoCadastrado(const Bytes &b)
     const QDateTime agora = QDateTime::currentDateTime();
     const QString data = agora.toString(QStringLiteral("dd/MM/yyyy"));
     const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
+    if (eq.semBanco) {
+        recusarSemBanco(eq, serial, rele, data + QLatin1Char(' ') + hora);
+        return;
+    }
     if (m_dm->Validacao_Dispositivo_Visitante_Cartao(serial)) {
         const TVisita_rec v = m_dm->Validacao_Visitante_Off_Line(serial, rele, QStringLiteral("N"), QStringLiteral("1"),
                                                                 QStringLiteral("N"));

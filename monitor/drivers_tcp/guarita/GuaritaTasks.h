@@ -176,6 +176,9 @@ signals:
 private:
     struct Equipamento {
         QString id, tipo;
+        // The lookup could not be made (the database is away): id and tipo are the reader's as
+        // last found, empty when it was never found.
+        bool semBanco = false;
     };
     struct Credencial {
         QString id, pessoa;
@@ -185,6 +188,8 @@ private:
     // The equipment of a receiver address (logged when not exactly one). Given a credential
     // code, the active credential with that code is read in the same statement into
     // *credencial (empty unless exactly one).
+    void lerLeitores();
+    void recusarSemBanco(const Equipamento &eq, const QString &codigo, const QString &rele, const QString &dataHora);
     Equipamento Pegar_ID_Equipamento(const QString &receptor, const QString &can, const QString *codigo = nullptr,
                                      Credencial *credencial = nullptr);
     void logSql(const QString &sql, const QString &local, const QString &alerta = QStringLiteral("N"));
@@ -231,6 +236,7 @@ private:
     QString m_atualizacaoDSP = QStringLiteral("Stand By");
     QString m_versao = QStringLiteral("0000");
     QHash<QString, QTime> m_repique;
+    QHash<QString, Equipamento> m_leitores; // receiver|CAN -> its equipment, as last found
     QHash<QString, QList<qint64>> m_pedidos; // equipment|serial -> when "0001"/"0017" went out
     QElapsedTimer m_relogio;
     bool m_fechando = false;

@@ -1,0 +1,4 @@
+#include "CTRL_F_Intelbras.h"
+#include "RegistroDrivers.h"
+
+VELMOR_REGISTRAR_DRIVER(Tag::Intelbras, intelbras::createIntelbrasWindow)
