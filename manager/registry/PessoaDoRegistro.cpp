@@ -1,8 +1,11 @@
 #include "PessoaDoRegistro.h"
 
 #include "Db.h"
+#include "ListVal.h"
 #include "LookupUnidade.h"
 #include "Mensagem.h"
+#include "RegistroTabela.h"
+#include "VelmorMain.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +67,44 @@ Mostrada ler(const QSqlDatabase &db, const QString &id)
 
 } // namespace PessoaDoRegistro
 
+QToolButton *botaoLookup(QWidget *parent, const char *nome)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(nome));
+    b->setText(QStringLiteral("..."));
+    return b;
+}
+
+bool escolherPessoaAtiva(QString *id, QString *nome)
+{
+    VelmorMain::auxDeBotao = QStringLiteral("S");
+    if (!LV(30, QStringLiteral("NM_PESSOA_PES"),
+            QStringLiteral("Select NM_PESSOA_PES AS NOME, ID_CODIGO_PES AS CODIGO, ID_CODIGO_UNI_PES AS UNIDADE FROM PESSOA "
+                           "WHERE CD_STATUS_PES = \"ATIVO\""),
+            QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0))
+        return false;
+    *id = RET(2);
+    *nome = RET(1);
+    return true;
+}
+
+NomeConsulta nomeConsulta(QWidget *parent, bool digitavel)
+{
+    NomeConsulta n;
+    n.linha = new QWidget(parent);
+    auto *l = new QHBoxLayout(n.linha);
+    l->setContentsMargins(0, 0, 0, 0);
+    n.nome = new QLineEdit(n.linha);
+    n.nome->setObjectName(QStringLiteral("edtNomeConsulta"));
+    n.nome->setReadOnly(!digitavel);
+    n.pessoa = botaoLookup(n.linha, "btnPessoaConsulta");
+    n.unidade = botaoLookup(n.linha, "btnUnidadeConsulta");
+    l->addWidget(n.nome, 1);
+    l->addWidget(n.pessoa);
+    l->addWidget(n.unidade);
+    return n;
+}
+
 CamposPessoa::CamposPessoa(QWidget *parent, bool comUnidade) : QWidget(parent)
 {
     auto *l = new QHBoxLayout(this);
@@ -71,9 +112,7 @@ CamposPessoa::CamposPessoa(QWidget *parent, bool comUnidade) : QWidget(parent)
     m_nome = new QLineEdit(this);
     m_nome->setObjectName(QStringLiteral("edtNomePessoa"));
     m_nome->setReadOnly(true);
-    m_btnPessoa = new QToolButton(this);
-    m_btnPessoa->setObjectName(QStringLiteral("btnPessoa"));
-    m_btnPessoa->setText(QStringLiteral("..."));
+    m_btnPessoa = botaoLookup(this, "btnPessoa");
     l->addWidget(m_nome, 1);
     l->addWidget(m_btnPessoa);
     for (int i = 0; i < 3; ++i) {
@@ -84,11 +123,38 @@ CamposPessoa::CamposPessoa(QWidget *parent, bool comUnidade) : QWidget(parent)
         l->addWidget(m_unidade[i]);
     }
     if (comUnidade) {
-        m_btnUnidade = new QToolButton(this);
-        m_btnUnidade->setObjectName(QStringLiteral("btnUnidade"));
-        m_btnUnidade->setText(QStringLiteral("..."));
+        m_btnUnidade = botaoLookup(this, "btnUnidade");
         l->addWidget(m_btnUnidade);
     }
+}
+
+void CamposPessoa::mostrarLinha(const QVariantMap &linha, const QString &colunaPessoa)
+{
+    m_id = RegistroTabela::texto(linha.value(colunaPessoa));
+    m_status = RegistroTabela::texto(linha.value(PessoaDoRegistro::kStatus));
+    m_nome->setText(RegistroTabela::texto(linha.value(PessoaDoRegistro::kNome)));
+    for (int i = 0; i < 3; ++i)
+        m_unidade[i]->setText(RegistroTabela::texto(linha.value(PessoaDoRegistro::unidade(i + 1))));
+}
+
+void CamposPessoa::lerLinha(QVariantMap &linha, const QString &colunaPessoa) const
+{
+    linha.insert(colunaPessoa, m_id.isEmpty() ? QVariant() : QVariant(m_id.toLongLong()));
+    linha.insert(PessoaDoRegistro::kNome, m_nome->text());
+    linha.insert(PessoaDoRegistro::kStatus, m_status);
+    for (int i = 0; i < 3; ++i)
+        linha.insert(PessoaDoRegistro::unidade(i + 1), m_unidade[i]->text());
+}
+
+bool CamposPessoa::escolher(const QSqlDatabase &db, const QString &id)
+{
+    const PessoaDoRegistro::Mostrada p = PessoaDoRegistro::ler(db, id);
+    if (!p.ok)
+        return false;
+    m_id = id;
+    m_status = p.status;
+    mostrar(p.nome, p.unidade);
+    return true;
 }
 
 void CamposPessoa::mostrar(const QString &nome, const QString unidade[3])

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 class QLabel;
@@ -36,11 +37,20 @@ Mostrada ler(const QSqlDatabase &db, const QString &id);
 } // namespace PessoaDoRegistro
 
 // The person fields of the record area: the read-only name with its lookup button, the
-// unit parts with the lookup by unit.
+// unit parts with the lookup by unit; they keep the person's id and status.
 class CamposPessoa : public QWidget {
     Q_OBJECT
 public:
     explicit CamposPessoa(QWidget *parent, bool comUnidade = true);
+
+    // The person of a list row: its person column and the shown columns the list statements add.
+    void mostrarLinha(const QVariantMap &linha, const QString &colunaPessoa);
+    // Writes them back into the row being edited.
+    void lerLinha(QVariantMap &linha, const QString &colunaPessoa) const;
+    // The person the operator picked, read and shown; false after a failed read.
+    bool escolher(const QSqlDatabase &db, const QString &id);
+    QString id() const { return m_id; }
+    QString status() const { return m_status; }
 
     void mostrar(const QString &nome, const QString unidade[3]);
     void limpar();
@@ -50,6 +60,7 @@ public:
     QToolButton *btnUnidade() const { return m_btnUnidade; }
 
 private:
+    QString m_id, m_status;
     QLineEdit *m_nome;
     QLabel *m_unidade[3] = {};
     QToolButton *m_btnPessoa;
@@ -58,5 +69,17 @@ private:
 
 // Whole numbers only, for the id fields the operator may type.
 void soNumeros(QLineEdit *campo);
+// The "..." button of a lookup.
+QToolButton *botaoLookup(QWidget *parent, const char *nome);
+// The active people in the lookup list (name, id, unit); false when none was chosen.
+bool escolherPessoaAtiva(QString *id, QString *nome);
+
+// The name row of a consult panel: the name field with the person and the unit buttons.
+struct NomeConsulta {
+    QWidget *linha;
+    QLineEdit *nome;
+    QToolButton *pessoa, *unidade;
+};
+NomeConsulta nomeConsulta(QWidget *parent, bool digitavel);
 
 } // namespace velmor

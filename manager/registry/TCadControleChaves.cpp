@@ -31,14 +31,6 @@ const QString &kNaoAtualizado = PessoaDoRegistro::kNaoAtualizado;
 const QString kStatusBaixa = QStringLiteral("O Status da CHAVE deverá ser RETIRADA para ser baixada!");
 
 QString texto(const QVariant &v) { return RegistroTabela::texto(v); }
-
-QToolButton *botaoLookup(QWidget *parent, const char *nome)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setText(QStringLiteral("..."));
-    return b;
-}
 } // namespace
 
 DescricaoCadastro TCadControleChaves::descricaoTela()
@@ -100,17 +92,10 @@ TCadControleChaves::TCadControleChaves(QWidget *parent) : CadastroFrame(descrica
     // The consult panel.
     QFormLayout *f = formConsulta();
     QWidget *pn = pnConsulta();
-    auto *nome = new QWidget(pn);
-    auto *ln = new QHBoxLayout(nome);
-    ln->setContentsMargins(0, 0, 0, 0);
-    m_cNome = new QLineEdit(nome);
-    m_cNome->setReadOnly(true);
-    QToolButton *cPessoa = botaoLookup(nome, "btnPessoaConsulta");
-    QToolButton *cUnidade = botaoLookup(nome, "btnUnidadeConsulta");
-    ln->addWidget(m_cNome, 1);
-    ln->addWidget(cPessoa);
-    ln->addWidget(cUnidade);
-    f->addRow(QStringLiteral("Nome Pessoa :"), nome);
+    const NomeConsulta nome = nomeConsulta(pn, false);
+    m_cNome = nome.nome;
+    QToolButton *cPessoa = nome.pessoa, *cUnidade = nome.unidade;
+    f->addRow(QStringLiteral("Nome Pessoa :"), nome.linha);
     m_cIdPessoa = new QLineEdit(pn);
     m_cIdPessoa->setObjectName(QStringLiteral("edtIdPessoaConsulta"));
     soNumeros(m_cIdPessoa);
@@ -138,12 +123,10 @@ TCadControleChaves::TCadControleChaves(QWidget *parent) : CadastroFrame(descrica
     connect(cUnidade, &QToolButton::clicked, this, [this] { lookupPessoaUnidade(true); });
     connect(cArea, &QToolButton::clicked, this, [this] { lookupArea(true); });
     connect(cPessoa, &QToolButton::clicked, this, [this] {
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("NM_PESSOA_PES"),
-               QStringLiteral("Select NM_PESSOA_PES AS NOME, ID_CODIGO_PES AS CODIGO FROM PESSOA WHERE CD_STATUS_PES = \"ATIVO\""),
-               QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0)) {
-            m_cNome->setText(RET(1));
-            m_cIdPessoa->setText(RET(2));
+        QString id, nome;
+        if (escolherPessoaAtiva(&id, &nome)) {
+            m_cNome->setText(nome);
+            m_cIdPessoa->setText(id);
         }
     });
     connect(m_baixar, &QPushButton::clicked, this, &TCadControleChaves::Baixar);
@@ -198,22 +181,16 @@ bool TCadControleChaves::preencherNovo(QVariantMap &l)
 void TCadControleChaves::mostrarCampos(const QVariantMap &l)
 {
     CadastroFrame::mostrarCampos(l);
-    m_idPessoa = texto(l.value(kPes));
+    m_pessoa->mostrarLinha(l, kPes);
     m_idArea = texto(l.value(kArc));
-    for (int i = 0; i < 3; ++i)
-        m_unidadeMostrada[i] = texto(l.value(PessoaDoRegistro::unidade(i + 1)));
-    m_pessoa->mostrar(texto(l.value(PessoaDoRegistro::kNome)), m_unidadeMostrada);
     m_area->setText(texto(l.value(kAuxArea)));
-    mostrarFotoPessoa(m_idPessoa);
+    mostrarFotoPessoa(m_pessoa->id());
 }
 
 void TCadControleChaves::lerCampos(QVariantMap &l) const
 {
-    l.insert(kPes, m_idPessoa.isEmpty() ? QVariant() : QVariant(m_idPessoa.toLongLong()));
+    m_pessoa->lerLinha(l, kPes);
     l.insert(kArc, m_idArea.isEmpty() ? QVariant() : QVariant(m_idArea.toLongLong()));
-    l.insert(PessoaDoRegistro::kNome, m_pessoa->edtNome()->text());
-    for (int i = 0; i < 3; ++i)
-        l.insert(PessoaDoRegistro::unidade(i + 1), m_unidadeMostrada[i]);
     l.insert(kAuxArea, m_area->text());
 }
 
@@ -223,14 +200,8 @@ void TCadControleChaves::mostrarFotoPessoa(const QString &id) { mostrarFoto(m_fo
 
 void TCadControleChaves::escolherPessoa(const QString &id)
 {
-    const PessoaDoRegistro::Mostrada p = PessoaDoRegistro::ler(conexao(), id);
-    if (!p.ok)
-        return;
-    m_idPessoa = id;
-    for (int i = 0; i < 3; ++i)
-        m_unidadeMostrada[i] = p.unidade[i];
-    m_pessoa->mostrar(p.nome, m_unidadeMostrada);
-    mostrarFotoPessoa(id);
+    if (m_pessoa->escolher(conexao(), id))
+        mostrarFotoPessoa(id);
 }
 
 bool TCadControleChaves::escolherPessoaUnidade(const QString &id, const QString &status, bool naConsulta)
@@ -274,12 +245,9 @@ void TCadControleChaves::escolherAreaConsulta(const QString &id, const QString &
 
 void TCadControleChaves::lookupPessoa()
 {
-    VelmorMain::auxDeBotao = QStringLiteral("S");
-    if (LV(30, QStringLiteral("NM_PESSOA_PES"),
-           QStringLiteral("Select NM_PESSOA_PES AS NOME, ID_CODIGO_PES AS CODIGO, ID_CODIGO_UNI_PES AS UNIDADE FROM PESSOA "
-                          "WHERE CD_STATUS_PES = \"ATIVO\""),
-           QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0))
-        escolherPessoa(RET(2));
+    QString id, nome;
+    if (escolherPessoaAtiva(&id, &nome))
+        escolherPessoa(id);
 }
 
 void TCadControleChaves::lookupPessoaUnidade(bool naConsulta)

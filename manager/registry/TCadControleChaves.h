@@ -58,8 +58,7 @@ private:
     void lookupArea(bool naConsulta);
     void mostrarFotoPessoa(const QString &id);
 
-    QString m_idPessoa, m_idArea;
-    QString m_unidadeMostrada[3];
+    QString m_idArea;
     CamposPessoa *m_pessoa = nullptr;
     QLineEdit *m_area = nullptr;
     QToolButton *m_btnArea = nullptr;

@@ -76,19 +76,10 @@ TCadOcorrencia::TCadOcorrencia(QWidget *parent) : CadastroFrame(descricaoTela(),
 
     QFormLayout *f = formConsulta();
     QWidget *pn = pnConsulta();
-    auto *nome = new QWidget(pn);
-    auto *ln = new QHBoxLayout(nome);
-    ln->setContentsMargins(0, 0, 0, 0);
-    m_cNome = new QLineEdit(nome);
-    m_cNome->setObjectName(QStringLiteral("edtNomeConsulta"));
-    auto *cPessoa = new QToolButton(nome);
-    cPessoa->setText(QStringLiteral("..."));
-    auto *cUnidade = new QToolButton(nome);
-    cUnidade->setText(QStringLiteral("..."));
-    ln->addWidget(m_cNome, 1);
-    ln->addWidget(cPessoa);
-    ln->addWidget(cUnidade);
-    f->addRow(QStringLiteral("Nome Pessoa :"), nome);
+    const NomeConsulta nome = nomeConsulta(pn, true);
+    m_cNome = nome.nome;
+    QToolButton *cPessoa = nome.pessoa, *cUnidade = nome.unidade;
+    f->addRow(QStringLiteral("Nome Pessoa :"), nome.linha);
     m_cIdPessoa = new QLineEdit(pn);
     m_cIdPessoa->setObjectName(QStringLiteral("edtIdPessoaConsulta"));
     soNumeros(m_cIdPessoa);
@@ -108,19 +99,14 @@ TCadOcorrencia::TCadOcorrencia(QWidget *parent) : CadastroFrame(descricaoTela(),
     f->addRow(QStringLiteral("Tipo Ocorrência  :"), m_cTipo);
 
     connect(m_pessoa->btnPessoa(), &QToolButton::clicked, this, [this] {
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("NM_PESSOA_PES"),
-               QStringLiteral("Select NM_PESSOA_PES AS NOME, ID_CODIGO_PES AS CODIGO, ID_CODIGO_UNI_PES AS UNIDADE FROM PESSOA "
-                              "WHERE CD_STATUS_PES = \"ATIVO\""),
-               QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0))
-            escolherPessoa(RET(2));
+        QString id, nome;
+        if (escolherPessoaAtiva(&id, &nome))
+            escolherPessoa(id);
     });
     connect(cPessoa, &QToolButton::clicked, this, [this] {
-        VelmorMain::auxDeBotao = QStringLiteral("S");
-        if (LV(30, QStringLiteral("NM_PESSOA_PES"),
-               QStringLiteral("Select NM_PESSOA_PES AS NOME, ID_CODIGO_PES AS CODIGO FROM PESSOA WHERE CD_STATUS_PES = \"ATIVO\""),
-               QString(), VelmorMain::auxDeBotao, QStringLiteral("order by 1"), QStringLiteral("S"), QStringLiteral("S"), 0))
-            escolherPessoaConsulta(RET(2), RET(1));
+        QString id, nome;
+        if (escolherPessoaAtiva(&id, &nome))
+            escolherPessoaConsulta(id, nome);
     });
     connect(cUnidade, &QToolButton::clicked, this, [this] {
         UnidadeEscolhida u;
@@ -184,36 +170,23 @@ bool TCadOcorrencia::conferir(const QVariantMap &l)
 void TCadOcorrencia::mostrarCampos(const QVariantMap &l)
 {
     CadastroFrame::mostrarCampos(l);
-    m_idPessoa = texto(l.value(kPes));
-    for (int i = 0; i < 3; ++i)
-        m_unidadeMostrada[i] = texto(l.value(PessoaDoRegistro::unidade(i + 1)));
-    m_pessoa->mostrar(texto(l.value(PessoaDoRegistro::kNome)), m_unidadeMostrada);
-    m_statusPessoa->setText(texto(l.value(PessoaDoRegistro::kStatus)));
+    m_pessoa->mostrarLinha(l, kPes);
+    m_statusPessoa->setText(m_pessoa->status());
     m_tipo->setCurrentIndex(m_tipo->findText(texto(l.value(kTipo))));
     m_texto->setPlainText(texto(l.value(kTexto)));
 }
 
 void TCadOcorrencia::lerCampos(QVariantMap &l) const
 {
-    l.insert(kPes, m_idPessoa.isEmpty() ? QVariant() : QVariant(m_idPessoa.toLongLong()));
+    m_pessoa->lerLinha(l, kPes);
     l.insert(kTipo, m_tipo->currentIndex() < 0 ? QVariant() : QVariant(m_tipo->currentText()));
     l.insert(kTexto, m_texto->toPlainText());
-    l.insert(PessoaDoRegistro::kNome, m_pessoa->edtNome()->text());
-    l.insert(PessoaDoRegistro::kStatus, m_statusPessoa->text());
-    for (int i = 0; i < 3; ++i)
-        l.insert(PessoaDoRegistro::unidade(i + 1), m_unidadeMostrada[i]);
 }
 
 void TCadOcorrencia::escolherPessoa(const QString &id)
 {
-    const PessoaDoRegistro::Mostrada p = PessoaDoRegistro::ler(conexao(), id);
-    if (!p.ok)
-        return;
-    m_idPessoa = id;
-    for (int i = 0; i < 3; ++i)
-        m_unidadeMostrada[i] = p.unidade[i];
-    m_pessoa->mostrar(p.nome, m_unidadeMostrada);
-    m_statusPessoa->setText(p.status);
+    if (m_pessoa->escolher(conexao(), id))
+        m_statusPessoa->setText(m_pessoa->status());
 }
 
 void TCadOcorrencia::escolherPessoaConsulta(const QString &id, const QString &nome)

@@ -45,8 +45,7 @@ protected:
 private:
     QString selecao() const;
 
-    QString m_idPessoa, m_unidadeFiltro;
-    QString m_unidadeMostrada[3];
+    QString m_unidadeFiltro;
     CamposPessoa *m_pessoa = nullptr;
     QLabel *m_statusPessoa = nullptr;
     QComboBox *m_tipo = nullptr;
