@@ -118,10 +118,14 @@ int main(int argc, char *argv[])
             maiorParada = qMax(maiorParada, agora - anterior);
         anterior = agora;
     });
+    t.restart();
+    // The run starts by reloading the list with the pending parcels, on the window's thread.
+    QElapsedTimer recarga;
+    recarga.start();
+    tela->btnWppPendentes()->click();
+    const double msRecarga = recarga.nsecsElapsed() / 1e6;
     relogio.start();
     pulso.start();
-    t.restart();
-    tela->btnWppPendentes()->click();
     while (tela->enviando())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double segundos = t.nsecsElapsed() / 1e9;
@@ -129,8 +133,9 @@ int main(int argc, char *argv[])
     int entregues = 0;
     for (const auto &l : std::as_const(gateway.entregues))
         entregues += int(l.size());
-    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); maior parada do laço de eventos: %.1f ms\n", entregues,
-                segundos, entregues / segundos, maiorParada / 1e6);
-    std::printf("mensagem final: %s\n", qPrintable(Mensagens::recorded().value(0)));
+    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); recarga da lista no início: %.0f ms; maior parada "
+                "do laço de eventos durante os avisos: %.1f ms\n",
+                entregues, segundos, entregues / segundos, msRecarga, maiorParada / 1e6);
+    std::printf("mensagem final: %s\n", qPrintable(Mensagens::recorded().value(Mensagens::recorded().size() - 1)));
     return 0;
 }
