@@ -230,6 +230,8 @@ private slots:
             << QStringList{"11E.jpg", "11R.jpg"};
         QTest::newRow("cancelada, sem fotos") << "starttls" << "12" << QStringList{"Encomenda cancelada"} << "O MESMO"
                                               << QStringList{};
+        QTest::newRow("já avisada por WhatsApp") << "starttls" << "13" << QStringList{"Encomenda aguardando retirada"}
+                                                 << "O MESMO" << QStringList{};
     }
     void email()
     {
@@ -239,7 +241,8 @@ private slots:
         QFETCH(QString, destino);
         QFETCH(QStringList, anexos);
         encomendas("(10, 1, 1, 'BR10', 'COD10', 'O MESMO', NULL, 'PENDENTE'), (11, 1, 1, 'BR11', 'COD11', '', 'PORTEIRO', "
-                   "'ENTREGUE'), (12, 1, 1, 'BR12', 'COD12', 'O MESMO', NULL, 'CANCELADO')");
+                   "'ENTREGUE'), (12, 1, 1, 'BR12', 'COD12', 'O MESMO', NULL, 'CANCELADO'), "
+                   "(13, 1, 1, 'BR13', 'COD13', 'O MESMO', NULL, 'WPP')");
         QTemporaryDir caixa;
         ServidorSmtp smtp;
         const bool implicito = modo == "tls";
