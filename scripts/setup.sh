@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6sql6-odbc unixodbc unixodbc-dev odbc-mariadb mariadb-server-core mariadb-client-core
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libxlsxwriter-dev
   xvfb xauth fonts-dejavu-core iputils-ping iproute2 procps poppler-utils
-  python3 python3-aiosmtpd python3-gi gir1.2-gst-rtsp-server-1.0
+  python3 python3-aiosmtpd openssl python3-gi gir1.2-gst-rtsp-server-1.0
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 )
 missing=()

@@ -860,13 +860,28 @@ void CadastroFrame::Executar()
     } else {
         escreverQtde();
         if (linhas() == 0)
-            ShowMessage(QStringLiteral("A pesquisa não retornou nenhum registro!"));
+            ShowMessage(m_desc.msgConsultaVazia);
     }
     QApplication::restoreOverrideCursor();
     if (m_desc.executarNavega)
         modoNavegacao();
     else
         botoesHabilita(true);
+}
+
+bool CadastroFrame::atualizarCorrente(const QVariantMap &mudancas)
+{
+    if (m_pendente || m_atual < 0 || m_atual >= m_visiveis.size())
+        return false;
+    const int idx = m_visiveis.at(m_atual);
+    m_registro.setConexao(conexao());
+    const QVariant id = m_linhas.at(idx).value(m_desc.chaveEfetiva());
+    if (id.isNull() || m_registro.atualizar(id, mudancas) < 1)
+        return false;
+    for (auto it = mudancas.cbegin(); it != mudancas.cend(); ++it)
+        m_linhas[idx].insert(it.key(), it.value());
+    refazerModelo();
+    return true;
 }
 
 // ---- Hooks -------------------------------------------------------------------------

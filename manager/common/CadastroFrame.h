@@ -110,6 +110,7 @@ struct DescricaoCadastro {
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
     QString msgFalhaExclusao = QStringLiteral("Erro ao Excluir Registro.");
     QString msgSemExclusao = QStringLiteral("Não existe Registros para serem Excluídos");
+    QString msgConsultaVazia = QStringLiteral("A pesquisa não retornou nenhum registro!");
     bool progressoNaExclusao = true;
     Exclusao exclusao = Exclusao::Inativar;
 
@@ -241,6 +242,9 @@ protected:
     // "Excluir" that removes the current row from the table: refused with `msgEmUso` (its %1
     // the count) while the guard statement, given the row's key, finds rows.
     void excluirDaTabela(const QString &sqlGuarda, const QString &msgEmUso);
+    // Writes changes of the current row (not one being edited) to its table row and shows
+    // them in the list; false, with nothing changed in the list, when the update fails.
+    bool atualizarCorrente(const QVariantMap &mudancas);
     // Loads the rows of a statement into the list; false (nothing changed) when it fails.
     bool carregar(const QString &sql, const QVariantList &valores = {});
     // Carregar_Dados_Tela.

@@ -10,24 +10,28 @@
 
 namespace velmor {
 
-QString arquivoFoto(const QString &colunaPasta, const QString &id)
+QString arquivoFoto(const QString &colunaPasta, const QString &id, const QString &sufixo, const QString &substituto)
 {
     const QString pasta = dbFolder(parametro(colunaPasta));
     if (pasta.isEmpty())
         return QString();
     static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
     if (digitos.match(id).hasMatch()) {
-        const QString foto = pasta + id + QStringLiteral(".jpg");
+        const QString foto = pasta + id + sufixo;
         if (QFileInfo::exists(foto))
             return foto;
     }
-    const QString semFoto = pasta + QStringLiteral("SemFoto.JPG");
+    const QString semFoto = pasta + substituto;
     return QFileInfo::exists(semFoto) ? semFoto : QString();
 }
 
-bool mostrarFoto(QLabel *alvo, const QString &colunaPasta, const QString &id)
+QString arquivoFoto(const QString &colunaPasta, const QString &id)
 {
-    const QString arquivo = arquivoFoto(colunaPasta, id);
+    return arquivoFoto(colunaPasta, id, QStringLiteral(".jpg"), QStringLiteral("SemFoto.JPG"));
+}
+
+bool mostrarArquivo(QLabel *alvo, const QString &arquivo)
+{
     QPixmap p;
     if (arquivo.isEmpty() || !p.load(arquivo)) {
         alvo->clear();
@@ -37,6 +41,11 @@ bool mostrarFoto(QLabel *alvo, const QString &colunaPasta, const QString &id)
     alvo->setScaledContents(true);
     alvo->setPixmap(p);
     return true;
+}
+
+bool mostrarFoto(QLabel *alvo, const QString &colunaPasta, const QString &id)
+{
+    return mostrarArquivo(alvo, arquivoFoto(colunaPasta, id));
 }
 
 } // namespace velmor

@@ -2,7 +2,8 @@
 // caption, takes "0019" as its argument, listens on 127.0.0.1 at its port, and answers each
 // "0020" at once as if the operator had pressed the photo button: it writes a real JPEG of
 // the record (a picture that differs from one id to the next) and sends "0021" to every
-// client. It writes the argument it got to "<program>.args" beside itself.
+// client. A parcel's photo ("ENCOMENDA" or "RETIRADA") goes to the parcel folder as
+// "<id>E.jpg" or "<id>R.jpg". It writes the argument it got to "<program>.args" beside itself.
 #include "BusFraming.h"
 #include "JanelaPorTitulo.h"
 #include "Json.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     registro.close();
     const CamposJson cfg(inicio);
     const QString pastaPessoas = dbFolder(cfg.valor(QStringLiteral("foto_pes")));
+    const QString pastaEncomendas = dbFolder(cfg.valor(QStringLiteral("foto_enc")));
     const QString client = cfg.valor(QStringLiteral("client"));
     QTcpServer servidor;
     if (!servidor.listen(QHostAddress::LocalHost, quint16(cfg.valor(QStringLiteral("porta_server")).toUInt())))
@@ -51,19 +53,27 @@ int main(int argc, char *argv[])
                 if (req.valor(QStringLiteral("json")) != QLatin1String("0020"))
                     return;
                 const QString id = req.valor(QStringLiteral("id_pessoa"));
-                if (req.valor(QStringLiteral("tp_foto")) != QLatin1String("PESSOA") || id.toLongLong() <= 0)
+                const QString tipo = req.valor(QStringLiteral("tp_foto"));
+                QString pasta = pastaPessoas, arquivo = id + QStringLiteral(".jpg");
+                if (tipo == QLatin1String("ENCOMENDA") || tipo == QLatin1String("RETIRADA")) {
+                    pasta = pastaEncomendas;
+                    arquivo = id + (tipo == QLatin1String("ENCOMENDA") ? QStringLiteral("E.jpg") : QStringLiteral("R.jpg"));
+                } else if (tipo != QLatin1String("PESSOA")) {
+                    return;
+                }
+                if (id.toLongLong() <= 0)
                     return;
                 QImage img(240, 320, QImage::Format_RGB32);
-                img.fill(QColor::fromHsv(int(id.toLongLong() * 37 % 360), 160, 200));
+                img.fill(QColor::fromHsv(int((id.toLongLong() * 37 + tipo.size() * 61) % 360), 160, 200));
                 QPainter p(&img);
-                p.drawText(img.rect(), Qt::AlignCenter, id);
+                p.drawText(img.rect(), Qt::AlignCenter, arquivo);
                 p.end();
-                QDir().mkpath(pastaPessoas);
-                QFile::remove(pastaPessoas + QStringLiteral("Base64/") + id + QStringLiteral(".b64"));
-                if (!img.save(pastaPessoas + id + QStringLiteral(".jpg"), "JPG", 90))
+                QDir().mkpath(pasta);
+                QFile::remove(pasta + QStringLiteral("Base64/") + id + QStringLiteral(".b64"));
+                if (!img.save(pasta + arquivo, "JPG", 90))
                     return;
                 const QByteArray resposta =
-                    Json_0021(client, id, QStringLiteral("PESSOA"), req.valor(QStringLiteral("data_hora"))).toUtf8() + "\r\n";
+                    Json_0021(client, id, tipo, req.valor(QStringLiteral("data_hora"))).toUtf8() + "\r\n";
                 for (const QPointer<QTcpSocket> &c : std::as_const(clientes))
                     if (c)
                         c->write(resposta);
