@@ -190,7 +190,6 @@ void LimpezaDiaria::timerComandoTimer()
 {
     tmTimeOutGeral.start();
     const Linha &l = atual();
-    const QString p = QString::number(l.pessoa);
     switch (l.familia) {
     case 3:
         m_cid.definirEquipamento(l.ip, l.porta);
