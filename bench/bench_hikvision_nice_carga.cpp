@@ -1,5 +1,6 @@
-// Full loads into the simulated Hikvision and Nice face terminals by the real loaders:
+// Full loads into the simulated Hikvision, Intelbras and Nice face terminals by the real loaders:
 //   hik   N people with cards, photos and two fingerprints each into a Hikvision terminal;
+//   itb   N people with cards and photos into an Intelbras terminal (each inserted twice);
 //   nice  N people with cards and photos into a Nice face terminal (emptied in one request);
 //   fr300 an "FR300" holding N people cleared by listing and deletion (nobody entitled).
 // Prints people per second, requests per second and the loader's peak memory.
@@ -7,8 +8,9 @@
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
-//   <build>/bin/bench_hikvision_nice_carga hik|nice|fr300 [people] [photo bytes]
+//   <build>/bin/bench_hikvision_nice_carga hik|itb|nice|fr300 [people] [photo bytes]
 #include "HikvisionSim.h"
+#include "IntelbrasSnapshotSim.h"
 #include "LoaderCenario.h"
 #include "NiceFaceSim.h"
 
@@ -32,20 +34,32 @@ int main(int argc, char *argv[])
 
     test::LoaderCenario c(QStringLiteral("hiknicebench"));
     const bool hik = modo == QLatin1String("hik");
-    const QString programa = hik ? QStringLiteral("HikvisionLoader") : QStringLiteral("NiceFaceLoader");
+    const bool itb = modo == QLatin1String("itb");
+    const QString programa = hik ? QStringLiteral("HikvisionLoader")
+                             : itb ? QStringLiteral("IntelbrasLoader")
+                                   : QStringLiteral("NiceFaceLoader");
     if (!c.ok() || !c.limpar() || !c.instalar(programa) || !c.sql(QStringLiteral("DELETE FROM BIO_HIKVISION"))
         || !c.sql(QStringLiteral("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQT_EDT IN (14, 25)"))
         || !c.sql(QStringLiteral("INSERT INTO EQUIPAMENTO_DISPOSITIVO_TIPOS (ID_CODIGO_EQT_EDT, ID_CODIGO_DPT_EDT) VALUES "
-                                 "(14, 2), (14, 9), (14, 14), (25, 2), (25, 9)"))) {
+                                 "(14, 2), (14, 9), (14, 14), (25, 2), (25, 9)"))
+        || !c.sql(QStringLiteral("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQT_EDT = 18"))
+        || !c.sql(QStringLiteral("INSERT INTO EQUIPAMENTO_DISPOSITIVO_TIPOS (ID_CODIGO_EQT_EDT, ID_CODIGO_DPT_EDT) VALUES "
+                                 "(18, 2), (18, 9)"))) {
         std::fprintf(stderr, "cenário: %s\n", qPrintable(c.erro()));
         return 1;
     }
     sim::HikvisionSim h;
     sim::NiceFaceSim n;
+    sim::IntelbrasSnapshotSim t;
     sim::SimHttpServer *http = nullptr;
-    const QString ip = hik ? QStringLiteral("127.0.4.100") : QStringLiteral("127.0.10.100");
+    const QString ip = hik ? QStringLiteral("127.0.4.100") : itb ? QStringLiteral("127.0.36.100") : QStringLiteral("127.0.10.100");
     bool ok = false;
-    if (hik) {
+    if (itb) {
+        t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
+        t.faceLimit = 10 * 1024 * 1024;
+        ok = t.listen(QHostAddress(ip), 80);
+        http = &t.http();
+    } else if (hik) {
         h.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
         h.setFaceLimit(10 * 1024 * 1024);
         ok = h.listen(QHostAddress(ip));
@@ -60,7 +74,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "simulador: %s\n", qPrintable(http->errorString()));
         return 1;
     }
-    if (!c.equipamento(1, hik ? 14 : 25, ip, hik ? 80 : http->port(), QStringLiteral("S")) || !c.rotaAte(1) || !c.recarga(1))
+    if (!c.equipamento(1, hik ? 14 : itb ? 18 : 25, ip, hik || itb ? 80 : http->port(), QStringLiteral("S")) || !c.rotaAte(1) || !c.recarga(1))
         return 1;
     if (modo == QLatin1String("fr300")) {
         for (int i = 0; i < pessoas; ++i)
@@ -103,7 +117,13 @@ int main(int argc, char *argv[])
     const double seg = double(fim - inicio) / 1000.0;
     int naFinal = 0;
     QString oque;
-    if (hik) {
+    if (itb) {
+        naFinal = int(t.faces.size());
+        int cartoes = 0;
+        for (const auto &u : std::as_const(t.users))
+            cartoes += u.cardNo.isEmpty() ? 0 : 1;
+        oque = QStringLiteral("%1 users, %2 cards, %3 faces on the terminal").arg(t.users.size()).arg(cartoes).arg(t.faces.size());
+    } else if (hik) {
         naFinal = int(h.faces.size());
         oque = QStringLiteral("%1 users, %2 cards, %3 with fingerprints, %4 faces on the terminal")
                    .arg(h.users.size()).arg(h.cards.size()).arg(h.fingers.size()).arg(h.faces.size());

@@ -329,6 +329,17 @@ void ControlIdSession::setTimeoutCliente(int ms)
 
 bool ControlIdSession::httpPost(int passo, const QString &endpoint, const QByteArray &corpo, bool comSessao)
 {
+    return enviar(passo, "POST", endpoint, corpo, comSessao);
+}
+
+void ControlIdSession::setCredenciais(const QString &usuario, const QString &senha)
+{
+    m_nucleo->setCredenciais(usuario, senha);
+}
+
+bool ControlIdSession::enviar(int passo, const QByteArray &metodo, const QString &endpoint, const QByteArray &corpo,
+                              bool comSessao)
+{
     auxRequestAnt = corpo;
     if (m_emVoo)
         return false;
@@ -336,10 +347,10 @@ bool ControlIdSession::httpPost(int passo, const QString &endpoint, const QByteA
     cidIndex = passo;
     const quint64 geracao = ++m_geracao;
     const QUrl endereco(url(endpoint, comSessao));
-    QTimer::singleShot(m_pausaMs, this, [this, geracao, passo, endereco, corpo] {
+    QTimer::singleShot(m_pausaMs, this, [this, geracao, passo, metodo, endereco, corpo] {
         if (geracao != m_geracao || !m_emVoo)
             return;   // aborted during the pause
-        if (!m_nucleo->enviar(passo, "POST", endereco, QByteArrayLiteral("application/json; charset=utf-8"), corpo)) {
+        if (!m_nucleo->enviar(passo, metodo, endereco, QByteArrayLiteral("application/json; charset=utf-8"), corpo)) {
             m_emVoo = false;
             ControlIdResposta r;
             r.passo = passo;

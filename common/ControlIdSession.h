@@ -157,6 +157,11 @@ public:
 
     // Sends after the client's short pause (35 ms, as the terminals expect between requests).
     bool httpPost(int passo, const QString &endpoint, const QByteArray &corpo, bool comSessao);
+    // The same with another method (the daily cleanup removes a user by PUT).
+    bool enviar(int passo, const QByteArray &metodo, const QString &endpoint, const QByteArray &corpo, bool comSessao);
+    // Credentials answered to an HTTP challenge of the terminal (the daily cleanup's login
+    // goes with basic authentication); none by default.
+    void setCredenciais(const QString &usuario, const QString &senha);
     bool ocupado() const { return m_emVoo; }
     void abortar();
 

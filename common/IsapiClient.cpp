@@ -222,9 +222,9 @@ IsapiClient::IsapiClient(QObject *parent) : QObject(parent)
     connect(&m_nucleo, &NucleoHttp::requestDone, this, &IsapiClient::requestDone);
 }
 
-void IsapiClient::configurar(const QString &ip, const QString &usuario, const QString &senha)
+void IsapiClient::configurar(const QString &ip, const QString &usuario, const QString &senha, const QString &porta)
 {
-    m_ip = ip.trimmed();
+    m_ip = porta.trimmed().isEmpty() ? ip.trimmed() : ip.trimmed() + QLatin1Char(':') + porta.trimmed();
     m_nucleo.setCredenciais(usuario, senha);
 }
 

@@ -80,8 +80,9 @@ class IsapiClient : public QObject {
 public:
     explicit IsapiClient(QObject *parent = nullptr);
 
-    // The terminal: "http://" + ip + path (always port 80), and the device web credentials.
-    void configurar(const QString &ip, const QString &usuario, const QString &senha);
+    // The terminal: "http://" + ip + path (port 80 unless porta is given), and the device web
+    // credentials.
+    void configurar(const QString &ip, const QString &usuario, const QString &senha, const QString &porta = QString());
     QString url(const QString &path) const;
 
     // tipo "xml" sends application/xml, anything else application/json.

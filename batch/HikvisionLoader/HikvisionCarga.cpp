@@ -52,11 +52,6 @@ void HikvisionCarga::enviar(int passo, const QByteArray &metodo, const QString &
         m_f.showStatus(QStringLiteral("Erro ao enviar a requisição: ") + m_cli.url(path));
 }
 
-void HikvisionCarga::rotulo(const QString &palavra, bool semEspaco)
-{
-    m_f.showStatus(m_f.modo() + (semEspaco ? QString() : QStringLiteral(" ")) + QStringLiteral("---->>> ") + palavra);
-}
-
 QString HikvisionCarga::plano() const
 {
     if (pessoa().horarioLivre == QLatin1String("S") || m_f.terminal().livre())
@@ -83,16 +78,16 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         switch (p) {
         case GetSession:
             m_f.limparMemo();
-            rotulo(QStringLiteral("HIK_GETSESSION"), true);
+            m_f.rotulo(QStringLiteral("HIK_GETSESSION"), true);
             enviar(DataHora, "PUT", IsapiPath::Time, IsapiCorpo::tempo(QDateTime::currentDateTime(), fusoHorarioMinutos()),
                    QStringLiteral("xml"));
             return;
         case DataHora:
-            rotulo(QStringLiteral("HIK_DATAHORA"));
+            m_f.rotulo(QStringLiteral("HIK_DATAHORA"));
             enviar(HostEvent, "PUT", IsapiPath::HttpHosts, IsapiCorpo::hosts(t.ipServidor, t.portaEvento), QStringLiteral("xml"));
             return;
         case HostEvent:
-            rotulo(QStringLiteral("HIK_HOSTEVENT"));
+            m_f.rotulo(QStringLiteral("HIK_HOSTEVENT"));
             enviar(AcsCfg, "PUT", IsapiPath::AcsCfg, IsapiCorpo::acsCfg());
             return;
         case AcsCfg:
@@ -106,11 +101,11 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         switch (p) {
         case GetSession:
             m_f.limparMemo();
-            rotulo(QStringLiteral("HIK_GETSESSION"), true);
+            m_f.rotulo(QStringLiteral("HIK_GETSESSION"), true);
             enviarPlanoSemana();
             return;
         case AddHorario:
-            rotulo(QStringLiteral("HIK_ADDHORARIO"), true);
+            m_f.rotulo(QStringLiteral("HIK_ADDHORARIO"), true);
             enviar(PlanTemplate, "PUT", IsapiPath::planTemplate(m_planoAtual), IsapiCorpo::modeloPlano(m_nomeModelo, m_planoAtual));
             return;
         case PlanTemplate:
@@ -134,7 +129,7 @@ void HikvisionCarga::passo(const RespostaHttp &r)
     case GetSession:
         if (total) {
             if (m_f.primVez()) {
-                rotulo(QStringLiteral("HIK_GETSESSION"));
+                m_f.rotulo(QStringLiteral("HIK_GETSESSION"));
                 enviar(DelAllUser, "PUT", IsapiPath::UserDelete, IsapiCorpo::apagarTodos());
             } else {
                 continuarTotal();
@@ -142,7 +137,7 @@ void HikvisionCarga::passo(const RespostaHttp &r)
             return;
         }
         m_f.limparMemo();
-        rotulo(QStringLiteral("HIK_GETSESSION"));
+        m_f.rotulo(QStringLiteral("HIK_GETSESSION"));
         enviar(DelUser, "PUT", IsapiPath::UserDelete, IsapiCorpo::apagarUsuario(QString::number(pessoa().pessoa)));
         return;
     case DelAllUser:
@@ -150,7 +145,7 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         continuarTotal();
         return;
     case DelUser:
-        rotulo(QStringLiteral("HIK_DELUSER"));
+        m_f.rotulo(QStringLiteral("HIK_DELUSER"));
         m_f.escreverE();
         if (pessoa().inclusao == QLatin1String("S") && m_f.entitulada(pessoa().pessoa)) {
             m_f.showStatus(QStringLiteral("Atualizando -->> ") + pessoa().nome);
@@ -161,25 +156,25 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         }
         return;
     case AddUser:
-        rotulo(QStringLiteral("HIK_ADDUSER"));
+        m_f.rotulo(QStringLiteral("HIK_ADDUSER"));
         enviarUsuario(AddPlan);
         return;
     case AddPlan:
-        rotulo(QStringLiteral("HIK_ADDPLAN"));
+        m_f.rotulo(QStringLiteral("HIK_ADDPLAN"));
         depoisDoPlano();
         return;
     case AddCard:
-        rotulo(QStringLiteral("HIK_ADDCARD"));
+        m_f.rotulo(QStringLiteral("HIK_ADDCARD"));
         m_posDigital = 0;
         proximaDigitalOuFace();
         return;
     case AddDigital:
-        rotulo(QStringLiteral("HIK_ADDDIGITAL"));
+        m_f.rotulo(QStringLiteral("HIK_ADDDIGITAL"));
         ++m_posDigital;
         proximaDigitalOuFace();
         return;
     case DelFace:
-        rotulo(QStringLiteral("HIK_DELFACE"));
+        m_f.rotulo(QStringLiteral("HIK_DELFACE"));
         // With a face to send, the row is closed only once the terminal took it.
         if (!enviarFoto()) {
             m_f.escreverI();
@@ -188,7 +183,7 @@ void HikvisionCarga::passo(const RespostaHttp &r)
         }
         return;
     case AddFace:
-        rotulo(QStringLiteral("HIK_ADDFACE"));
+        m_f.rotulo(QStringLiteral("HIK_ADDFACE"));
         m_f.gravarFotoRecusada(pessoa().pessoa, QStringLiteral("N"));
         if (total) {
             m_f.proximoTotal();
@@ -202,7 +197,7 @@ void HikvisionCarga::passo(const RespostaHttp &r)
 
 void HikvisionCarga::continuarTotal()
 {
-    rotulo(QStringLiteral("HIK_DELALLUSER"));
+    m_f.rotulo(QStringLiteral("HIK_DELALLUSER"));
     m_f.showStatus(QStringLiteral("Atualizando -->> ") + pessoa().nome);
     m_f.limparDistribuicao();
     if (m_f.entitulada(pessoa().pessoa))

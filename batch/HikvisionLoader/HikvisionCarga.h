@@ -49,7 +49,6 @@ public:
 private:
     void enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo,
                 const QString &tipo = QStringLiteral("json"), bool armar = true);
-    void rotulo(const QString &palavra, bool semEspaco = false);
     const carga::LinhaPessoa &pessoa() const { return m_f.pessoaAtual(); }
     QString plano() const;
     void enviarUsuario(int passo);

@@ -102,6 +102,11 @@ void CargaFrame::showStatus(const QString &texto)
     emit status(texto);
 }
 
+void CargaFrame::rotulo(const QString &palavra, bool semEspaco)
+{
+    showStatus(m_modo + (semEspaco ? QString() : QStringLiteral(" ")) + QStringLiteral("---->>> ") + palavra);
+}
+
 void CargaFrame::logar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool doisMin)
 {
     Grava_Log(m_perfil.programa, alerta ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F,
@@ -266,6 +271,8 @@ void CargaFrame::Validar_Executar_Equipamentos_SetUP()
         m_terminais.append(t);
     }
     m_posTerminal = 0;
+    if (m_terminais.isEmpty() && m_cadeia && m_cadeia->semTerminais())
+        return;
     if (m_terminais.isEmpty()) {
         timerComando.stop();
         showStatus(QStringLiteral("Não existe SetUp de Equipamentos para serem Atualizados!"));
@@ -332,7 +339,9 @@ void CargaFrame::Validar_Executar_Atualizacao_Pessoa()
                     "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP AND T.ID_CODIGO_CTL_EQT = ? "
                     "JOIN PESSOA P ON P.ID_CODIGO_PES = S.ID_CODIGO_PES_DSP "
                     "WHERE D.CD_STATUS_DDE = 'ATIVO'")
-                    + condicaoIpNotin(QStringLiteral("E")) + QStringLiteral(" ORDER BY S.ID_CODIGO_PES_DSP, D.ID_CODIGO_DDE"),
+                    + condicaoIpNotin(QStringLiteral("E"))
+                    + (m_perfil.pessoasPorTerminal ? QStringLiteral(" ORDER BY D.ID_CODIGO_EQP_DDE, S.ID_CODIGO_PES_DSP, D.ID_CODIGO_DDE")
+                                                   : QStringLiteral(" ORDER BY S.ID_CODIGO_PES_DSP, D.ID_CODIGO_DDE")),
                 {m_perfil.familia})) {
         q.logFailure(m_perfil.programa, QStringLiteral("Nhrbt4"));
         m_falhou = true;
@@ -723,6 +732,8 @@ void CargaFrame::deadEnd(const QString &texto)
 void CargaFrame::requestDone(const RespostaHttp &r)
 {
     timerComando.stop();
+    if (!r.ok() && m_cadeia && m_cadeia->aposFalha(r))
+        return;
     if (r.erroTransporte) {
         showStatus(QStringLiteral("Post falhou com o erro #%1").arg(r.codigoErro));
         m_falhou = true;
@@ -779,10 +790,11 @@ void CargaFrame::requestDone(const RespostaHttp &r)
             gravarFotoRecusada(pessoa, QStringLiteral("S"));
             if (m_modo == kTotal)
                 m_incompleto = true;
-            logar(m_perfil.codigo400, QStringLiteral("Foto da pessoa %1 recusada pelo equipamento ").arg(pessoa)
-                                          + m_eq.descricao + QStringLiteral(": ") + pedido,
-                  true, true, true);
-        } else {
+            if (!m_perfil.codigo400.isEmpty())
+                logar(m_perfil.codigo400, QStringLiteral("Foto da pessoa %1 recusada pelo equipamento ").arg(pessoa)
+                                              + m_eq.descricao + QStringLiteral(": ") + pedido,
+                      true, true, true);
+        } else if (!m_perfil.codigo400.isEmpty()) {
             logar(m_perfil.codigo400, pedido, true, true, true);
         }
         const bool moveu = m_modo == kPessoa ? proximaPessoa() : proximoTotal();
@@ -805,11 +817,13 @@ void CargaFrame::timerComandoTimer()
     tmPausaPessoa.stop();
     m_depoisPausa = nullptr;
     showStatus(QStringLiteral("TIMEOUT!"));
-    m_falhou = true;
-    logar(QStringLiteral("KUJh$%"),
+    logar(m_perfil.codigoTimeout,
           QStringLiteral("Time Out de Atualização ") + m_modo + QStringLiteral(" equipamento ") + m_eq.descricao
               + QLatin1Char('!'),
           true, false, true);
+    if (m_cadeia && m_cadeia->aposTimeout())
+        return;
+    m_falhou = true;
     if (m_modo == kTotal || m_modo == kLimpa) {
         reabrirRecarga();
         encerrar(m_t.esperaMs);
@@ -1041,7 +1055,10 @@ int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
     const QStringList args = QApplication::arguments();
     if (args.size() < 2)
         return 0;
-    const VelmorConfig cfg = readVelmorConfig(ConfigLocation::InstallFolder);
+    // The scheduler may hand a long start message over in parts; nothing of it is cut.
+    const QString argumento = perfil.juntarArgumentos ? args.mid(1).join(QString()) : args.at(1);
+    const VelmorConfig cfg = readVelmorConfig(perfil.configNaPastaDoPrograma ? ConfigLocation::BesideProgram
+                                                                              : ConfigLocation::InstallFolder);
     AppLog::setHabMensagens(cfg.HabMensagens);
     AppLog::start(QDate::currentDate(), cfg.HabMensagens);
 
@@ -1049,9 +1066,9 @@ int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
     const QString conexao = QStringLiteral("carga");
     {
         QSqlDatabase db = odbcConnection(conexao);
-        if (!abrirConexaoCarga(db, true, perfil.programa))
+        if (!abrirConexaoCarga(db, !perfil.configNaPastaDoPrograma, perfil.programa))
             return kExitStartupFailure;
-        CargaFrame frame(db, perfil, args.at(1), CargaFrame::Tempos());
+        CargaFrame frame(db, perfil, argumento, CargaFrame::Tempos());
         std::unique_ptr<QObject> marca = fabrica(frame);
         LoaderJanela janela(perfil.captionDesenho, QSize(460, 141), perfil.expandida);
         QObject::connect(&frame, &CargaFrame::status, &janela, &LoaderJanela::showStatus);
@@ -1081,7 +1098,7 @@ int executarCarga(int argc, char *argv[], const PerfilCarga &perfil,
                          });
         if (montarJanela)
             montarJanela(janela, *marca);
-        janela.adicionarMemo(args.at(1));
+        janela.adicionarMemo(argumento);
         janela.show();
         VigiaMonitor vigia(qEnvironmentVariable(kVariavelMonitor),
                            [&frame] { frame.interromper(QStringLiteral("Monitor encerrado: carga interrompida")); });

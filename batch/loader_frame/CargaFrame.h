@@ -40,6 +40,10 @@ struct PerfilCarga {
     int passoFace = 7;        // the step whose 400 means a refused face
     int tipoDigital = 0;      // fingerprint credential type (0: the make loads none)
     QSize expandida = QSize(466, 418);
+    QString codigoTimeout = QStringLiteral("KUJh$%");   // log code of the command time-out
+    bool juntarArgumentos = false;   // the start message may come in several arguments, joined in order
+    bool configNaPastaDoPrograma = false;   // VelmorConfig.ini beside the program (else the installation's)
+    bool pessoasPorTerminal = false;        // the person queue ordered by terminal, then owner
 };
 
 // The terminal in work and the PARAMETROS values read with it.
@@ -85,6 +89,15 @@ public:
     // The request in flight is the face upload (a 400 then means the face was refused).
     virtual bool faceEmVoo() const = 0;
     virtual void abortar() = 0;
+
+    // Where a make parts from the frame; true when the chain took the case over.
+    // The set-up mode found no terminal.
+    virtual bool semTerminais() { return false; }
+    // An answer that is no success (transport error, status other than 200, 200 without body).
+    virtual bool aposFalha(const RespostaHttp &) { return false; }
+    // The command time-out fired (the request in flight already aborted, the time-out logged);
+    // the chain marks the run failed itself where it is one.
+    virtual bool aposTimeout() { return false; }
 };
 
 // The frame every credential loader of the push-less terminals runs on: the start message,
@@ -184,6 +197,8 @@ public:
 
     // Output.
     void showStatus(const QString &texto);
+    // The step's line: mode + " ---->>> " + word ("mode---->>> word" when semEspaco).
+    void rotulo(const QString &palavra, bool semEspaco = false);
     void memo(const QString &texto) { emit sinalMemo(texto); }
     void limparMemo() { emit sinalLimparMemo(); }
     void logar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool doisMin = false);

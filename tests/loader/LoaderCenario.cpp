@@ -272,18 +272,28 @@ bool LoaderCenario::esperar(const QList<QProcess *> &processos, int timeoutMs)
 LoaderCenario::Execucao LoaderCenario::executarPrograma(const QString &nome, const QString &tpAtualiza,
                                                         const QString &idEquipo, const QString &ipNotin, int timeoutMs)
 {
+    return executarComArgumentos(nome, {mensagem(tpAtualiza, idEquipo, ipNotin)}, timeoutMs);
+}
+
+LoaderCenario::Execucao LoaderCenario::executarComArgumentos(const QString &nome, const QStringList &argumentos,
+                                                             int timeoutMs)
+{
     Execucao e;
     QElapsedTimer t;
     t.start();
-    auto p = iniciar(nome, tpAtualiza, idEquipo, ipNotin);
-    e.terminou = esperar({p.get()}, timeoutMs);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa(nome), argumentos);
+    if (!p.waitForStarted(5000))
+        return e;
+    e.terminou = esperar({&p}, timeoutMs);
     if (!e.terminou) {
-        p->kill();
-        p->waitForFinished(3000);
+        p.kill();
+        p.waitForFinished(3000);
     }
-    e.codigo = p->exitCode();
+    e.codigo = p.exitCode();
     e.ms = t.elapsed();
-    e.saida = QString::fromUtf8(p->readAll());
+    e.saida = QString::fromUtf8(p.readAll());
     return e;
 }
 

@@ -58,6 +58,8 @@ public:
     static bool esperar(const QList<QProcess *> &processos, int timeoutMs);
     Execucao executarPrograma(const QString &programa, const QString &tpAtualiza, const QString &idEquipo,
                               const QString &ipNotin = QStringLiteral("||"), int timeoutMs = 90000);
+    // A program of the installation folder started with these arguments, waited for.
+    Execucao executarComArgumentos(const QString &programa, const QStringList &argumentos, int timeoutMs = 90000);
 
     // Schedules: a group, a schedule (days Monday..Sunday as seven 'S'/'N'), and the group with
     // its schedules linked to a terminal.

@@ -1,12 +1,6 @@
 // From the bus to the terminal: a "0004" reaches the real monitor, whose full-load scheduler
 // starts the real ControlIdLoader, which loads the waiting person into the simulated terminal.
-#include "InstallSettings.h"
-#include "LoaderCenario.h"
-#include "MonitorFixture.h"
-#include "Paths.h"
-
-#include <QFile>
-#include <QtTest>
+#include "MonitorCarga.h"
 
 using namespace velmor;
 using namespace velmor::test;
@@ -20,10 +14,7 @@ private slots:
         QVERIFY2(c.ok(), qPrintable(c.erro()));
         QVERIFY(c.limpar());
         const quint16 barramento = freePort();
-        QVERIFY(c.sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1, CD_PORTA_REGRAS_PAR = %2, "
-                                     "CD_IP_SERVIDOR_PAR = '127.0.0.1', IC_IP_FIXO_PAR = 'S', IC_CTRL_VISITANTE_PAR = 'N'")
-                          .arg(barramento)
-                          .arg(freePort())));
+        QVERIFY(parametrosMonitor(c, barramento));
 
         sim::ControlIdSim t;
         t.setCredentials(QStringLiteral("webadm"), QStringLiteral("web\"senha"));
@@ -33,22 +24,10 @@ private slots:
         QVERIFY(c.credencial(500, 50, 3, QStringLiteral("00100050")));
         QVERIFY(c.distribuicao(1, 500, 5, QStringLiteral("N"), QStringLiteral("S")));
 
-        // The monitor's installation holds the real loader, its configuration and the key of
-        // the device passwords.
+        // The monitor's installation holds the real loader.
         MonitorProcess m;
-        QVERIFY(m.ok());
-        const QString loader = m.home() + QStringLiteral("/ControlIdLoader");
-        QFile::remove(loader);
-        QVERIFY(QFile::copy(c.programa(), loader));
-        QVERIFY(QFile::copy(velmorHome() + QStringLiteral("/VelmorConfig.ini"), m.home() + QStringLiteral("/VelmorConfig.ini")));
-        m.setInstallSetting(Instalacao::ChaveEmail, installSetting(Instalacao::ChaveEmail));
-        QVERIFY(m.start(c.banco().dataSource(), barramento));
-        QTest::qWait(1500);   // the scheduler pings its rows once open
-
         BusPeer bus;
-        QVERIFY(bus.connectTo(barramento));
-        QTest::qWait(200);
-        bus.sendRaw(R"({"json":"0004","client":"1"})" "\r\n");
+        QVERIFY(iniciarMonitorCom0004(c, m, bus, barramento, {QStringLiteral("ControlIdLoader")}));
 
         QTRY_VERIFY_WITH_TIMEOUT(t.user(50).is_object(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(c.valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP")),

@@ -2,14 +2,8 @@
 // starts the real HikvisionLoader and NiceFaceLoader, which load the waiting people into the
 // simulated terminals.
 #include "HikvisionSim.h"
-#include "InstallSettings.h"
-#include "LoaderCenario.h"
-#include "MonitorFixture.h"
+#include "MonitorCarga.h"
 #include "NiceFaceSim.h"
-#include "Paths.h"
-
-#include <QFile>
-#include <QtTest>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -23,13 +17,10 @@ private slots:
         QVERIFY2(c.ok(), qPrintable(c.erro()));
         QVERIFY(c.limpar());
         const quint16 barramento = freePort();
-        QVERIFY(c.sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = %1, CD_PORTA_REGRAS_PAR = %2, "
-                                     "CD_IP_SERVIDOR_PAR = '127.0.0.1', IC_IP_FIXO_PAR = 'S', IC_CTRL_VISITANTE_PAR = 'N', "
-                                     "CD_PORTA_HTTP_HIKVISION_PAR = %3, CD_PORTA_HTTP_FACE_NICE_PAR = %4")
-                          .arg(barramento)
-                          .arg(freePort())
-                          .arg(freePort())
-                          .arg(freePort())));
+        QVERIFY(parametrosMonitor(c, barramento,
+                                  QStringLiteral("CD_PORTA_HTTP_HIKVISION_PAR = %1, CD_PORTA_HTTP_FACE_NICE_PAR = %2")
+                                      .arg(freePort())
+                                      .arg(freePort())));
         QVERIFY(c.sql(QStringLiteral("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQT_EDT IN (14, 25)")));
         QVERIFY(c.sql(QStringLiteral("INSERT INTO EQUIPAMENTO_DISPOSITIVO_TIPOS (ID_CODIGO_EQT_EDT, ID_CODIGO_DPT_EDT) "
                                      "VALUES (14, 9), (25, 9)")));
@@ -50,21 +41,8 @@ private slots:
         QVERIFY(c.distribuicao(2, 500, 6, QStringLiteral("N"), QStringLiteral("S")));
 
         MonitorProcess m;
-        QVERIFY(m.ok());
-        for (const char *nome : {"HikvisionLoader", "NiceFaceLoader"}) {
-            const QString destino = m.home() + QLatin1Char('/') + QLatin1String(nome);
-            QFile::remove(destino);
-            QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/") + QLatin1String(nome), destino));
-        }
-        QVERIFY(QFile::copy(velmorHome() + QStringLiteral("/VelmorConfig.ini"), m.home() + QStringLiteral("/VelmorConfig.ini")));
-        m.setInstallSetting(Instalacao::ChaveEmail, installSetting(Instalacao::ChaveEmail));
-        QVERIFY(m.start(c.banco().dataSource(), barramento));
-        QTest::qWait(1500);   // the scheduler pings its rows once open
-
         BusPeer bus;
-        QVERIFY(bus.connectTo(barramento));
-        QTest::qWait(200);
-        bus.sendRaw(R"({"json":"0004","client":"1"})" "\r\n");
+        QVERIFY(iniciarMonitorCom0004(c, m, bus, barramento, {QStringLiteral("HikvisionLoader"), QStringLiteral("NiceFaceLoader")}));
 
         QTRY_VERIFY_WITH_TIMEOUT(hik.users.contains(QStringLiteral("50")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(nice.people.contains(50), 30000);

@@ -2,6 +2,7 @@
 // simulated terminals: digest, the bodies as the terminals take them, one request in flight,
 // and a time-out that drops the request in flight for good.
 #include "HikvisionSim.h"
+#include "IntelbrasCgiClient.h"
 #include "IsapiClient.h"
 #include "LapiClient.h"
 #include "NiceFaceSim.h"
@@ -133,6 +134,25 @@ private slots:
                  QByteArray(R"({"Timezone":-3,"LocalTime":{"Year":2025,"Month":3,"MonthDay":1,"Hour":7,"Minute":5,)"
                             R"("Second":9,"Weekday":0,"Milliseconds":0}})"));
         QCOMPARE(LapiCorpo::segundosLocaisComoUtc(QDateTime(QDate(2035, 12, 31), QTime(23, 59, 59))), 2082758399);
+    }
+
+    // The Intelbras records: Windows-1252 at the edge, no schedule as empty arrays, dates with
+    // fixed separators ('T' for the loaders, a blank for the visitor chain).
+    void intelbrasCorpos()
+    {
+        QCOMPARE(paraWindows1252(QStringLiteral("José €Šœ Ÿ 中\"")), QByteArray("Jos\xE9 \x80\x8A\x9C \x9F ?\"", 13));
+        const QDateTime de(QDate(2025, 3, 1), QTime(7, 30)), ate(QDate(2025, 12, 31), QTime(23, 59));
+        Json u = js(IntelbrasCorpo::usuario(QStringLiteral("7"), QStringLiteral("A \"B\""), QString(), de, ate));
+        const Json &r = u["UserList"][0];
+        QCOMPARE(r["TimeSections"].dump(), std::string("[]"));
+        QCOMPARE(r["SpecialDaysSchedule"].dump(), std::string("[]"));
+        QCOMPARE(r["UserName"].get<std::string>(), std::string("A \"B\""));
+        QCOMPARE(r["ValidFrom"].get<std::string>(), std::string("2025-03-01T07:30:00"));
+        QCOMPARE(r["ValidTo"].get<std::string>(), std::string("2025-12-31T23:59:00"));
+        u = js(IntelbrasCorpo::usuario(QStringLiteral("50001"), QStringLiteral("V"), QStringLiteral("4"), de, ate, false));
+        QCOMPARE(u["UserList"][0]["TimeSections"].dump(), std::string("[4]"));
+        QCOMPARE(u["UserList"][0]["ValidFrom"].get<std::string>(), std::string("2025-03-01 07:30:00"));
+        QCOMPARE(FormatarDataHoraCorrente(de), QStringLiteral("2025-03-01%2007:30:00"));
     }
 
     void envelopeDasRespostas_data()

@@ -124,9 +124,11 @@ QList<Json> ControlIdSim::bodies(const QString &endpoint) const
 
 SimAnswer ControlIdSim::handle(const SimRequest &r)
 {
-    if (r.method != QLatin1String("POST"))
-        return erro(QStringLiteral("method not allowed"), 405);
     const QString ep = r.path.mid(1);
+    // Removals are also taken by PUT, as the daily cleanup sends them.
+    if (r.method != QLatin1String("POST")
+        && !(r.method == QLatin1String("PUT") && ep == QLatin1String("destroy_objects.fcgi")))
+        return erro(QStringLiteral("method not allowed"), 405);
     if (m_maxBody > 0 && r.body.size() > m_maxBody)
         return erro(QStringLiteral("Request size (%1) is greater than maximum accepted (%2)").arg(r.body.size()).arg(m_maxBody));
     const Json body = r.body.isEmpty() ? Json::object() : parse(r.body);

@@ -6,6 +6,9 @@ IntelbrasSnapshotSim::IntelbrasSnapshotSim(QObject *parent) : QObject(parent)
 {
     m_http.setAuth(SimHttpServer::Auth::Digest, QStringLiteral("admin"), QStringLiteral("admin"));
     m_http.setHandler([this](const SimRequest &r) {
+        SimAnswer cgiAnswer;
+        if (cgi(r, &cgiAnswer))
+            return cgiAnswer;
         if (r.path == QLatin1String("/cgi-bin/accessControl.cgi")) {
             if (r.method != QLatin1String("GET"))
                 return SimAnswer::status_(405, "Method Not Allowed", "text/plain");

@@ -24,6 +24,9 @@ public:
         QString name, cardNo;
         QDateTime validTo;       // invalid: no end
         bool foraDoHorario = false;
+        // What the loaders' user record set.
+        QList<int> timeSections;
+        QString validFrom, validToText;
     };
 
     explicit IntelbrasSnapshotSim(QObject *parent = nullptr);
@@ -59,7 +62,40 @@ public:
     // The same without the top-level "Time".
     std::shared_ptr<SimEnvio> pushWithoutTime(const QList<Json> &events);
 
+    // ---- The loaders' CGI requests (set-up, schedules, users, cards, faces) ----
+    struct Schedule {
+        bool enable = false;
+        QString segment[7][4];   // "1 hh:mm:ss-hh:mm:ss" as decoded from the query
+    };
+    QMap<int, Schedule> schedules;
+    QMap<QString, QByteArray> faces;     // UserID -> photo bytes
+    QString clock;                       // the last time set, decoded ("yyyy-MM-dd hh:mm:ss")
+    QString pictureAddress, picturePort, picturePath;
+    bool pictureUpload = false;
+    bool sensorEnable = true;
+    bool httpUploadPic = true;
+    int deviceMode = 0;
+    QString serialNo = QStringLiteral("ITBSIM0001");
+    // A second insertMulti of a UserID held: replaces it (true) or is refused with a 400.
+    bool duplicateReplaces = true;
+    qsizetype faceLimit = 100 * 1024;    // photo bytes above this: 400
+    // The next `times` CGI requests whose target (path and query) contains targetPart get
+    // answer (times < 0: for ever): one action of a path fails while the others work.
+    void scriptTarget(const QString &targetPart, const SimAnswer &answer, int times = -1);
+    // The requests whose target contains targetPart.
+    QList<SimRequest> requestsTo(const QString &targetPart) const;
+
 private:
+    // Answers the loaders' paths; false for a path it does not know.
+    bool cgi(const SimRequest &r, SimAnswer *a);
+    SimAnswer configurar(const SimRequest &r, const QList<QPair<QString, QString>> &query, const QString &action);
+    SimAnswer inserirUsuario(const QByteArray &body);
+    struct RegraAlvo {
+        QString alvo;
+        SimAnswer resposta;
+        int vezes;
+    };
+    QList<RegraAlvo> m_regrasAlvo;
     SimHttpServer m_http;
     QByteArray m_jpeg;
 };
