@@ -85,7 +85,8 @@ private slots:
         QVERIFY(texto.size() > 200);
         const auto e = c->executarComArgumentos(QStringLiteral("IntelbrasLoader"), {texto.left(100), texto.mid(100)});
         QVERIFY2(e.terminou, qPrintable(e.saida));
-        QCOMPARE(e.codigo, 0);
+        // Person 10's face is refused, so the run does not end as done.
+        QCOMPARE(e.codigo, 1);
 
         // The set-up.
         QVERIFY(!t->clock.isEmpty());
