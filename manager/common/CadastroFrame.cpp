@@ -59,7 +59,8 @@ public:
             || index.column() >= m_colunas.size())
             return {};
         const ColunaCadastro &c = m_colunas.at(index.column());
-        const QString v = RegistroTabela::texto(m_linhas.at(m_visiveis.at(index.row())).value(c.nome));
+        const int i = m_visiveis.at(index.row());
+        const QString v = i < m_linhas.size() ? RegistroTabela::texto(m_linhas.at(i).value(c.nome)) : QString();
         return c.exibir ? c.exibir(v) : v;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
@@ -551,7 +552,9 @@ bool CadastroFrame::carregarEmPaginas(const QString &sql)
     fecharEditoresGrade();
     m_pendente = false;
     m_editada = -1;
-    m_linhas = std::exchange(m_novas, {});
+    // The rows of the last list are let go once the first rows of this one are shown: a list of
+    // tens of thousands of rows takes a while to free.
+    QTimer::singleShot(0, this, [velhas = std::exchange(m_linhas, std::exchange(m_novas, {}))] {});
     m_atual = -1;
     refazerModelo();
     // A load that shows nothing yet reads on until it shows a row or ends, so that "nothing
