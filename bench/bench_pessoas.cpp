@@ -1,6 +1,7 @@
-// The person screen over 10,000 people: the time of an unfiltered consult (units, routes and
-// schedule groups shown) and of a move to another row (photo, people of the unit, personal
-// data), with a grab of the screen showing a photo.
+// The person screen over 10,000 people (or as many as given): the time of an unfiltered consult
+// to its first rows shown and to its last row read (units, routes and schedule groups shown),
+// and of a move to another row (photo, people of the unit, personal data), with a grab of the
+// screen showing a photo.
 //
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
@@ -97,12 +98,18 @@ int main(int argc, char *argv[])
         return 1;
     tela->btnLGPD()->click();
 
-    QList<double> consultas, movimentos;
+    QList<double> primeiras, consultas, movimentos;
+    int linhasPrimeiras = 0;
     for (int r = 0; r < 5; ++r) {
         tela->btnConsultar()->click();
         QElapsedTimer t;
         t.start();
         tela->btnExecutar()->click();
+        // The first rows are shown when Executar returns; the rest arrive with the event loop.
+        primeiras << t.nsecsElapsed() / 1e6;
+        linhasPrimeiras = tela->linhas();
+        while (tela->lendo())
+            QCoreApplication::processEvents();
         consultas << t.nsecsElapsed() / 1e6;
     }
     std::printf("pessoas: %d, linhas da consulta: %d\n", pessoas, tela->linhas());
@@ -119,7 +126,10 @@ int main(int argc, char *argv[])
         return v.at(v.size() / 2);
     };
     auto maximo = [](const QList<double> &v) { return *std::max_element(v.begin(), v.end()); };
-    std::printf("consulta sem filtro: mediana %.1f ms, máximo %.1f ms (5 vezes)\n", mediana(consultas), maximo(consultas));
+    std::printf("consulta sem filtro, primeiras %d linhas mostradas: mediana %.1f ms, máximo %.1f ms (5 vezes)\n",
+                linhasPrimeiras, mediana(primeiras), maximo(primeiras));
+    std::printf("consulta sem filtro, inteira: mediana %.1f ms, máximo %.1f ms (5 vezes)\n", mediana(consultas),
+                maximo(consultas));
     std::printf("mudança de linha (foto, pessoas da unidade, dados pessoais): mediana %.2f ms, máximo %.2f ms (200 vezes)\n",
                 mediana(movimentos), maximo(movimentos));
     std::printf("e-mail mostrado: %s, pessoas da unidade: %d\n", qPrintable(tela->campoCryp("DS_EMAIL_PSC")->text()),

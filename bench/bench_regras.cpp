@@ -45,15 +45,6 @@ constexpr int kEquipamentos = 20;
 constexpr int kPassagens = 1000000;
 constexpr int kCredenciaisDistribuicao = 5000; // x 20 equipment = 100,000 pairs
 
-bool run(const TestDatabase &db, const QStringList &sqls)
-{
-    QString erro;
-    if (executarLeniente(db, sqls, &erro))
-        return true;
-    std::fprintf(stderr, "%s\n", qPrintable(erro));
-    return false;
-}
-
 bool popular(const TestDatabase &db, quint16 portaBus, quint16 portaRegras)
 {
     QStringList s;
@@ -95,7 +86,7 @@ bool popular(const TestDatabase &db, quint16 portaBus, quint16 portaRegras)
                         "TS_EVENTO_PAS, TS_CADASTRO_PAS) SELECT 1 + seq MOD %1, 1 + seq MOD %1, 1 + seq MOD %2, 'P', "
                         "'OK', 1, 'E', 'ON', NOW() - INTERVAL seq SECOND, NOW() FROM seq_1_to_%3")
              .arg(kPessoas).arg(kEquipamentos).arg(kPassagens);
-    return run(db, s);
+    return executarLeniente(db, s);
 }
 
 struct Resultado {
@@ -263,15 +254,8 @@ int main(int argc, char **argv)
     const double segundos = args.size() > 1 ? args[1].toDouble() : 3.0;
 
     TestDatabase db(QStringLiteral("bench_regras"));
-    if (!db.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(db.error()));
+    if (!bancoNovo(db))
         return 1;
-    }
-    QString erro;
-    if (!schema::createNewDatabase(db.db(), QStringLiteral("Senha#Bench1"), &erro)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
-        return 1;
-    }
     BarramentoTeste bus;
     const quint16 portaRegras = portaLivre();
     QElapsedTimer t;
@@ -340,7 +324,7 @@ int main(int argc, char **argv)
         imprimir("alone", carga.rodar(taxa, segundos));
 
     // A distribution pass of 100,000 pairs, started through the bus.
-    if (!run(db, {QStringLiteral("UPDATE DISPOSITIVOS SET IC_ATUAL_DIST_DSP = 'N' WHERE ID_CODIGO_DSP <= %1")
+    if (!executarLeniente(db, {QStringLiteral("UPDATE DISPOSITIVOS SET IC_ATUAL_DIST_DSP = 'N' WHERE ID_CODIGO_DSP <= %1")
                       .arg(kCredenciaisDistribuicao)}))
         return 1;
     std::printf("-- during a distribution pass of %d pairs --\n", kCredenciaisDistribuicao * kEquipamentos);

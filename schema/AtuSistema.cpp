@@ -598,7 +598,22 @@ bool AtualizacaoSistema::Atualizacoes_Especificas()
                 return false;
         }
     }
-    return true;
+    // Fix 5: the indexes by which the rules engine, the distribution pass and the screens look
+    // up link rows (without them each event or pair scans whole tables), and a row-number key
+    // for the tables without one. A failure is reported and the next one follows.
+    bool ok = true;
+    for (const LaterIndex &i : laterIndexes())
+        ok &= criarIndice(i.table, i.name, i.columns.join(QStringLiteral(", ")));
+    for (const auto &[tabela, coluna] : rowNumberKeys()) {
+        if (Verificando_Indices(tabela, QStringLiteral("PRIMARY")))
+            continue;
+        // The names come from the table layout.
+        ok &= executarComando(QStringLiteral("ALTER TABLE `%1` ADD COLUMN `%2` %3 NOT NULL INVISIBLE AUTO_INCREMENT, "
+                                             "ADD PRIMARY KEY (`%2`)")
+                                  .arg(tabela, coluna.name, coluna.type),
+                              {}, QStringLiteral("Erro Sql"));
+    }
+    return ok;
 }
 
 } // namespace velmor::schema

@@ -11,8 +11,13 @@ namespace {
 // The tables, one block each:
 //   TABLE <name> <code> base|newer|optional [key=<col>[,<col>]] [auto=<first number>]
 //   <column> <type> [null] [upgrade] [default=<sql>]
-//   INDEX <name> <col>[,<col>] [upgrade]
-// "null": the column accepts NULL; "upgrade": only the upgrade adds the column (or the index).
+//   INDEX <name> <col>[,<col>] [upgrade|later]
+// "null": the column accepts NULL; "upgrade": only the upgrade adds the column (or the index);
+// "later": in the table script, and added to an existing database by the upgrade's last step;
+// "invisible": a row number that no statement names (SELECT * leaves it out), the key of a
+// table whose own columns hold no unique value: replication between database servers needs
+// every table to have a primary key, and these two tables have none of their own (the work
+// table receives the same row number on every upgrade).
 // Defaults are given where an insert of the seeds or of the upgrade leaves a NOT NULL
 // column out, so that the insert works in strict mode.
 // Where the layout is ours rather than inherited: the two device passwords of PARAMETROS are
@@ -456,6 +461,8 @@ CD_USU_CAD_EQR     INT
 TS_CADASTRO_EQR    DATETIME
 CD_USU_ULT_ATU_EQR INT
 TS_ULT_ATU_EQR     DATETIME
+INDEX IDX_ROTA_EQP_EQR ID_CODIGO_ROT_EQR,ID_CODIGO_EQP_EQR,CD_STATUS_EQR later
+INDEX IDX_EQP_EQR ID_CODIGO_EQP_EQR,CD_STATUS_EQR later
 
 TABLE HORARIOS HOR base key=ID_CODIGO_HOR auto=1
 ID_CODIGO_HOR      INT
@@ -494,6 +501,8 @@ CD_USU_CAD_GHE     INT
 TS_CADASTRO_GHE    DATETIME
 CD_USU_ULT_ATU_GHE INT
 TS_ULT_ATU_GHE     DATETIME
+INDEX IDX_GRUPO_EQP_GHE ID_CODIGO_GRH_GHE,ID_CODIGO_EQP_GHE later
+INDEX IDX_EQP_GHE ID_CODIGO_EQP_GHE later
 
 TABLE GRUPO_HORARIO_EQUIPAMENTO_HORARIOS GEH base key=ID_CODIGO_GEH auto=1
 ID_CODIGO_GEH      INT
@@ -504,6 +513,7 @@ CD_USU_CAD_GEH     INT
 TS_CADASTRO_GEH    DATETIME
 CD_USU_ULT_ATU_GEH INT
 TS_ULT_ATU_GEH     DATETIME
+INDEX IDX_GHE_GEH ID_CODIGO_GHE_GEH later
 
 TABLE HORARIO_ACESSO_BRAVAS HAB newer key=ID_CODIGO_HAB auto=1
 ID_CODIGO_HAB        INT
@@ -547,6 +557,7 @@ INDEX IDX_CODIGO_EQP_DDE ID_CODIGO_EQP_DDE
 INDEX IDX_CD_STATUS_DDE CD_STATUS_DDE
 INDEX IDX_IC_EXCLUSAO_DDE IC_EXCLUSAO_DDE
 INDEX IDX_IC_INCLUSAO_DDE IC_INCLUSAO_DDE
+INDEX IDX_EQP_STATUS_DDE ID_CODIGO_EQP_DDE,CD_STATUS_DDE later
 
 TABLE ATUALIZACAO_GERAL ATG base key=ID_CODIGO_ATG auto=1
 ID_CODIGO_ATG           INT
@@ -582,12 +593,13 @@ CD_USU_ULT_ATU_LPE    INT
 TS_ULT_ATU_LPE        DATETIME
 INDEX IDX_PESSOA_EQPTO ID_CODIGO_PES_LPE,ID_CODIGO_EQP_LPE
 
-TABLE GRUPO_HORARIOS_HORARIOS GHH base
+TABLE GRUPO_HORARIOS_HORARIOS GHH base key=ID_LINHA_GHH auto=1
 ID_CODIGO_GRH_GHH  INT
 ID_CODIGO_HOR_GHH  INT
 CD_STATUS_GHH      VARCHAR(10)
 CD_USU_ULT_ATU_GHH INT
 TS_ULT_ATU_GHH     DATETIME
+ID_LINHA_GHH       BIGINT invisible
 
 TABLE CRITICAS CRT base key=ID_CODIGO_CRT auto=1
 ID_CODIGO_CRT     INT
@@ -598,6 +610,7 @@ CD_COR_AVISO_CRT  VARCHAR(1)
 TP_PASSAGEM_CRT   VARCHAR(1)
 CD_USU_CAD_CRT    INT
 TS_CADASTRO_CRT   DATETIME
+INDEX IDX_SG_CRITICA_CRT SG_CRITICA_CRT later
 
 TABLE PASSAGEM PAS base key=ID_CODIGO_PAS auto=1
 ID_CODIGO_PAS      INT
@@ -990,9 +1003,10 @@ CD_STATUS_RTS       VARCHAR(10) null upgrade
 CD_USU_ULT_ATU_RTS  INT null upgrade
 TS_ULT_ATU_RTS      DATETIME null upgrade
 
-TABLE WORK_TABLE WTB newer
+TABLE WORK_TABLE WTB newer key=ID_LINHA_WTB auto=1
 ID_CODIGO_WTB          INT
 WK_DSP_GUARITA_CAD_WTB VARCHAR(10) null
+ID_LINHA_WTB           BIGINT invisible
 
 TABLE QUERYS QRY base key=ID_CODIGO_QRY auto=1
 ID_CODIGO_QRY INT
@@ -1039,6 +1053,7 @@ QList<TableDef> parseLayout()
             i.name = words.value(1);
             i.columns = words.value(2).split(QLatin1Char(','));
             i.addedByUpgrade = words.contains(QLatin1String("upgrade"));
+            i.addedLater = words.contains(QLatin1String("later"));
             tables.last().indexes.append(i);
         } else {
             ColumnDef c;
@@ -1049,6 +1064,8 @@ QList<TableDef> parseLayout()
                     c.nullable = true;
                 else if (w == QLatin1String("upgrade"))
                     c.upgradeOnly = true;
+                else if (w == QLatin1String("invisible"))
+                    c.invisible = true;
                 else if (w.startsWith(QLatin1String("default=")))
                     c.defaultSql = w.mid(8);
             }
@@ -1142,6 +1159,8 @@ QString createStatement(const QString &table, Level level)
             else if (!c.defaultSql.isEmpty())
                 col += QStringLiteral(" DEFAULT ") + c.defaultSql;
         }
+        if (c.invisible)
+            col += QStringLiteral(" INVISIBLE");
         parts << col;
     }
     if (!t->primaryKey.isEmpty())
@@ -1178,6 +1197,26 @@ QStringList upgradeIndexes(const QString &table)
             if (i.addedByUpgrade)
                 names << i.name;
     return names;
+}
+
+QList<LaterIndex> laterIndexes()
+{
+    QList<LaterIndex> out;
+    for (const TableDef &t : tableDefs())
+        for (const IndexDef &i : t.indexes)
+            if (i.addedLater)
+                out.append({t.name, i.name, i.columns});
+    return out;
+}
+
+QList<QPair<QString, ColumnDef>> rowNumberKeys()
+{
+    QList<QPair<QString, ColumnDef>> out;
+    for (const TableDef &t : tableDefs())
+        for (const ColumnDef &c : t.columns)
+            if (c.invisible && t.primaryKey == QStringList{c.name})
+                out.append({t.name, c});
+    return out;
 }
 
 bool createBaseTables(const QSqlDatabase &db, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,12 +39,16 @@ struct ColumnDef {
     bool nullable = false;
     bool upgradeOnly = false;   // added by the upgrade, absent from the older base tables
     QString defaultSql;    // default written in the create statement ("'N'", "0", ...), or empty
+    bool invisible = false;     // a row number no statement names (left out of SELECT *)
 };
 
 struct IndexDef {
     QString name;
     QStringList columns;
     bool addedByUpgrade = false;
+    // In the table script and at Level::Base; an existing database gets it from the upgrade's
+    // last step (laterIndexes()).
+    bool addedLater = false;
 };
 
 struct TableDef {
@@ -72,6 +77,17 @@ QString createStatement(const QString &table, Level level = Level::Full);
 QStringList upgradeOnlyColumns(const QString &table);
 // Indexes of the table that the upgrade adds (absent at Level::Base).
 QStringList upgradeIndexes(const QString &table);
+
+// Indexes and row-number keys that came after the upgrade's own list: every index marked
+// "later" in the layout as (table, index, columns), and the tables keyed by an invisible row
+// number with that column.
+struct LaterIndex {
+    QString table;
+    QString name;
+    QStringList columns;
+};
+QList<LaterIndex> laterIndexes();
+QList<QPair<QString, ColumnDef>> rowNumberKeys();
 
 // The tables of a new database: every table at Level::Base except EQUIPAMENTO_DISPOSITIVO_TIPOS
 // (the upgrade creates it and inserts its pairs). Existing tables are left as they are.

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Funcoes.h"
 #include "Mensagem.h"
+#include "LeituraLotes.h"
 #include "ModeloLotes.h"
 #include "VelmorMain.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,25 +29,73 @@ namespace {
 constexpr int kPassosProgresso = 20;
 constexpr QSize kPainelConsulta(588, 422);
 
-// The grid's model, refilled as one reset. Each item put into a QStandardItemModel tells
-// the views of a layout change, and the row header walks all its rows for each one: filled
-// item by item under the view, a load of n rows costs n squared.
-class ModeloGrade : public QStandardItemModel {
-public:
-    using QStandardItemModel::QStandardItemModel;
-
-    template <typename Preencher> void refazer(int linhas, Preencher preencher)
-    {
-        beginResetModel();
-        {
-            const QSignalBlocker calado(this);
-            setRowCount(linhas);
-            preencher();
-        }
-        endResetModel();
-    }
-};
 } // namespace
+
+// The grid's model: a view of the frame's rows as they are, the shown ones in order. It
+// keeps nothing of its own but the headings, so filling it costs nothing beyond the rows
+// read (an item per cell in a QStandardItemModel costs a search of its parent's children
+// each, and a load of n rows grew as n squared).
+class ModeloCadastro : public QAbstractTableModel {
+public:
+    ModeloCadastro(const QList<ColunaCadastro> &colunas, const QList<QVariantMap> &linhas, const QList<int> &visiveis,
+                   QObject *parent)
+        : QAbstractTableModel(parent), m_linhas(linhas), m_visiveis(visiveis)
+    {
+        for (const ColunaCadastro &c : colunas)
+            if (c.naGrade) {
+                m_colunas << c;
+                m_cabecalhos << c.cabecalho;
+            }
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_visiveis.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_colunas.size());
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= m_visiveis.size()
+            || index.column() >= m_colunas.size())
+            return {};
+        const ColunaCadastro &c = m_colunas.at(index.column());
+        const int i = m_visiveis.at(index.row());
+        const QString v = i < m_linhas.size() ? RegistroTabela::texto(m_linhas.at(i).value(c.nome)) : QString();
+        return c.exibir ? c.exibir(v) : v;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
+    {
+        if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section >= 0 && section < m_cabecalhos.size())
+            return m_cabecalhos.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    // A screen may rename a heading (the units' headings follow the installation's names).
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override
+    {
+        if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0
+            || section >= m_cabecalhos.size())
+            return false;
+        m_cabecalhos[section] = value.toString();
+        emit headerDataChanged(orientation, section, section);
+        return true;
+    }
+
+    // The frame changes its rows only between these calls.
+    void antesDeRefazer() { beginResetModel(); }
+    void depoisDeRefazer() { endResetModel(); }
+    // Shown rows appended at the end: the count of shown rows after them.
+    void antesDeAcrescentar(int novas)
+    {
+        beginInsertRows({}, int(m_visiveis.size()), int(m_visiveis.size()) + novas - 1);
+    }
+    void depoisDeAcrescentar() { endInsertRows(); }
+
+private:
+    const QList<QVariantMap> &m_linhas;
+    const QList<int> &m_visiveis;
+    QList<ColunaCadastro> m_colunas;
+    QStringList m_cabecalhos;
+};
 
 DescricaoCadastro &DescricaoCadastro::detalhe()
 {
@@ -186,14 +234,21 @@ void CadastroFrame::montarGrade()
                 [this] { ShowMessage(QStringLiteral("Erro Sql \r") + m_lotes->sql()); });
         m_grade->setModel(m_lotes);
     } else {
-        m_modelo = new ModeloGrade(this);
-        QStringList cab;
-        for (const ColunaCadastro &c : std::as_const(m_desc.colunas))
-            if (c.naGrade)
-                cab << c.cabecalho;
-        m_modelo->setColumnCount(int(cab.size()));
-        m_modelo->setHorizontalHeaderLabels(cab);
+        m_modelo = new ModeloCadastro(m_desc.colunas, m_linhas, m_visiveis, this);
         m_grade->setModel(m_modelo);
+        if (!m_desc.paginasPor.isEmpty()) {
+            m_leitor = new LeituraLotes(this);
+            m_leitor->setAoLer([this](const SqlQuery &q) {
+                m_novas.append(RegistroTabela::mapa(m_leitor->campos(), [&q](int i) { return q.value(i); }));
+            });
+            connect(m_leitor, &LeituraLotes::lidas, this, [this] {
+                if (!m_primeiraPagina)
+                    acrescentarLidas();
+            });
+            // The list stops short: the operator is told, as when the first page fails.
+            connect(m_leitor, &LeituraLotes::paginaFalhou, this,
+                    [this] { ShowMessage(QStringLiteral("Erro Sql \r") + m_leitor->sql()); });
+        }
     }
     m_grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grade->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -350,6 +405,12 @@ QLineEdit *CadastroFrame::filtro(const QString &coluna) const { return m_filtros
 
 void CadastroFrame::setPassoProgressoMs(int ms) { m_timerProgresso->setInterval(ms); }
 
+void CadastroFrame::setPaginas(int primeira, int demais)
+{
+    if (m_leitor)
+        m_leitor->setPaginas(primeira, demais);
+}
+
 void CadastroFrame::iniciar()
 {
     aplicarDireitos();
@@ -402,33 +463,19 @@ bool CadastroFrame::linhaVisivel(const QVariantMap &linha) const
     return RegistroTabela::texto(linha.value(m_desc.status())) == QLatin1String("ATIVO");
 }
 
-void CadastroFrame::definirLinhaModelo(int r)
-{
-    const QVariantMap &l = m_linhas.at(m_visiveis.at(r));
-    int col = 0;
-    for (const ColunaCadastro &c : std::as_const(m_desc.colunas)) {
-        if (!c.naGrade)
-            continue;
-        const QString v = RegistroTabela::texto(l.value(c.nome));
-        m_modelo->setItem(r, col++, new QStandardItem(c.exibir ? c.exibir(v) : v));
-    }
-}
-
 void CadastroFrame::refazerModelo()
 {
     if (!m_modelo)
         return;
     const QVariantMap antes = linhaCorrente();
     const QString chave = m_desc.chaveEfetiva();
+    const QSignalBlocker bloqueio(m_grade->selectionModel());
+    m_modelo->antesDeRefazer();
     m_visiveis.clear();
     for (int i = 0; i < m_linhas.size(); ++i)
         if ((m_pendente && i == m_editada) || linhaVisivel(m_linhas.at(i)))
             m_visiveis << i;
-    const QSignalBlocker bloqueio(m_grade->selectionModel());
-    static_cast<ModeloGrade *>(m_modelo)->refazer(int(m_visiveis.size()), [this] {
-        for (int r = 0; r < m_visiveis.size(); ++r)
-            definirLinhaModelo(r);
-    });
+    m_modelo->depoisDeRefazer();
     // The current row stays where it was when it is still shown.
     int atual = m_visiveis.isEmpty() ? -1 : 0;
     if (!antes.isEmpty()) {
@@ -456,6 +503,10 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
         setLinhaAtual(0);
         return true;
     }
+    if (m_leitor) {
+        m_leitor->parar();
+        m_novas.clear();
+    }
     m_registro.setConexao(conexao());
     QList<QVariantMap> lidas;
     if (!m_registro.ler(sql, valores, &lidas))
@@ -470,6 +521,71 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
         setLinhaAtual(0);
     return true;
 }
+
+bool CadastroFrame::carregarEmPaginas(const QString &sql)
+{
+    if (!m_leitor)
+        return carregar(sql);
+    // The frame's own order, when the statement ends with it, is kept by the pages: by the
+    // description and the key, or by the key alone.
+    QString corpo = sql;
+    QString coluna;
+    const QString o = ordem();
+    if (!o.isEmpty() && corpo.endsWith(o)) {
+        corpo.chop(o.size());
+        if (!m_desc.ordemDaTabela)
+            coluna = m_desc.descricao();
+    }
+    // Pages by the key alone add their condition to the statement's WHERE clause.
+    if (corpo.contains(QLatin1String(" ORDER BY "), Qt::CaseInsensitive)
+        || (coluna.isEmpty() && !corpo.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive)))
+        return carregar(sql);
+    m_leitor->parar();
+    m_novas.clear();
+    m_primeiraPagina = true;
+    const bool ok = m_leitor->carregar(conexao(), corpo, {}, m_desc.paginasPor, coluna);
+    m_primeiraPagina = false;
+    if (!ok) {
+        m_novas.clear();
+        return false;
+    }
+    fecharEditoresGrade();
+    m_pendente = false;
+    m_editada = -1;
+    // The rows of the last list are let go once the first rows of this one are shown: a list of
+    // tens of thousands of rows takes a while to free.
+    QTimer::singleShot(0, this, [velhas = std::exchange(m_linhas, std::exchange(m_novas, {}))] {});
+    m_atual = -1;
+    refazerModelo();
+    // A load that shows nothing yet reads on until it shows a row or ends, so that "nothing
+    // found" is told only of an empty result.
+    while (m_visiveis.isEmpty() && m_leitor->lendo())
+        m_leitor->ler(m_leitor->pagina(), 0);
+    if (!m_visiveis.isEmpty())
+        setLinhaAtual(0);
+    return true;
+}
+
+void CadastroFrame::acrescentarLidas()
+{
+    if (m_novas.isEmpty())
+        return;
+    const int de = int(m_linhas.size());
+    m_linhas += std::exchange(m_novas, {});
+    QList<int> novas;
+    for (int i = de; i < m_linhas.size(); ++i)
+        if (linhaVisivel(m_linhas.at(i)))
+            novas << i;
+    if (!novas.isEmpty()) {
+        m_modelo->antesDeAcrescentar(int(novas.size()));
+        m_visiveis += novas;
+        m_modelo->depoisDeAcrescentar();
+    }
+    if (m_qtdeAoLer)
+        escreverQtde();
+}
+
+bool CadastroFrame::lendo() const { return m_leitor && m_leitor->lendo(); }
 
 void CadastroFrame::escreverQtde()
 {
@@ -494,7 +610,8 @@ QString CadastroFrame::ordem() const
 bool CadastroFrame::carregarDados()
 {
     const QString sql = sqlCarga();
-    if (!carregar(sql)) {
+    m_qtdeAoLer = m_desc.cargaEscreveQtde;
+    if (!carregarEmPaginas(sql)) {
         ShowMessage(QStringLiteral("Erro Sql \r") + sql);
         return false;
     }
@@ -616,7 +733,7 @@ void CadastroFrame::abrirEditoresGrade()
 
 void CadastroFrame::fecharEditoresGrade()
 {
-    if (m_desc.layout != DescricaoCadastro::Layout::Grade || !m_grade)
+    if (m_desc.layout != DescricaoCadastro::Layout::Grade || !m_grade || m_editores.isEmpty())
         return;
     for (int r = 0; r < m_modelo->rowCount(); ++r)
         for (int c = 0; c < m_modelo->columnCount(); ++c)
@@ -855,7 +972,8 @@ void CadastroFrame::Executar()
     m_pnConsulta->hide();
     QCoreApplication::processEvents();
     const QString sql = sqlConsulta();
-    if (!carregar(sql)) {
+    m_qtdeAoLer = true;
+    if (!carregarEmPaginas(sql)) {
         ShowMessage(QStringLiteral("Erro Sql\r") + sql);
     } else {
         escreverQtde();

@@ -16,13 +16,14 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
 
 namespace velmor {
 
+class LeituraLotes;
+class ModeloCadastro;
 class ModeloLotes;
 
 // A column the operator edits.
@@ -106,6 +107,11 @@ struct DescricaoCadastro {
     // as they arrive, the count growing with them; statements end with a WHERE clause. Empty:
     // the list is read whole.
     QString lotesPor;
+    // A list that may be large but is edited as any other: loads and consults (statements that
+    // end with a WHERE clause, then at most the frame's ORDER BY) are read in pages by this
+    // unique column as the statements name it (e.g. "P.ID_CODIGO_PES"), the first rows shown
+    // at once and the rest as they arrive. Empty: read whole.
+    QString paginasPor;
     QString msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");
     QString msgExclusaoOk = QStringLiteral("Exclusão relizada com sucesso!");   // empty: none
     QString msgFalhaExclusao = QStringLiteral("Erro ao Excluir Registro.");
@@ -196,12 +202,17 @@ public:
     void setLinhaAtual(int linha);
     QVariantMap linha(int i) const;
     QString valor(int i, const QString &coluna) const;
+    // Rows of the last load or consult are still arriving.
+    bool lendo() const;
     QVariantMap linhaCorrente() const { return linha(m_atual); }
     // The row being edited, with what the fields hold now.
     QVariantMap bufferEdicao() const;
 
     // Step of the progress sweep (60 ms; tests may shorten it).
     void setPassoProgressoMs(int ms);
+    // Rows of the first page and of every further page of a list read in pages (200 and
+    // 5,000; tests may shorten them).
+    void setPaginas(int primeira, int demais);
 
     // The operations, as their buttons run them.
     virtual void Consultar();
@@ -289,7 +300,10 @@ private:
     void montarDetalhe();
     void montarConsulta();
     void refazerModelo();
-    void definirLinhaModelo(int linhaVisivel);
+    // A load or consult read in pages (paginasPor), or whole when the statement does not allow it.
+    bool carregarEmPaginas(const QString &sql);
+    // The rows of the last slice read join the list.
+    void acrescentarLidas();
     void abrirEditoresGrade();
     void fecharEditoresGrade();
     void descartarPendente();
@@ -317,7 +331,11 @@ private:
     QHBoxLayout *m_barra = nullptr;
     QLabel *m_qtde = nullptr;
     QTableView *m_grade = nullptr;
-    QStandardItemModel *m_modelo = nullptr;
+    ModeloCadastro *m_modelo = nullptr;
+    LeituraLotes *m_leitor = nullptr;   // pages of the rows (paginasPor)
+    QList<QVariantMap> m_novas;         // rows of the slice being read
+    bool m_primeiraPagina = false;      // the first page is being read
+    bool m_qtdeAoLer = false;           // the count follows the rows as they arrive
     ModeloLotes *m_lotes = nullptr;     // the grid's model of a list read in batches
     QWidget *m_pnCadastro = nullptr;
     QGridLayout *m_formCadastro = nullptr;

@@ -1,21 +1,34 @@
 #include "ModeloLotes.h"
 
 #include "Db.h"
+#include "LeituraLotes.h"
 #include "RegistroTabela.h"
-
-#include <QElapsedTimer>
-#include <QSqlRecord>
-#include <QTimer>
 
 namespace velmor {
 
-ModeloLotes::ModeloLotes(QObject *parent) : QAbstractTableModel(parent), m_timer(new QTimer(this))
+ModeloLotes::ModeloLotes(QObject *parent) : QAbstractTableModel(parent), m_leitor(new LeituraLotes(this))
 {
-    m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, [this] { ler(INT_MAX, m_fatiaMs); });
+    m_leitor->setAoLer([this](const SqlQuery &q) {
+        if (!m_camposLidos)
+            definirCampos();
+        QString t;
+        for (int i = 0; i < m_campos.size(); ++i) {
+            t += RegistroTabela::texto(q.value(i));
+            m_novosFins << quint32(t.size());
+        }
+        m_novas << t;
+    });
+    connect(m_leitor, &LeituraLotes::lidas, this, [this](int, bool fim) { acrescentar(fim); });
+    connect(m_leitor, &LeituraLotes::paginaFalhou, this, &ModeloLotes::paginaFalhou);
 }
 
 ModeloLotes::~ModeloLotes() = default;
+
+void ModeloLotes::setPaginas(int primeira, int demais) { m_leitor->setPaginas(primeira, demais); }
+void ModeloLotes::setFatiaMs(int ms) { m_leitor->setFatiaMs(ms); }
+QString ModeloLotes::erro() const { return m_leitor->erro(); }
+QString ModeloLotes::sql() const { return m_leitor->sql(); }
+bool ModeloLotes::completo() const { return !m_leitor->lendo(); }
 
 void ModeloLotes::setColunas(const QList<Coluna> &colunas)
 {
@@ -29,8 +42,7 @@ void ModeloLotes::setColunas(const QList<Coluna> &colunas)
 
 void ModeloLotes::limpar()
 {
-    m_timer->stop();
-    m_consulta.reset();
+    m_leitor->parar();
     beginResetModel();
     m_linhas.clear();
     m_fins.clear();
@@ -40,107 +52,39 @@ void ModeloLotes::limpar()
 bool ModeloLotes::carregar(const QSqlDatabase &db, const QString &sql, const QVariantList &valores, const QString &chave)
 {
     limpar();
-    m_erro.clear();
-    m_db = db;
-    m_sql = sql;
-    m_valores = valores;
-    m_chave = chave;
-    m_ultimaChave = QVariant();
-    if (!abrirPagina(m_primeira))
-        return false;
-    const QSqlRecord r = m_consulta->raw().record();
+    m_novas.clear();
+    m_novosFins.clear();
+    m_camposLidos = false;
+    const bool ok = m_leitor->carregar(db, sql, valores, chave);
+    // An empty result still names its fields.
+    if (ok && !m_camposLidos)
+        definirCampos();
+    return ok;
+}
+
+void ModeloLotes::definirCampos()
+{
     beginResetModel();
-    m_campos.clear();
-    for (int i = 0; i < r.count(); ++i)
-        m_campos << r.fieldName(i).toUpper();
+    m_campos = m_leitor->campos();
     m_indice.clear();
     for (const Coluna &c : std::as_const(m_colunas))
         m_indice << int(m_campos.indexOf(c.campo.toUpper()));
-    m_campoChave = int(m_campos.indexOf(chave.mid(chave.indexOf(QLatin1Char('.')) + 1).toUpper()));
     endResetModel();
-    if (m_campoChave < 0) {
-        m_erro = chave;
-        m_consulta.reset();
-        return false;
-    }
-    ler(m_primeira, 0);
-    if (m_consulta)
-        m_timer->start();
-    return true;
+    m_camposLidos = true;
 }
 
-bool ModeloLotes::abrirPagina(int linhas)
+void ModeloLotes::acrescentar(bool fim)
 {
-    QString sql = m_sql;
-    QVariantList valores = m_valores;
-    if (!m_ultimaChave.isNull()) {
-        sql += QStringLiteral(" AND ") + m_chave + QStringLiteral(" > ?");
-        valores << m_ultimaChave;
-    }
-    sql += QStringLiteral(" ORDER BY ") + m_chave + QStringLiteral(" LIMIT ") + QString::number(linhas);
-    auto q = std::make_unique<SqlQuery>(m_db);
-    // Rows are read once, in order: no cursor that can go back, no copy of the page.
-    q->raw().setForwardOnly(true);
-    if (!q->exec(sql, valores)) {
-        m_erro = q->lastError();
-        m_consulta.reset();
-        return false;
-    }
-    m_consulta = std::move(q);
-    m_lidasPagina = 0;
-    m_limitePagina = linhas;
-    return true;
-}
-
-void ModeloLotes::ler(int maximo, int ms)
-{
-    QElapsedTimer relogio;
-    relogio.start();
-    const int n = int(m_campos.size());
-    QList<QString> novas;
-    QList<quint32> fins;
-    QString t;
-    bool falhou = false;
-    while (m_consulta && int(novas.size()) < maximo) {
-        if (!m_consulta->next()) {
-            // A short page was the last one; a full one is followed by the next, or by the end
-            // when the next is empty or cannot be read (the rows read so far stay, and the
-            // failure is told).
-            if (m_lidasPagina < m_limitePagina) {
-                m_consulta.reset();
-            } else if (!abrirPagina(m_pagina)) {
-                m_consulta.reset();
-                falhou = true;
-            }
-            continue;
-        }
-        ++m_lidasPagina;
-        t.clear();
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = m_consulta->value(i);
-            if (i == m_campoChave)
-                m_ultimaChave = v;
-            t += RegistroTabela::texto(v);
-            fins << quint32(t.size());
-        }
-        novas << t;
-        // The clock is read every few rows only.
-        if (ms > 0 && (novas.size() & 63) == 0 && relogio.elapsed() >= ms)
-            break;
-    }
-    const bool fim = !m_consulta;
-    if (fim)
-        m_timer->stop();
-    if (!novas.isEmpty()) {
+    if (!m_novas.isEmpty()) {
         const int primeira = int(m_linhas.size());
-        beginInsertRows({}, primeira, primeira + int(novas.size()) - 1);
-        m_linhas += novas;
-        m_fins += fins;
+        beginInsertRows({}, primeira, primeira + int(m_novas.size()) - 1);
+        m_linhas += m_novas;
+        m_fins += m_novosFins;
         endInsertRows();
+        m_novas.clear();
+        m_novosFins.clear();
     }
     emit lidas(int(m_linhas.size()), fim);
-    if (falhou)
-        emit paginaFalhou(m_erro);
 }
 
 QString ModeloLotes::campo(int r, int f) const
@@ -184,12 +128,12 @@ QVariant ModeloLotes::headerData(int section, Qt::Orientation orientation, int r
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool ModeloLotes::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && m_consulta; }
+bool ModeloLotes::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && m_leitor->lendo(); }
 
 void ModeloLotes::fetchMore(const QModelIndex &parent)
 {
     if (!parent.isValid())
-        ler(m_pagina, 0);
+        m_leitor->ler(m_leitor->pagina(), 0);
 }
 
 } // namespace velmor

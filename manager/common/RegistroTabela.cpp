@@ -31,16 +31,25 @@ bool RegistroTabela::ler(const QString &sql, const QVariantList &valores, QList<
     linhas->clear();
     const QList<QSqlRecord> &rs = q.rows();
     linhas->reserve(rs.size());
-    for (const QSqlRecord &r : rs) {
-        QVariantMap m;
-        for (int i = 0; i < r.count(); ++i) {
-            const QVariant v = r.value(i);
-            m.insert(r.fieldName(i).toUpper(),
-                     v.typeId() == QMetaType::QByteArray && !v.isNull() ? QVariant(QString::fromUtf8(v.toByteArray())) : v);
-        }
-        linhas->append(m);
-    }
+    // The names are made once: every row's map shares them.
+    QStringList campos;
+    if (!rs.isEmpty())
+        for (int i = 0; i < rs.first().count(); ++i)
+            campos << rs.first().fieldName(i).toUpper();
+    for (const QSqlRecord &r : rs)
+        linhas->append(mapa(campos, [&r](int i) { return r.value(i); }));
     return true;
+}
+
+QVariantMap RegistroTabela::mapa(const QStringList &campos, const std::function<QVariant(int)> &valor)
+{
+    QVariantMap m;
+    for (int i = 0; i < campos.size(); ++i) {
+        const QVariant v = valor(i);
+        m.insert(campos.at(i),
+                 v.typeId() == QMetaType::QByteArray && !v.isNull() ? QVariant(QString::fromUtf8(v.toByteArray())) : v);
+    }
+    return m;
 }
 
 qlonglong RegistroTabela::inserir(const QVariantMap &valores)

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace velmor {
 
 // The rows of one table as a registration screen reads and writes them: every value bound,
@@ -35,6 +37,8 @@ public:
 
     // A value as the screens show it: NULL is "", text read as bytes is UTF-8.
     static QString texto(const QVariant &v);
+    // A row as ler() gives it, from its fields (upper case) and the value of each by position.
+    static QVariantMap mapa(const QStringList &campos, const std::function<QVariant(int)> &valor);
 
 private:
     QSqlDatabase m_db;

@@ -106,6 +106,7 @@ DescricaoCadastro TCadPessoas::descricaoTela()
     d.alterarDesabilita = false;
     d.consultarDesabilita = false;
     d.cargaInicial = false;
+    d.paginasPor = QStringLiteral("P.ID_CODIGO_PES");
     d.msgFalhaGravacao = QStringLiteral("Erro na Atualização do registro!");
     return d;
 }

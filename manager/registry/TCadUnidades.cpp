@@ -144,7 +144,7 @@ QLineEdit *TCadUnidades::campoLote(const QString &nome) const { return m_camposL
 
 void TCadUnidades::cabecalhos()
 {
-    auto *modelo = qobject_cast<QStandardItemModel *>(grade()->model());
+    QAbstractItemModel *modelo = grade()->model();
     for (int i = 1; i <= 3; ++i) {
         const QString r = rotuloUnidade(i).remove(QLatin1Char(':'));
         if (modelo && !r.isEmpty())

@@ -181,24 +181,7 @@ private:
         depois = ultimo;
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        const QString sql = QStringLiteral(
-            "SELECT DISTINCT DSP.ID_CODIGO_DSP, EQT.ID_CODIGO_CTL_EQT, EQT.ID_CODIGO_EQT, DSP.CD_STATUS_DSP, "
-            "EQP.ID_CODIGO_EQP, "
-            "CASE WHEN EXISTS (SELECT 1 FROM EQUIPAMENTO_ROTAS EQR WHERE EQR.ID_CODIGO_ROT_EQR = PES.ID_CODIGO_ROT_PES "
-            "AND EQR.ID_CODIGO_EQP_EQR = EQP.ID_CODIGO_EQP AND EQR.CD_STATUS_EQR = 'ATIVO') THEN 'ATIVO' ELSE '' END "
-            "AS EM_ROTA "
-            "FROM DISPOSITIVOS DSP "
-            "JOIN DISPOSITIVO_TIPOS DPT ON DPT.ID_CODIGO_DPT = DSP.ID_CODIGO_DPT_DSP AND DPT.CD_STATUS_DPT = 'ATIVO' "
-            "JOIN EQUIPAMENTO_DISPOSITIVO_TIPOS EDT ON EDT.ID_CODIGO_DPT_EDT = DPT.ID_CODIGO_DPT "
-            "JOIN EQUIPAMENTO_TIPOS EQT ON EQT.ID_CODIGO_EQT = EDT.ID_CODIGO_EQT_EDT AND EQT.CD_STATUS_EQT = 'ATIVO' %1"
-            "JOIN EQUIPAMENTOS EQP ON EQP.ID_CODIGO_EQT_EQP = EQT.ID_CODIGO_EQT AND EQP.CD_STATUS_EQP = 'ATIVO' "
-            "AND UPPER(EQP.IC_HABILITADO_EQP) = 'TRUE' "
-            "JOIN PESSOA PES ON PES.ID_CODIGO_PES = DSP.ID_CODIGO_PES_DSP "
-            "WHERE DSP.IC_ATUAL_DIST_DSP = 'N' AND DSP.ID_CODIGO_DSP BETWEEN %2 AND %3 "
-            "ORDER BY DSP.ID_CODIGO_DSP, EQT.ID_CODIGO_CTL_EQT, EQT.ID_CODIGO_EQT, EQP.ID_CODIGO_EQP")
-                                .arg(m_temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString())
-                                .arg(primeiro)
-                                .arg(ultimo);
+        const QString sql = sqlParesPendentes(m_temBravas, primeiro, ultimo);
         const bool lido = Db::executar(m_db, [&](QSqlError &erro) {
             if (q.exec(sql))
                 return true;
@@ -322,7 +305,7 @@ private:
             }
         }
         SqlQuery conta(m_db);
-        if (!conta.exec(QStringLiteral("SELECT COUNT(*) FROM DISTRIBUICAO_DISP_EQUIP WHERE CD_STATUS_DDE = 'ATIVO'"))) {
+        if (!conta.exec(sqlHaDistribuicaoAtiva())) {
             logSqlDist(conta, "KGYIO9");
             return false;
         }
@@ -373,6 +356,34 @@ private:
 };
 
 } // namespace
+
+QString sqlParesPendentes(bool temBravas, qlonglong primeiro, qlonglong ultimo)
+{
+    return QStringLiteral(
+        "SELECT DISTINCT DSP.ID_CODIGO_DSP, EQT.ID_CODIGO_CTL_EQT, EQT.ID_CODIGO_EQT, DSP.CD_STATUS_DSP, "
+        "EQP.ID_CODIGO_EQP, "
+        "CASE WHEN EXISTS (SELECT 1 FROM EQUIPAMENTO_ROTAS EQR WHERE EQR.ID_CODIGO_ROT_EQR = PES.ID_CODIGO_ROT_PES "
+        "AND EQR.ID_CODIGO_EQP_EQR = EQP.ID_CODIGO_EQP AND EQR.CD_STATUS_EQR = 'ATIVO') THEN 'ATIVO' ELSE '' END "
+        "AS EM_ROTA "
+        "FROM DISPOSITIVOS DSP "
+        "JOIN DISPOSITIVO_TIPOS DPT ON DPT.ID_CODIGO_DPT = DSP.ID_CODIGO_DPT_DSP AND DPT.CD_STATUS_DPT = 'ATIVO' "
+        "JOIN EQUIPAMENTO_DISPOSITIVO_TIPOS EDT ON EDT.ID_CODIGO_DPT_EDT = DPT.ID_CODIGO_DPT "
+        "JOIN EQUIPAMENTO_TIPOS EQT ON EQT.ID_CODIGO_EQT = EDT.ID_CODIGO_EQT_EDT AND EQT.CD_STATUS_EQT = 'ATIVO' %1"
+        "JOIN EQUIPAMENTOS EQP ON EQP.ID_CODIGO_EQT_EQP = EQT.ID_CODIGO_EQT AND EQP.CD_STATUS_EQP = 'ATIVO' "
+        "AND UPPER(EQP.IC_HABILITADO_EQP) = 'TRUE' "
+        "JOIN PESSOA PES ON PES.ID_CODIGO_PES = DSP.ID_CODIGO_PES_DSP "
+        "WHERE DSP.IC_ATUAL_DIST_DSP = 'N' AND DSP.ID_CODIGO_DSP BETWEEN %2 AND %3 "
+        "ORDER BY DSP.ID_CODIGO_DSP, EQT.ID_CODIGO_CTL_EQT, EQT.ID_CODIGO_EQT, EQP.ID_CODIGO_EQP")
+        .arg(temBravas ? QStringLiteral("AND EQT.IC_INTEGRADO_BRAVAS_EQT = 'S' ") : QString())
+        .arg(primeiro)
+        .arg(ultimo);
+}
+
+QString sqlHaDistribuicaoAtiva()
+{
+    // Whether one row exists, not how many: on millions of jobs a count reads them all.
+    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM DISTRIBUICAO_DISP_EQUIP WHERE CD_STATUS_DDE = 'ATIVO')");
+}
 
 Distribuicao::Distribuicao(const QString &connectionName, QObject *parent)
     : QObject(parent)

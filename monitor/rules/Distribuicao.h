@@ -49,4 +49,10 @@ private:
     int m_temBravas = -1;
 };
 
+// The pass's reads that run per pair or per pass, as statements: the pairs (credential,
+// equipment) of the waiting credentials with ids from `primeiro` to `ultimo`, and whether any
+// job is still active (one row: 1 or 0).
+QString sqlParesPendentes(bool temBravas, qlonglong primeiro, qlonglong ultimo);
+QString sqlHaDistribuicaoAtiva();
+
 } // namespace velmor::regras

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 using namespace velmor;
@@ -210,6 +211,95 @@ private slots:
         QVERIFY(quatroHabilitados(f));
         QCOMPARE(st->value("SELECT COUNT(*) FROM PARENTESCO"), QStringLiteral("5"));
         fechar(28);
+    }
+
+    // A list read in pages ends as the same rows, in the same order, with the same count and
+    // messages as the list read whole; its first rows are there before the rest.
+    void paginasComoLeituraInteira_data()
+    {
+        QTest::addColumn<bool>("ordemDaTabela");
+        QTest::addColumn<QString>("filtro");     // empty: the load; otherwise a consult ("-": no text)
+        QTest::addColumn<int>("primeira");
+        QTest::newRow("carga na ordem da descrição") << false << "" << 2;
+        QTest::newRow("consulta sem filtro") << false << "-" << 2;
+        QTest::newRow("consulta com filtro") << false << "IR" << 1;
+        QTest::newRow("consulta que nada acha") << false << "XYZ" << 2;
+        QTest::newRow("consulta na ordem da chave") << true << "-" << 3;
+        QTest::newRow("carga na ordem da chave (sem WHERE: inteira)") << true << "" << 2;
+        QTest::newRow("primeira página só de inativos") << false << "-" << 1;
+    }
+    void paginasComoLeituraInteira()
+    {
+        QFETCH(bool, ordemDaTabela);
+        QFETCH(QString, filtro);
+        QFETCH(int, primeira);
+        QVERIFY(st->database().exec("DELETE FROM PARENTESCO"));
+        DescricaoCadastro d = *catalogo(28);
+        d.ordemDaTabela = ordemDaTabela;
+        // Ties, case and accents that the collation orders together, inactive rows first in
+        // key order, more rows than a few pages.
+        for (const char *ds : {"ZETA", "ALFA", "Árvore", "arvore", "IRMAO", "ARVORE", "IRMA", "BETA", "ALFA",
+                               "irmão", "GAMA", "DELTA", "EPSILON", "ALFA", "ÔMEGA", "OMEGA", "TIO"})
+            QVERIFY(inserir(d, ds, "ATIVO"));
+        QVERIFY(st->database().exec("UPDATE PARENTESCO SET CD_STATUS_PRT = 'INATIVO' WHERE DS_PARENTESCO_PRT "
+                                    "IN ('ZETA', 'ALFA', 'TIO')"));
+        struct Lida {
+            QList<QVariantMap> linhas;
+            QString qtde;
+            QStringList mensagens;
+            int primeiras = 0;
+        };
+        auto ler = [&](bool paginas, Lida &r) {
+            DescricaoCadastro desc = d;
+            if (paginas)
+                desc.paginasPor = QStringLiteral("ID_CODIGO_PRT");
+            Mensagens::clear();
+            auto *f = new CadastroFrame(desc);
+            f->setPaginas(primeira, 2);
+            f->iniciar();
+            if (!filtro.isEmpty()) {
+                f->btnConsultar()->click();
+                f->filtro("DS_PARENTESCO_PRT")->setText(filtro == "-" ? QString() : filtro);
+                f->btnExecutar()->click();
+            }
+            r.primeiras = f->linhas();
+            QTRY_VERIFY_WITH_TIMEOUT(!f->lendo(), 5000);
+            for (int i = 0; i < f->linhas(); ++i)
+                r.linhas << f->linha(i);
+            r.qtde = f->lbQtde()->text();
+            r.mensagens = Mensagens::recorded();
+            delete f;
+        };
+        Lida inteira, paginas;
+        ler(false, inteira);
+        ler(true, paginas);
+        if (QTest::currentTestFailed())
+            return;
+        // The same rows; in the same order, where the order is defined: descriptions that the
+        // collation takes as equal ("IRMAO", "irmão") may come either way.
+        auto porChave = [](QList<QVariantMap> l) {
+            std::sort(l.begin(), l.end(), [](const QVariantMap &a, const QVariantMap &b) {
+                return a.value("ID_CODIGO_PRT").toInt() < b.value("ID_CODIGO_PRT").toInt();
+            });
+            return l;
+        };
+        auto ordem = [ordemDaTabela](const QList<QVariantMap> &l) {
+            QStringList r;
+            for (const QVariantMap &m : l) {
+                QString t = ordemDaTabela ? m.value("ID_CODIGO_PRT").toString()
+                                          : m.value("DS_PARENTESCO_PRT").toString().normalized(QString::NormalizationForm_D);
+                t.remove(QRegularExpression("\\p{Mn}"));
+                r << t.toCaseFolded();
+            }
+            return r;
+        };
+        QCOMPARE(porChave(paginas.linhas), porChave(inteira.linhas));
+        QCOMPARE(ordem(paginas.linhas), ordem(inteira.linhas));
+        QCOMPARE(paginas.qtde, inteira.qtde);
+        QCOMPARE(paginas.mensagens, inteira.mensagens);
+        const bool emPaginas = !(ordemDaTabela && filtro.isEmpty());
+        if (emPaginas && inteira.linhas.size() > 3)
+            QVERIFY2(paginas.primeiras < inteira.linhas.size(), qPrintable(QString::number(paginas.primeiras)));
     }
 
     // The four operations follow the group's rights row; a group without one sees none of

@@ -1,6 +1,7 @@
 #include "RegrasTeste.h"
 
 #include "Db.h"
+#include "NewDatabase.h"
 #include "Json.h"
 #include "TestDb.h"
 
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <cstdio>
 
 namespace velmor::test {
 
@@ -146,6 +148,26 @@ bool executarLeniente(const TestDatabase &db, const QStringList &sqls, QString *
     }
     Db::prepareSession(db.db());
     return ok;
+}
+
+bool executarLeniente(const TestDatabase &db, const QStringList &sqls)
+{
+    QString erro;
+    if (executarLeniente(db, sqls, &erro))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(erro));
+    return false;
+}
+
+bool bancoNovo(const TestDatabase &db)
+{
+    QString erro;
+    if (!db.ok())
+        erro = db.error();
+    else if (schema::createNewDatabase(db.db(), QStringLiteral("Senha#Bench1"), &erro))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(erro));
+    return false;
 }
 
 namespace {

@@ -67,6 +67,10 @@ private:
 // Runs statements on the test database in a lenient session (columns a row leaves out take
 // their type's default), then puts the session back to the system's settings.
 bool executarLeniente(const TestDatabase &db, const QStringList &sqls, QString *erro);
+// The same for programs without a test runner (benchmarks): a failure is printed on stderr.
+bool executarLeniente(const TestDatabase &db, const QStringList &sqls);
+// A new system database (tables, upgrade, seeds) under the name; false after printing why.
+bool bancoNovo(const TestDatabase &db);
 
 // The registrations of the scenarios: units, routes, schedules, equipment, people,
 // credentials, vehicles and visitors (see the .cpp for the layout).

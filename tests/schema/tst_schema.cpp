@@ -25,7 +25,8 @@ namespace {
 // name:type:nullable, indexes as name(columns). Departures from the inherited layout:
 // the device passwords are encrypted (varbinary), the model identifier of the equipment
 // types is varchar(5), GRUPO_USUARIO's key is NOT NULL, VISITANTE_AVISOS has lost its unit
-// column to the upgrade, and BIO_NICE, VISITANTE_FACIAL and CONTADOR are ours.
+// column to the upgrade, BIO_NICE, VISITANTE_FACIAL and CONTADOR are ours, and the two tables
+// without a key of their own (GRUPO_HORARIOS_HORARIOS, WORK_TABLE) have a hidden row number.
 struct Expected {
     const char *table;
     const char *key;
@@ -219,7 +220,7 @@ const Expected kExpected[] = {
      "ID_CODIGO_EQR:int:N ID_CODIGO_EQP_EQR:int:N ID_CODIGO_ROT_EQR:int:N "
      "CD_STATUS_EQR:varchar(10):N CD_USU_CAD_EQR:int:N TS_CADASTRO_EQR:datetime:N "
      "CD_USU_ULT_ATU_EQR:int:N TS_ULT_ATU_EQR:datetime:N",
-     ""},
+     "IDX_ROTA_EQP_EQR(ID_CODIGO_ROT_EQR,ID_CODIGO_EQP_EQR,CD_STATUS_EQR) IDX_EQP_EQR(ID_CODIGO_EQP_EQR,CD_STATUS_EQR)"},
     {"HORARIOS", "ID_CODIGO_HOR", 1,
      "ID_CODIGO_HOR:int:N DS_HORARIO_HOR:varchar(40):N HR_INICIO_HOR:datetime:N "
      "HR_FIM_HOR:datetime:N IC_SEG_HOR:varchar(5):N IC_TER_HOR:varchar(5):N "
@@ -237,12 +238,12 @@ const Expected kExpected[] = {
      "ID_CODIGO_GHE:int:N ID_CODIGO_GRH_GHE:int:N ID_CODIGO_EQP_GHE:int:N "
      "CD_STATUS_GHE:varchar(10):N CD_USU_CAD_GHE:int:N TS_CADASTRO_GHE:datetime:N "
      "CD_USU_ULT_ATU_GHE:int:N TS_ULT_ATU_GHE:datetime:N",
-     ""},
+     "IDX_GRUPO_EQP_GHE(ID_CODIGO_GRH_GHE,ID_CODIGO_EQP_GHE) IDX_EQP_GHE(ID_CODIGO_EQP_GHE)"},
     {"GRUPO_HORARIO_EQUIPAMENTO_HORARIOS", "ID_CODIGO_GEH", 1,
      "ID_CODIGO_GEH:int:N ID_CODIGO_GHE_GEH:int:N ID_CODIGO_HOR_GEH:int:N "
      "CD_STATUS_GEH:varchar(10):N CD_USU_CAD_GEH:int:N TS_CADASTRO_GEH:datetime:N "
      "CD_USU_ULT_ATU_GEH:int:N TS_ULT_ATU_GEH:datetime:N",
-     ""},
+     "IDX_GHE_GEH(ID_CODIGO_GHE_GEH)"},
     {"HORARIO_ACESSO_BRAVAS", "ID_CODIGO_HAB", 1,
      "ID_CODIGO_HAB:int:N ID_CODIGO_HOR_HAB:int:N CD_ACESSO_BRAVAS_HAB:varchar(100):N "
      "CD_STATUS_HAB:varchar(10):N CD_USU_CAD_HAB:int:N TS_CADASTRO_HAB:datetime:N "
@@ -263,7 +264,8 @@ const Expected kExpected[] = {
      "IDX_CODIGO_EQP_DDE(ID_CODIGO_EQP_DDE) "
      "IDX_CD_STATUS_DDE(CD_STATUS_DDE) "
      "IDX_IC_EXCLUSAO_DDE(IC_EXCLUSAO_DDE) "
-     "IDX_IC_INCLUSAO_DDE(IC_INCLUSAO_DDE)"},
+     "IDX_IC_INCLUSAO_DDE(IC_INCLUSAO_DDE) "
+     "IDX_EQP_STATUS_DDE(ID_CODIGO_EQP_DDE,CD_STATUS_DDE)"},
     {"ATUALIZACAO_GERAL", "ID_CODIGO_ATG", 1,
      "ID_CODIGO_ATG:int:N ID_CODIGO_EQP_ATG:int:N CD_STATUS_ATG:varchar(10):N "
      "TP_ATUALIZACAO_ATG:varchar(1):N NR_ATUALIZACAO_TIME_ATG:bigint:N CD_USU_CAD_ATG:int:N "
@@ -280,15 +282,15 @@ const Expected kExpected[] = {
      "CD_USU_CAD_LPE:int:N TS_CADASTRO_LPE:datetime:N CD_USU_ULT_ATU_LPE:int:N "
      "TS_ULT_ATU_LPE:datetime:N",
      "IDX_PESSOA_EQPTO(ID_CODIGO_PES_LPE,ID_CODIGO_EQP_LPE)"},
-    {"GRUPO_HORARIOS_HORARIOS", "", 0,
+    {"GRUPO_HORARIOS_HORARIOS", "ID_LINHA_GHH", 1,
      "ID_CODIGO_GRH_GHH:int:N ID_CODIGO_HOR_GHH:int:N CD_STATUS_GHH:varchar(10):N "
-     "CD_USU_ULT_ATU_GHH:int:N TS_ULT_ATU_GHH:datetime:N",
+     "CD_USU_ULT_ATU_GHH:int:N TS_ULT_ATU_GHH:datetime:N ID_LINHA_GHH:bigint:N",
      ""},
     {"CRITICAS", "ID_CODIGO_CRT", 1,
      "ID_CODIGO_CRT:int:N SG_CRITICA_CRT:varchar(2):N DS_CRITICA_CRT:varchar(30):N "
      "IC_LIB_ACESSO_CRT:varchar(1):N CD_COR_AVISO_CRT:varchar(1):N TP_PASSAGEM_CRT:varchar(1):N "
      "CD_USU_CAD_CRT:int:N TS_CADASTRO_CRT:datetime:N",
-     ""},
+     "IDX_SG_CRITICA_CRT(SG_CRITICA_CRT)"},
     {"PASSAGEM", "ID_CODIGO_PAS", 1,
      "ID_CODIGO_PAS:int:N ID_CODIGO_PES_PAS:int:Y ID_CODIGO_DSP_PAS:int:N "
      "ID_CODIGO_EQP_PAS:int:N IC_TIPO_PESSOA_PAS:varchar(1):N CD_CRITICA_PAS:varchar(2):N "
@@ -472,8 +474,8 @@ const Expected kExpected[] = {
      "CD_USUARIO_RTS:int:N TS_CADASTRO_RTS:datetime:N CD_STATUS_RTS:varchar(10):Y "
      "CD_USU_ULT_ATU_RTS:int:Y TS_ULT_ATU_RTS:datetime:Y",
      ""},
-    {"WORK_TABLE", "", 0,
-     "ID_CODIGO_WTB:int:N WK_DSP_GUARITA_CAD_WTB:varchar(10):Y",
+    {"WORK_TABLE", "ID_LINHA_WTB", 1,
+     "ID_CODIGO_WTB:int:N WK_DSP_GUARITA_CAD_WTB:varchar(10):Y ID_LINHA_WTB:bigint:N",
      ""},
     {"QUERYS", "ID_CODIGO_QRY", 1,
      "ID_CODIGO_QRY:int:N NM_QUERY_QRY:varchar(40):Y DS_QUERY_QRY:blob:Y",
@@ -576,10 +578,13 @@ class TstSchema : public QObject {
         QCOMPARE(actual, expected);
 
         if (e.autoStart > 0) {
+            // A row-number key is left out of SELECT *.
+            const QString key = QString::fromLatin1(e.key);
             QCOMPARE(scalar(db, QStringLiteral("SELECT EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
                                                "DATABASE() AND UPPER(TABLE_NAME) = UPPER(?) AND COLUMN_NAME = ?"),
-                            {table, QString::fromLatin1(e.key)}),
-                     QStringLiteral("auto_increment"));
+                            {table, key}),
+                     key.startsWith(QLatin1String("ID_LINHA_")) ? QStringLiteral("auto_increment, INVISIBLE")
+                                                                : QStringLiteral("auto_increment"));
         }
     }
 

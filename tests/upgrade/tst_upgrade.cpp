@@ -112,7 +112,20 @@ class TstUpgrade : public QObject {
             // Guarita columns as narrow as older releases had them.
             "ALTER TABLE GUARITA_CONFIG MODIFY DS_TC1_NUM_DISP_GCF VARCHAR(2) NULL, "
             "MODIFY DS_LINHA2_GCF VARCHAR(18) NULL",
+            // The schedule links without a key, two of them the same.
+            "ALTER TABLE GRUPO_HORARIOS_HORARIOS DROP COLUMN ID_LINHA_GHH",
+            "INSERT INTO GRUPO_HORARIOS_HORARIOS (ID_CODIGO_GRH_GHH, ID_CODIGO_HOR_GHH, CD_STATUS_GHH) "
+            "VALUES (2, 3, 'ATIVO'), (2, 3, 'ATIVO')",
         };
+        QStringList later;
+        // The link indexes of the base tables came after the upgrade's own list.
+        for (const schema::LaterIndex &i : schema::laterIndexes())
+            if (schema::tableDef(i.table)->origin == schema::TableOrigin::Base)
+                later << QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(i.table, i.name);
+        for (const QString &sql : later) {
+            if (!tdb->exec(sql, &error))
+                qWarning() << sql << error;
+        }
         for (const QString &sql : rows) {
             if (!tdb->exec(sql, &error))
                 qWarning() << sql << error;
@@ -223,6 +236,19 @@ private slots:
         QVERIFY(atu.Verificando_Indices("PESSOA", "IDX_UNI_PES"));
         QVERIFY(atu.Verificando_Indices("VISITANTE", "IDX_NOME_VIS"));
         QVERIFY(!atu.Verificando_Indices("VISITANTE", "idx_nome_vis"));
+        // The link indexes with their columns, and the row-number key of the schedule links,
+        // whose rows all stay.
+        for (const schema::LaterIndex &i : schema::laterIndexes())
+            QCOMPARE(text(db, QStringLiteral("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                                             "INFORMATION_SCHEMA.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND "
+                                             "TABLE_NAME = '%1' AND INDEX_NAME = '%2'")
+                                  .arg(i.table, i.name)),
+                     i.columns.join(','));
+        QCOMPARE(text(db, "SELECT GROUP_CONCAT(TABLE_NAME, '.', COLUMN_NAME ORDER BY TABLE_NAME) FROM "
+                          "INFORMATION_SCHEMA.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND INDEX_NAME = 'PRIMARY' "
+                          "AND TABLE_NAME IN ('GRUPO_HORARIOS_HORARIOS', 'WORK_TABLE')"),
+                 QString("grupo_horarios_horarios.ID_LINHA_GHH,work_table.ID_LINHA_WTB"));
+        QCOMPARE(text(db, "SELECT COUNT(*) FROM GRUPO_HORARIOS_HORARIOS WHERE ID_CODIGO_GRH_GHH = 2"), QString("2"));
         QCOMPARE(text(db, "SELECT COUNT(*) FROM EQUIPAMENTO_DISPOSITIVO_TIPOS"), QString("28"));
         QCOMPARE(text(db, "SELECT COUNT(*) FROM WORK_TABLE"), QString("1"));
         QCOMPARE(text(db, "SELECT COUNT(*) FROM PROGRAMA WHERE CD_USU_ULT_ATU_PRO = 7"), QString("30"));
