@@ -4,9 +4,11 @@
 #include "ControlIdSim.h"
 #include "HikvisionSim.h"
 #include "IntelbrasSnapshotSim.h"
+#include "LimpezaDiaria.h"
 #include "LoaderCenario.h"
 #include "NiceFaceSim.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace velmor;
@@ -154,6 +156,44 @@ private slots:
         QCOMPARE(contagens(9), QStringLiteral("0,1"));
         QCOMPARE(contagens(10), QStringLiteral("0,1"));
         QVERIFY(itb.users.isEmpty());
+    }
+
+    // In the run itself, with short intervals: a row of a family that has no deletion request
+    // is logged and left pending while the next terminal is cleaned, and the inactivity limit
+    // starts again at every step, so a run longer than the limit whose steps are each shorter
+    // finishes every row.
+    void familiaSemPedidoEInatividadePorPasso()
+    {
+        IntelbrasSnapshotSim itb;
+        itb.setCredentials(usuario, senha);
+        QVERIFY(itb.listen(QHostAddress(QStringLiteral("127.0.36.58")), 0));
+        QVERIFY(c->sql(QStringLiteral("UPDATE EQUIPAMENTO_TIPOS SET IC_LIMPA_EQUIPAMENTO_EQT = 'S', IC_FACIAL_EQT = 'S', "
+                                      "CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT = 23")));
+        QVERIFY(c->equipamento(7, 23, QStringLiteral("127.0.36.57"), 8000));
+        QVERIFY(c->equipamento(8, 18, QStringLiteral("127.0.36.58"), itb.http().port()));
+        for (int id = 20; id < 25; ++id) {
+            QVERIFY(c->pessoa(id, QStringLiteral("P%1").arg(id), QString(), 1, 1, QStringLiteral("INATIVO")));
+            itb.users.insert(QString::number(id), {QStringLiteral("P")});
+        }
+
+        limpeza::LimpezaDiaria::Tempos t;
+        t.inicioMs = 10;
+        t.comandoMs = 100;
+        t.geralMs = 250;   // five rows take at least 500 ms
+        t.semLinhasMs = 10;
+        limpeza::LimpezaDiaria run(c->banco().db(), QStringLiteral("TOTAL"), t);
+        QStringList linhas;
+        connect(&run, &limpeza::LimpezaDiaria::linha, this, [&linhas](const QString &l) { linhas << l; });
+        QSignalSpy fim(&run, &limpeza::LimpezaDiaria::fim);
+        run.iniciar();
+        QVERIFY(fim.wait(20000));
+
+        QVERIFY2(!linhas.contains(QStringLiteral("Tempo limite de inatividade")), qPrintable(linhas.join('\n')));
+        QVERIFY(itb.users.isEmpty());
+        QCOMPARE(c->valor(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(ID_CODIGO_EQP_LPE, ':', QT_EXCL_EFETUADAS_LPE) "
+                                         "ORDER BY ID_CODIGO_EQP_LPE, ID_CODIGO_PES_LPE) FROM LIMPEZA_PESSOA_EQUIPAMENTOS")),
+                 QStringLiteral("7:0,7:0,7:0,7:0,7:0,8:1,8:1,8:1,8:1,8:1"));
+        QVERIFY(c->sql(QStringLiteral("UPDATE EQUIPAMENTO_TIPOS SET IC_LIMPA_EQUIPAMENTO_EQT = 'N' WHERE ID_CODIGO_EQT = 23")));
     }
 
     // Nothing to remove: the run ends by itself.
