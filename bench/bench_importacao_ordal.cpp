@@ -6,6 +6,7 @@
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_importacao_ordal [people] [visitors]   (with those variables set)
 #include "ImportacaoOrdal.h"
+#include "InstallSettings.h"
 #include "NewDatabase.h"
 #include "PicoMemoria.h"
 #include "TestDb.h"
@@ -106,7 +107,8 @@ int main(int argc, char *argv[])
     o.passos = {ImportacaoOrdal::Unidades, ImportacaoOrdal::GrupoHorarios, ImportacaoOrdal::Rotas, ImportacaoOrdal::Parentesco,
                 ImportacaoOrdal::Pessoa, ImportacaoOrdal::DadosPessoais, ImportacaoOrdal::Visitantes};
     o.usuario = 1;
-    o.chaveDadosPessoais = QStringLiteral("MORDAX@7");
+    o.chaveDadosPessoais = installSetting(Instalacao::ChaveDadosPessoais);
+    o.senhaPadraoPessoa = installSetting(Instalacao::SenhaPadraoPessoa);
     ImportacaoOrdal imp(velmor.connectionName(), {legado.dataSource(), QString(), QString()}, o);
     QElapsedTimer t, total;
     QString passo;

@@ -49,7 +49,7 @@ public:
         QString origemPessoas, destinoPessoas, origemVisitantes, destinoVisitantes;
         int usuario = 0;
         QString chaveDadosPessoais;
-        QString senhaPadraoPessoa = QStringLiteral("TRIVEX");
+        QString senhaPadraoPessoa;   // the installation setting, as the window reads it
     };
 
     ImportacaoOrdal(QString conexaoVelmor, Legado legado, Opcoes opcoes, QObject *parent = nullptr);

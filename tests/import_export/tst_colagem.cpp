@@ -5,6 +5,7 @@
 #include "TImp_F_Colagem.h"
 #include "ArquivoTeste.h"
 #include "TelaTeste.h"
+#include "Validacao.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -128,9 +129,7 @@ private slots:
                            + id2 + QStringLiteral(" AND U.CD_UNIDADE1_UNI = '303'")),
                  QStringLiteral("ATIVO"));
         // Personal data only where given, decrypted with the key.
-        QCOMPARE(st->value(QStringLiteral("SELECT CAST(AES_DECRYPT(DS_EMAIL_PSC, 'MORDAX@7') AS CHAR) FROM PESSOA_CRYP "
-                                          "WHERE ID_CODIGO_PSC = ")
-                           + id1),
+        QCOMPARE(TdmValidacoes(st->form()->dbConexao(), TdmValidacoes::Avisos::Log).Validacao_Pegar_Pessoa_Crypt(id1).auxDS_EMAIL_PSC,
                  QStringLiteral("jose@x.br"));
         QCOMPARE(contar(QStringLiteral("SELECT COUNT(*) FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = ") + id2), 0);
         // Face credentials of both, waiting for the distribution.

@@ -4,6 +4,8 @@
 #include "SaidasExportacao.h"
 #include "TCad_F_Geracao_CSV.h"
 #include "TelaTeste.h"
+#include "Db.h"
+#include "InstallSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -89,8 +91,6 @@ private slots:
             "NM_PESSOA_PES, CD_TIPO_PES, CD_STATUS_PES, TS_CADASTRO_PES, DT_VALIDADE_DE_PES) VALUES "
             "(21, 11, 1, 1, 1, '" + kNomeLongo + "', 'C', 'ATIVO', NOW(), '2024-01-01'), "
             "(22, 12, 1, 1, 1, 'JOSE;\"ZE\" SOUZA', 'C', 'ATIVO', NOW(), '2024-01-01')",
-            "INSERT INTO PESSOA_CRYP (ID_CODIGO_PSC, DS_EMAIL_PSC, NR_CPF_PSC) VALUES "
-            "(21, AES_ENCRYPT('ana@x.br', 'MORDAX@7'), AES_ENCRYPT('12345678901', 'MORDAX@7'))",
             "INSERT INTO VISITANTE (ID_CODIGO_VIS, ID_CODIGO_UNI_VIS, ID_CODIGO_ROT_VIS, ID_CODIGO_GRH_VIS, ID_CODIGO_VTP_VIS, "
             "ID_CODIGO_VOR_VIS, ID_CODIGO_FOTO_VIS, CD_DISP_ACESSO_VIS, TP_DISP_ACESSO_VIS, CD_STATUS_VIS, NM_VISITANTE_VIS, "
             "NM_NOME_AUTORIZOU_VIS, CD_DOCUMENTO_VIS, TP_DOCUMENTO_VIS, TS_CHEGADA_VIS, TS_EXPIRA_VIS) VALUES "
@@ -109,6 +109,13 @@ private slots:
         };
         for (const QString &s : sql)
             QVERIFY(executarSql(*st, s));
+        // Personal data under the installation's key, bound as the programs bind it (on the
+        // fixture's session, whose strict mode is off).
+        const QString chave = installSetting(Instalacao::ChaveDadosPessoais);
+        SqlQuery cryp(st->database().db());
+        QVERIFY(cryp.exec(QStringLiteral("INSERT INTO PESSOA_CRYP (ID_CODIGO_PSC, DS_EMAIL_PSC, NR_CPF_PSC) VALUES "
+                                         "(21, AES_ENCRYPT(?, ?), AES_ENCRYPT(?, ?))"),
+                          {QStringLiteral("ana@x.br"), chave, QStringLiteral("12345678901"), chave}));
         tela = abrirTela<TCad_F_Geracao_CSV>(*st, 34);
         QVERIFY(tela);
         QVERIFY(!tela->pgcCSV()->isEnabled());   // the filter area opens with "Consultar"

@@ -5,6 +5,8 @@
 #include "TImp_F_Ordal.h"
 #include "ArquivoTeste.h"
 #include "TelaTeste.h"
+#include "InstallSettings.h"
+#include "Validacao.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,15 +129,17 @@ private slots:
                    "CD_TIPO_PES, '|', R.DS_PARENTESCO_PRT, '|', U.CD_UNIDADE1_UNI) FROM PESSOA P JOIN PARENTESCO R ON "
                    "R.ID_CODIGO_PRT = P.ID_CODIGO_PRT_PES JOIN UNIDADES U ON U.ID_CODIGO_UNI = P.ID_CODIGO_UNI_PES "
                    "WHERE ID_CODIGO_PES = " + p1),
-                 QStringLiteral("TRIVEX|31/12/2034|obs - msg|M|PROPRIETARIO|101"));
+                 installSetting(Instalacao::SenhaPadraoPessoa) + QStringLiteral("|31/12/2034|obs - msg|M|PROPRIETARIO|101"));
         QCOMPARE(v("SELECT DATE_FORMAT(DT_VALIDADE_ATE_PES, '%d/%m/%Y') FROM PESSOA WHERE ID_CODIGO_PES = " + p2),
                  QStringLiteral("05/05/2030"));
         QCOMPARE(v("SELECT IFNULL(DT_VALIDADE_ATE_PES, 'vazia') FROM PESSOA WHERE ID_CODIGO_PES = " + p4), QStringLiteral("vazia"));
         // Personal data, read back decrypted.
-        QCOMPARE(v("SELECT CONCAT(CAST(AES_DECRYPT(DS_EMAIL_PSC, 'MORDAX@7') AS CHAR), '|', "
-                   "CAST(AES_DECRYPT(NR_CPF_PSC, 'MORDAX@7') AS CHAR), '|', CAST(AES_DECRYPT(DT_NASCIMENTO_PSC, 'MORDAX@7') "
-                   "AS CHAR)) FROM PESSOA_CRYP WHERE ID_CODIGO_PSC = " + p1),
-                 QStringLiteral("ana@legado.br|12345678901|03/02/1980"));
+        {
+            const Rec_Cryp_Pessoa d =
+                TdmValidacoes(st->form()->dbConexao(), TdmValidacoes::Avisos::Log).Validacao_Pegar_Pessoa_Crypt(p1);
+            QCOMPARE(d.auxDS_EMAIL_PSC + '|' + d.auxNR_CPF_PSC + '|' + d.auxDT_NASCIMENTO_PSC,
+                     QStringLiteral("ana@legado.br|12345678901|03/02/1980"));
+        }
         QCOMPARE(v("SELECT COUNT(*) FROM PESSOA_CRYP"), QStringLiteral("3"));
 
         // Photos: copied, an existing one kept; a face credential each.
