@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -189,11 +190,37 @@ double cpuThreadUs()
 // once and run n times on a connection of its own: wall time per run, and the CPU this
 // thread spent in it (the client's layers: Qt, the ODBC manager and driver, the protocol
 // library); the rest is the round trip and the server.
-void custoPorComando(const QString &origem)
+// The same server reached through MariaDB's native protocol (Qt's MySQL driver, statements
+// prepared on the server), with the host, port, database and user of the ODBC data source.
+bool conexaoNativa(const QString &nome)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
+        return false;
+    const QString dsn = qEnvironmentVariable("VELMOR_TEST_DSN");
+    QSettings ini(qEnvironmentVariable("ODBCINI"), QSettings::IniFormat);
+    ini.beginGroup(dsn);
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);
+    c.setHostName(ini.value(QStringLiteral("SERVER")).toString());
+    c.setPort(ini.value(QStringLiteral("PORT")).toInt());
+    c.setDatabaseName(ini.value(QStringLiteral("DATABASE")).toString());
+    c.setUserName(ini.value(QStringLiteral("USER")).toString());
+    c.setPassword(ini.value(QStringLiteral("PASSWORD")).toString());
+    return c.open();
+}
+
+void custoPorComando(const QString &origem, bool nativo = false)
 {
     const QString nome = QStringLiteral("bench_custo");
     {
-        QSqlDatabase::cloneDatabase(origem, nome);
+        if (nativo) {
+            if (!conexaoNativa(nome)) {
+                std::printf("statement cost through MariaDB's native protocol: driver QMYSQL not available\n");
+                QSqlDatabase::removeDatabase(nome);
+                return;
+            }
+        } else {
+            QSqlDatabase::cloneDatabase(origem, nome);
+        }
         QSqlDatabase c = QSqlDatabase::database(nome);
         Db::prepareSession(c);
         regras::RegrasDados dados(c);
@@ -214,7 +241,8 @@ void custoPorComando(const QString &origem)
                                                 QStringLiteral("10:00:00"), c);
              }},
         };
-        std::printf("statement cost through QtSql/ODBC (prepared once, values bound), 2000 runs each:\n");
+        std::printf("statement cost through %s (prepared once, values bound), 2000 runs each:\n",
+                    nativo ? "QtSql/MariaDB native protocol" : "QtSql/ODBC");
         for (const Caso &k : casos) {
             k.rodar(0);
             constexpr int n = 2000;
@@ -306,6 +334,9 @@ int main(int argc, char **argv)
     Carga carga(bus, driver);
     carga.rodar(200, 1.0); // warm-up
     custoPorComando(origem);
+    custoPorComando(origem, true);
+    custoPorComando(origem);
+    custoPorComando(origem, true);
     {
         // Statements and commits per decision, at a lone-event pace (one event per batch).
         const auto antes = contadores(db.db());
