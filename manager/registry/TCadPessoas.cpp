@@ -12,6 +12,7 @@
 #include "Json.h"
 #include "InstallSettings.h"
 #include "LigacaoMonitor.h"
+#include "ListaCatalogo.h"
 #include "ListVal.h"
 #include "LookupUnidade.h"
 #include "Mensagem.h"
@@ -784,18 +785,9 @@ void TCadPessoas::montarConsultaPessoa()
 
 bool TCadPessoas::lerParentescos()
 {
-    // What the operator chose stays chosen while it is still an active kinship.
-    const QVariant escolhido = m_parentesco->currentIndex() < 0 ? QVariant() : m_parentesco->currentData();
-    const QSignalBlocker bloqueio(m_parentesco);
-    m_parentesco->clear();
-    SqlQuery q(conexao());
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_PRT, DS_PARENTESCO_PRT FROM PARENTESCO WHERE CD_STATUS_PRT = \"ATIVO\" "
-                               "ORDER BY DS_PARENTESCO_PRT")))
-        return false;
-    while (q.next())
-        m_parentesco->addItem(q.text(1), q.value(0).toInt());
-    m_parentesco->setCurrentIndex(escolhido.isValid() ? m_parentesco->findData(escolhido) : -1);
-    return true;
+    return preencherCatalogo(m_parentesco, conexao(),
+                             QStringLiteral("SELECT ID_CODIGO_PRT, DS_PARENTESCO_PRT FROM PARENTESCO WHERE CD_STATUS_PRT = "
+                                            "\"ATIVO\" ORDER BY DS_PARENTESCO_PRT"));
 }
 
 bool TCadPessoas::event(QEvent *e)
