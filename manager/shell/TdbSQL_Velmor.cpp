@@ -1,5 +1,6 @@
 #include "TdbSQL_Velmor.h"
 
+#include "CelulasGrade.h"
 #include "Db.h"
 #include "ErroNaoTratado.h"
 #include "Mensagem.h"
@@ -533,6 +534,7 @@ void TdbSQL_Velmor::executarTexto(const QString &textoSql)
                 linha << new QStandardItem(texto(rec.value(i)));
             m_model->appendRow(linha);
         }
+        ajustarColunas(m_grid);
         m_linhas = r.linhas;
         m_origem = m_console->origemEditavel(r.cabecalho);
         m_painel[1]->setText(QStringLiteral("Registros: %1").arg(r.contagem >= 0 ? r.contagem : int(r.linhas.size())));
