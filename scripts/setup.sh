@@ -6,6 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache git
   clang libclang-rt-dev
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins qt6-multimedia-dev
+  qt6-translations-l10n
   libqt6sql6-odbc libqt6sql6-mysql unixodbc unixodbc-dev odbc-mariadb mariadb-server-core mariadb-client-core
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libxlsxwriter-dev
   xvfb xauth fonts-dejavu-core iputils-ping iproute2 procps poppler-utils

@@ -1,5 +1,6 @@
 #include "OnLinePanelWindow.h"
 
+#include "LinhasDobradas.h"
 #include "Mensagem.h"
 
 #include <QCheckBox>
@@ -70,7 +71,10 @@ OnLinePanelWindow::OnLinePanelWindow(const PanelSettings &settings, QWidget *par
         frame->showNormal();
         frame->hide();
     });
-    connect(m_panel, &OnLinePanel::linha, this, [this](const QString &t) { m_memo->appendPlainText(t); });
+    // Every round writes one line per entry: a round that changes nothing folds into the last.
+    connect(m_panel, &OnLinePanel::linha, this, [this](const QString &t) {
+        acrescentarLinhaDobrada(m_memo, t, int(m_panel->state().entradas().size()));
+    });
     connect(m_panel, &OnLinePanel::rodadaIniciada, this, [this] {
         if (m_memo->blockCount() > 200)
             m_memo->clear();

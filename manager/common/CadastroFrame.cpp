@@ -1,5 +1,6 @@
 #include "CadastroFrame.h"
 
+#include "CelulasGrade.h"
 #include "Db.h"
 #include "Funcoes.h"
 #include "Mensagem.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,13 +57,19 @@ public:
     }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
-        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= m_visiveis.size()
-            || index.column() >= m_colunas.size())
+        if ((role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole) || !index.isValid()
+            || index.row() >= m_visiveis.size() || index.column() >= m_colunas.size())
             return {};
         const ColunaCadastro &c = m_colunas.at(index.column());
         const int i = m_visiveis.at(index.row());
         const QString v = i < m_linhas.size() ? RegistroTabela::texto(m_linhas.at(i).value(c.nome)) : QString();
-        return c.exibir ? c.exibir(v) : v;
+        const QString mostrado = c.exibir ? c.exibir(v) : v;
+        if (role == Qt::EditRole)
+            return mostrado;
+        const QVariant flag = celulaFlag(mostrado, role);
+        if (flag.isValid() || role != Qt::DisplayRole)
+            return flag;
+        return mostrado;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
     {
@@ -144,6 +152,16 @@ void CadastroFrame::montar()
     setPainelCentrado(QSize(937, 673));
     auto *layout = new QVBoxLayout(this);
 
+    // The form is laid out from the top and scrolls when the window is lower than it; the
+    // operation buttons stay below it, outside what scrolls, so that they are always in sight.
+    m_rolagem = new QScrollArea(this);
+    m_rolagem->setObjectName(QStringLiteral("scrCadastro"));
+    m_rolagem->setWidgetResizable(true);
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    auto *corpo = new QWidget(m_rolagem);
+    corpo->setObjectName(QStringLiteral("pnPosicao"));
+    auto *layoutCorpo = new QVBoxLayout(corpo);
+    layoutCorpo->setContentsMargins(0, 0, 0, 0);
     if (m_desc.layout != DescricaoCadastro::Layout::Casca) {
         auto *titulo = new QHBoxLayout;
         auto *lt = new QLabel(m_desc.tituloPainel, this);
@@ -153,14 +171,18 @@ void CadastroFrame::montar()
         m_qtde = new QLabel(QStringLiteral("0000"), this);
         m_qtde->setObjectName(QStringLiteral("lbQtde"));
         titulo->addWidget(m_qtde);
-        layout->addLayout(titulo);
+        layoutCorpo->addLayout(titulo);
     }
     m_conteudo = new QVBoxLayout;
-    layout->addLayout(m_conteudo, 1);
+    layoutCorpo->addLayout(m_conteudo, 1);
     if (m_desc.layout == DescricaoCadastro::Layout::Grade)
         montarGrade();
     else if (m_desc.layout == DescricaoCadastro::Layout::Detalhe)
         montarDetalhe();
+    m_rolagem->setWidget(corpo);
+    layout->addWidget(m_rolagem, 1);
+    m_rodape = new QVBoxLayout;
+    layout->addLayout(m_rodape);
     montarBotoes();
     layout->addLayout(m_barra);
     if (m_desc.layout != DescricaoCadastro::Layout::Casca)
@@ -501,6 +523,7 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
         if (!m_lotes->carregar(conexao(), sql, valores, m_desc.lotesPor))
             return false;
         setLinhaAtual(0);
+        ajustarColunas(m_grade);
         return true;
     }
     if (m_leitor) {
@@ -519,6 +542,7 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
     refazerModelo();
     if (!m_visiveis.isEmpty())
         setLinhaAtual(0);
+    ajustarColunas(m_grade);
     return true;
 }
 
@@ -563,6 +587,7 @@ bool CadastroFrame::carregarEmPaginas(const QString &sql)
         m_leitor->ler(m_leitor->pagina(), 0);
     if (!m_visiveis.isEmpty())
         setLinhaAtual(0);
+    ajustarColunas(m_grade);
     return true;
 }
 

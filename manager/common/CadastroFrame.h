@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
@@ -174,6 +175,8 @@ public:
     QProgressBar *progresso() const { return m_progresso; }
     QLabel *lbQtde() const { return m_qtde; }
     QTableView *grade() const { return m_grade; }
+    // What scrolls: the title and the screen's content, above the operation buttons.
+    QScrollArea *rolagem() const { return m_rolagem; }
     QWidget *pnCadastro() const { return m_pnCadastro; }
     QFrame *pnConsulta() const { return m_pnConsulta; }
     QPushButton *btnExecutar() const { return m_executar; }
@@ -230,6 +233,9 @@ signals:
 
 protected:
     QVBoxLayout *conteudo() const { return m_conteudo; }
+    // Below what scrolls and above the operation buttons: a screen's own tasks and indicators
+    // that must stay in sight.
+    QVBoxLayout *rodape() const { return m_rodape; }
     QHBoxLayout *barraBotoes() const { return m_barra; }
     QFormLayout *formConsulta() const { return m_formConsulta; }
     // The detail layout's form of fields (null in the grid layout).
@@ -327,7 +333,9 @@ private:
     QList<int> m_visiveis;              // indices of m_linhas that are shown
     int m_atual = -1;                   // index in m_visiveis
 
+    QScrollArea *m_rolagem = nullptr;
     QVBoxLayout *m_conteudo = nullptr;
+    QVBoxLayout *m_rodape = nullptr;
     QHBoxLayout *m_barra = nullptr;
     QLabel *m_qtde = nullptr;
     QTableView *m_grade = nullptr;

@@ -2,6 +2,7 @@
 #include "VelmorMain.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -101,9 +102,14 @@ void JanelaVelmor::centrarPainel()
         setContentsMargins(0, 0, 0, 0);
         return;
     }
-    const int esquerda = width() <= m_painel.width() ? 0 : (width() - m_painel.width()) / 2;
-    const int topo = height() > m_painel.height() ? (height() - m_painel.height()) / 2 : 0;
-    setContentsMargins(esquerda, topo, esquerda, topo);
+    // The content starts at the top. Only the width leaves a margin each side, and never more
+    // than the content can spare: a margin that raised the window's minimum would make the
+    // window larger, and its margin with it, without end.
+    int largura = m_painel.width();
+    if (QLayout *l = layout())
+        largura = qMax(largura, l->minimumSize().width());
+    const int esquerda = width() <= largura ? 0 : (width() - largura) / 2;
+    setContentsMargins(esquerda, 0, esquerda, 0);
 }
 
 } // namespace velmor

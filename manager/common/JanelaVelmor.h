@@ -41,8 +41,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     // The screen's own close handling (free queries, files); runs before the tag is handed in.
     virtual void aoFechar() {}
-    // The content is a panel of this size, centred in the window while it is an MDI child and
-    // at the window's corner while it is free.
+    // The content is a panel of this width, centred across the window while it is an MDI child
+    // and at the window's corner while it is free; it always starts at the top.
     void setPainelCentrado(const QSize &painel);
     void resizeEvent(QResizeEvent *event) override;
 

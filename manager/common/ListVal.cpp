@@ -1,5 +1,6 @@
 #include "ListVal.h"
 
+#include "CelulasGrade.h"
 #include "Db.h"
 #include "Mensagem.h"
 #include "StationConfig.h"
@@ -260,6 +261,7 @@ bool TLOV::executarLista(const QString &sql, const QVariantList &values)
         }
         if (m_model->rowCount() > 0)
             m_grid->setCurrentIndex(m_model->index(0, 0));
+        ajustarColunas(m_grid);
     }
     QApplication::restoreOverrideCursor();
     if (!ok) {

@@ -1,5 +1,6 @@
 #include "ModeloLotes.h"
 
+#include "CelulasGrade.h"
 #include "Db.h"
 #include "LeituraLotes.h"
 #include "RegistroTabela.h"
@@ -114,11 +115,15 @@ int ModeloLotes::columnCount(const QModelIndex &parent) const { return parent.is
 
 QVariant ModeloLotes::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.column() >= m_colunas.size())
+    if ((role != Qt::DisplayRole && role != Qt::CheckStateRole) || !index.isValid() || index.column() >= m_colunas.size())
         return {};
     const QString v = campo(index.row(), m_indice.value(index.column(), -1));
     const Coluna &c = m_colunas.at(index.column());
-    return c.exibir ? c.exibir(v) : v;
+    const QString mostrado = c.exibir ? c.exibir(v) : v;
+    const QVariant flag = celulaFlag(mostrado, role);
+    if (flag.isValid() || role != Qt::DisplayRole)
+        return flag;
+    return mostrado;
 }
 
 QVariant ModeloLotes::headerData(int section, Qt::Orientation orientation, int role) const

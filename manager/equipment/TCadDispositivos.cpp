@@ -8,6 +8,7 @@
 #include "Json.h"
 #include "LeitorMesa.h"
 #include "LigacaoMonitor.h"
+#include "LinhasDobradas.h"
 #include "ListVal.h"
 #include "Mensagem.h"
 #include "Paths.h"
@@ -295,7 +296,8 @@ void TCadDispositivos::montarTela()
     m_monitor->setCodigosDeTodos({QStringLiteral("0025"), QStringLiteral("0035")});
     tarefas->addWidget(m_monitor->lampada());
     tarefas->addWidget(m_monitor->rotulo());
-    conteudo()->addLayout(tarefas);
+    // The tasks, the wait and the monitor's lamp stay in sight while the form scrolls.
+    rodape()->addLayout(tarefas);
     connect(m_monitor, &LigacaoMonitor::mensagem, this, &TCadDispositivos::mensagemBus);
     connect(atualizar, &QPushButton::clicked, this, [this] { Atualizar(); });
     connect(liberar, &QPushButton::clicked, this, [this] { LiberarAtualizacao(); });
@@ -780,8 +782,50 @@ void TCadDispositivos::aposGravar(qlonglong, bool)
 {
     carregarDispositivos();
     m_log->clear();
+    if (avisarSemParAceito())
+        return;
     if (AskYesNo(QStringLiteral("Deseja atualizar agora?")))
         enviarSolicitacao();
+}
+
+bool TCadDispositivos::avisarSemParAceito()
+{
+    // The distribution gives a credential only to equipment whose type accepts the
+    // credential's type; without such a pair the operator would wait for nothing.
+    SqlQuery q(conexao());
+    if (!q.exec(QStringLiteral(
+                    "SELECT EQP.DS_EQUIPAMENTO_EQP, EQT.DS_TIPO_EQUIPAMENTO_EQT, "
+                    "(SELECT DS_TIPO_CODIGO_DPT FROM DISPOSITIVO_TIPOS WHERE ID_CODIGO_DPT = ?), "
+                    "EXISTS (SELECT 1 FROM EQUIPAMENTO_DISPOSITIVO_TIPOS EDT WHERE EDT.ID_CODIGO_EQT_EDT = "
+                    "EQT.ID_CODIGO_EQT AND EDT.ID_CODIGO_DPT_EDT = ?) "
+                    "FROM PESSOA PES "
+                    "JOIN EQUIPAMENTO_ROTAS EQR ON EQR.ID_CODIGO_ROT_EQR = PES.ID_CODIGO_ROT_PES "
+                    "AND EQR.CD_STATUS_EQR = \"ATIVO\" "
+                    "JOIN EQUIPAMENTOS EQP ON EQP.ID_CODIGO_EQP = EQR.ID_CODIGO_EQP_EQR AND EQP.CD_STATUS_EQP = \"ATIVO\" "
+                    "AND UPPER(EQP.IC_HABILITADO_EQP) = \"TRUE\" "
+                    "JOIN EQUIPAMENTO_TIPOS EQT ON EQT.ID_CODIGO_EQT = EQP.ID_CODIGO_EQT_EQP "
+                    "WHERE PES.ID_CODIGO_PES = ? ORDER BY EQP.DS_EQUIPAMENTO_EQP"),
+                {m_tipo, m_tipo, m_pessoa}))
+        return false;
+    QStringList faltas;
+    QString tipo;
+    bool algumAceita = false;
+    while (q.next()) {
+        tipo = q.text(2);
+        if (q.text(3) == QLatin1String("1"))
+            algumAceita = true;
+        else
+            faltas << q.text(0) + QStringLiteral(": falta o par ") + q.text(1) + QStringLiteral(" x ") + tipo;
+    }
+    if (algumAceita || faltas.isEmpty())
+        return false;
+    if (!AskYesNo(QStringLiteral("Nenhum equipamento da rota desta pessoa aceita o tipo de dispositivo ") + tipo
+                  + QStringLiteral(", que foi gravado mas não será distribuído:\r") + faltas.join(QLatin1Char('\r'))
+                  + QStringLiteral("\r\rAbrir o cadastro Tipo de Equipamento X Tipo Dispositivo?")))
+        return false;
+    if (MainWindowServices *f = VelmorForm())
+        f->abrirJanela(39);
+    return true;
 }
 
 void TCadDispositivos::Cancelar()
@@ -1100,13 +1144,15 @@ void TCadDispositivos::devolucaoDigital()
 
 // ---- Distribution ------------------------------------------------------------------
 
-void TCadDispositivos::indicador(bool on)
+void TCadDispositivos::indicador(bool on, const QString &motivo)
 {
     m_esperando = on;
+    if (!motivo.isEmpty())
+        m_lbEspera->setText(QStringLiteral("Aguarde... ") + motivo);
     m_lbEspera->setVisible(on);
 }
 
-void TCadDispositivos::registrar(const QString &linha) { m_log->appendPlainText(linha); }
+void TCadDispositivos::registrar(const QString &linha) { acrescentarLinhaDobrada(m_log, linha); }
 
 void TCadDispositivos::enviarSolicitacao()
 {
@@ -1116,7 +1162,7 @@ void TCadDispositivos::enviarSolicitacao()
     }
     if (!m_monitor->conectado())
         return;
-    indicador(true);
+    indicador(true, QStringLiteral("enviando a solicitação ao monitor"));
     QTimer::singleShot(m_tempos.antesDoEnvio, this, [this] {
         // The person's Base64 copy is made again from the photo by whoever needs it next.
         QFile::remove(dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + QStringLiteral("Base64/")
@@ -1126,7 +1172,7 @@ void TCadDispositivos::enviarSolicitacao()
             ShowMessage(QStringLiteral("Não foi possível enviar o aviso de Atualização de Dispositivo"));
             return;
         }
-        indicador(true);
+        indicador(true, QStringLiteral("aguardando a resposta do monitor"));
         m_tmResposta->start(m_tempos.semResposta);
     });
 }
@@ -1169,7 +1215,7 @@ void TCadDispositivos::mensagemBus(const QString &codigo, const QString &texto)
         ShowMessage(QStringLiteral("Atualização não realizada!\rVerifique se o Módulo Guarita esta ativo no SERVIDOR!"));
     } else if (codigo == QLatin1String("0003B")) {
         registrar(QStringLiteral("Execução 0003B"));
-        indicador(true);
+        indicador(true, QStringLiteral("distribuição em andamento no monitor"));
         m_tmResposta->start(m_tempos.execucao);
     } else if (codigo == QLatin1String("0003A")) {
         registrar(QStringLiteral("Atualização Realizada"));
@@ -1195,7 +1241,7 @@ void TCadDispositivos::tickEspera()
     ++m_leituras;
     const int n = m_pendentes->rowCount();
     if (n > 0 && m_leituras <= m_tempos.maxLeituras) {
-        indicador(true);
+        indicador(true, QStringLiteral("%1 equipamento(s) ainda não atualizado(s)").arg(n));
         return;
     }
     m_tmPendentes->start();

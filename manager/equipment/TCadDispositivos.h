@@ -100,6 +100,7 @@ public:
     QPlainTextEdit *log() const { return m_log; }
     QTabWidget *abas() const { return m_abas; }
     bool esperando() const { return m_esperando; }
+    QLabel *lbEspera() const { return m_lbEspera; }
     int leituras() const { return m_leituras; }
     void recarregarPendentes(bool online);
     bool verificaOnLine();
@@ -139,8 +140,13 @@ private:
     void registrar(const QString &linha);
     void iniciarEspera(bool zerar);
     void tickEspera();
-    void indicador(bool on);
+    // The wait indicator ("Aguarde..."), always with what is being waited for.
+    void indicador(bool on, const QString &motivo = QString());
     bool faceRecusada();
+    // After a save: when the person's route has equipment and none of it accepts the
+    // credential's type, says so, naming each equipment and the pair it lacks, and offers the
+    // accepted-pairs window. True when the operator went there.
+    bool avisarSemParAceito();
     bool liberarDispositivo();
     void criarFaceAutomatica();
     void devolucaoDigital();

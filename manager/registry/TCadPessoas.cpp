@@ -12,6 +12,7 @@
 #include "Json.h"
 #include "InstallSettings.h"
 #include "LigacaoMonitor.h"
+#include "ListaCatalogo.h"
 #include "ListVal.h"
 #include "LookupUnidade.h"
 #include "Mensagem.h"
@@ -266,7 +267,7 @@ void TCadPessoas::montarTela()
     m_monitor->setCodigosDeTodos({QStringLiteral("0040")});
     tarefas->addWidget(m_monitor->lampada());
     tarefas->addWidget(m_monitor->rotulo());
-    conteudo()->addLayout(tarefas);
+    rodape()->addLayout(tarefas);
 
     connect(dispositivos, &QPushButton::clicked, this, [this] {
         if (MainWindowServices *f = VelmorForm()) {
@@ -784,15 +785,36 @@ void TCadPessoas::montarConsultaPessoa()
 
 bool TCadPessoas::lerParentescos()
 {
-    m_parentesco->clear();
-    SqlQuery q(conexao());
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_PRT, DS_PARENTESCO_PRT FROM PARENTESCO WHERE CD_STATUS_PRT = \"ATIVO\" "
-                               "ORDER BY DS_PARENTESCO_PRT")))
-        return false;
-    while (q.next())
-        m_parentesco->addItem(q.text(1), q.value(0).toInt());
-    m_parentesco->setCurrentIndex(-1);
-    return true;
+    return preencherCatalogo(m_parentesco, conexao(),
+                             QStringLiteral("SELECT ID_CODIGO_PRT, DS_PARENTESCO_PRT FROM PARENTESCO WHERE CD_STATUS_PRT = "
+                                            "\"ATIVO\" ORDER BY DS_PARENTESCO_PRT"));
+}
+
+bool TCadPessoas::event(QEvent *e)
+{
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && m_parentesco)
+        lerParentescos();
+    return CadastroFrame::event(e);
+}
+
+void TCadPessoas::faltaInformar(const QString &mensagem, const QString &tabela, const QString &codigo,
+                                const QString &botaoMenu)
+{
+    QString texto = mensagem;
+    const int ativos = contar(QStringLiteral("SELECT 1 FROM ") + tabela + QStringLiteral(" WHERE CD_STATUS_") + codigo
+                                  + QStringLiteral(" = ? LIMIT 1"),
+                              {QStringLiteral("ATIVO")});
+    const BotaoMenu *b = botaoPorNome(botaoMenu);
+    if (ativos == 0 && b) {
+        const auto secoes = secoesMenu();
+        QString secao;
+        for (const SecaoMenu &s : secoes)
+            if (s.palavra == b->secao)
+                secao = QString(s.caption).remove(QLatin1Char('&'));
+        texto += QStringLiteral("\rNenhum registro cadastrado: cadastre na janela \"") + b->caption
+                 + QStringLiteral("\" do menu ") + secao + QStringLiteral(".");
+    }
+    ShowMessage(texto);
 }
 
 // ---- Record area -------------------------------------------------------------------
@@ -960,20 +982,24 @@ void TCadPessoas::Confirma()
 bool TCadPessoas::conferir(const QVariantMap &l)
 {
     if (falta(texto(l.value(kUni)))) {
-        ShowMessage(QStringLiteral("Falta informar a unidade!"));
+        faltaInformar(QStringLiteral("Falta informar a unidade!"), QStringLiteral("UNIDADES"), QStringLiteral("UNI"),
+                      QStringLiteral("btnUnidades"));
         return false;
     }
     if (falta(texto(l.value(kPrt)))) {
-        ShowMessage(QStringLiteral("Falta informar o parentesco!"));
+        faltaInformar(QStringLiteral("Falta informar o parentesco!"), QStringLiteral("PARENTESCO"), QStringLiteral("PRT"),
+                      QStringLiteral("btnParentesco"));
         m_parentesco->setFocus();
         return false;
     }
     if (falta(texto(l.value(kRot)))) {
-        ShowMessage(QStringLiteral("Falta informar a Rota!"));
+        faltaInformar(QStringLiteral("Falta informar a Rota!"), QStringLiteral("ROTAS"), QStringLiteral("ROT"),
+                      QStringLiteral("btnRotas"));
         return false;
     }
     if (falta(texto(l.value(kGrh)))) {
-        ShowMessage(QStringLiteral("Falta informar o Horário!"));
+        faltaInformar(QStringLiteral("Falta informar o Horário!"), QStringLiteral("GRUPO_HORARIOS"), QStringLiteral("GRH"),
+                      QStringLiteral("btnGrupoHorarios"));
         return false;
     }
     return true;

@@ -130,9 +130,16 @@ protected:
     void lerCampos(QVariantMap &linha) const override;
     void habilitarCampos(bool on) override;
     void aoFechar() override;
+    // The catalogues fed to the drop-downs are read again whenever the window comes up, so
+    // that a kinship added in its own window meanwhile can be chosen at once.
+    bool event(QEvent *e) override;
 
 private:
     void montarTela();
+    // A required field missing: the message, and when its catalogue holds no active row, the
+    // window where the catalogue is filled.
+    void faltaInformar(const QString &mensagem, const QString &tabela, const QString &codigo,
+                       const QString &botaoMenu);
     void montarConsultaPessoa();
     bool lerParentescos();
     void aoMudarLinha();

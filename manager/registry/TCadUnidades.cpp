@@ -78,7 +78,7 @@ TCadUnidades::TCadUnidades(QWidget *parent) : CadastroFrame(descricaoTela(), par
     tarefas->addWidget(m_criar);
     tarefas->addWidget(m_reset);
     tarefas->addStretch(1);
-    conteudo()->addLayout(tarefas);
+    rodape()->addLayout(tarefas);
 
     m_lote = new QFrame(this);
     m_lote->setObjectName(QStringLiteral("pnCriarUnidades"));

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Funcoes.h"
 #include "JanelaRegistro.h"
+#include "ListaCatalogo.h"
 #include "ListVal.h"
 #include "LookupUnidade.h"
 #include "Mensagem.h"
@@ -24,6 +25,15 @@
 namespace velmor {
 
 namespace {
+QString sqlFabricantes()
+{
+    return QStringLiteral("SELECT ID_CODIGO_FBV, DS_FABRICANTE_FBV FROM FABRICANTES_VEIC WHERE CD_STATUS_FBV = \"ATIVO\" "
+                          "ORDER BY DS_FABRICANTE_FBV");
+}
+QString sqlCores()
+{
+    return QStringLiteral("SELECT ID_CODIGO_COR, DS_COR_COR FROM CORES WHERE CD_STATUS_COR = \"ATIVO\" ORDER BY DS_COR_COR");
+}
 const QString kFbv = QStringLiteral("ID_CODIGO_FBV_VEI");
 const QString kMdv = QStringLiteral("ID_CODIGO_MDV_VEI");
 const QString kCor = QStringLiteral("ID_CODIGO_COR_VEI");
@@ -156,25 +166,15 @@ bool TCadVeiculos::lerListas()
         QString sql, erro;
     };
     const Lista listas[] = {
-        {m_fabricante,
-         QStringLiteral("SELECT ID_CODIGO_FBV, DS_FABRICANTE_FBV FROM FABRICANTES_VEIC WHERE CD_STATUS_FBV = \"ATIVO\" "
-                        "ORDER BY DS_FABRICANTE_FBV"),
-         QStringLiteral("Erro ao Abrir Tabela de Fabricantes")},
+        {m_fabricante, sqlFabricantes(), QStringLiteral("Erro ao Abrir Tabela de Fabricantes")},
         {nullptr, QStringLiteral("SELECT COUNT(*) FROM MODELOS_VEIC"), QStringLiteral("Erro ao Abrir Tabela de Modelos")},
-        {m_cor, QStringLiteral("SELECT ID_CODIGO_COR, DS_COR_COR FROM CORES WHERE CD_STATUS_COR = \"ATIVO\" ORDER BY DS_COR_COR"),
-         QStringLiteral("Erro ao Abrir Tabela de Cores")}};
+        {m_cor, sqlCores(), QStringLiteral("Erro ao Abrir Tabela de Cores")}};
     for (const Lista &l : listas) {
-        SqlQuery q(conexao());
-        if (!q.exec(l.sql)) {
+        const bool ok = l.combo ? preencherCatalogo(l.combo, conexao(), l.sql) : SqlQuery(conexao()).exec(l.sql);
+        if (!ok) {
             ShowMessage(l.erro);
             return false;
         }
-        if (!l.combo)
-            continue;
-        l.combo->clear();
-        while (q.next())
-            l.combo->addItem(q.text(1), q.value(0).toInt());
-        l.combo->setCurrentIndex(-1);
     }
     return true;
 }
@@ -183,6 +183,11 @@ bool TCadVeiculos::event(QEvent *e)
 {
     // The hand-over from the person or credential screen is used once.
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) {
+        // Makes and colours added in their own windows meanwhile can be chosen at once.
+        if (m_fabricante && m_cor) {
+            preencherCatalogo(m_fabricante, conexao(), sqlFabricantes());
+            preencherCatalogo(m_cor, conexao(), sqlCores());
+        }
         if (MainWindowServices *f = VelmorForm(); f && !f->auxPessoa_Unidade.isEmpty()) {
             const int id = f->auxPessoa_Unidade.toInt();
             f->auxPessoa_Unidade.clear();

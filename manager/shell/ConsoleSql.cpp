@@ -1,7 +1,6 @@
 #include "ConsoleSql.h"
 
 #include "Db.h"
-#include "InstallSettings.h"
 #include "Mensagem.h"
 #include "StationConfig.h"
 
@@ -24,11 +23,10 @@ ConsoleSql::~ConsoleSql()
         QSqlDatabase::removeDatabase(m_nome);
 }
 
-bool ConsoleSql::abrir(const QString &dataSource)
+bool ConsoleSql::abrir(const QString &dataSource, const QString &usuario)
 {
     m_db = odbcConnection(m_nome);
-    configureOdbc(m_db, dataSource, installSetting(Instalacao::UsuarioPrivilegiado));
-    m_db.setPassword(installSetting(Instalacao::SenhaPrivilegiado));
+    configureOdbc(m_db, dataSource, usuario);
     if (!openConnection(m_db))
         return false;
     QSqlQuery q(m_db);

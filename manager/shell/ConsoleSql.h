@@ -9,8 +9,8 @@
 namespace velmor {
 
 // The SQL console's work, without its window: what the operator types is run on the console's
-// own connection (the installation's privileged account), and the statement's own result tells
-// a query from a command. The console shows no password of any account.
+// own connection, and the statement's own result tells a query from a command. The console
+// shows no password of any account.
 class ConsoleSql {
 public:
     ConsoleSql();
@@ -18,8 +18,10 @@ public:
     ConsoleSql(const ConsoleSql &) = delete;
     ConsoleSql &operator=(const ConsoleSql &) = delete;
 
-    // Opens the console's connection to the station's data source as the privileged account.
-    bool abrir(const QString &dataSource);
+    // Opens the console's own connection the way every screen of the station reaches the
+    // database: its data source and user (the data source holds the password). The privileged
+    // account of the installation exists only on the server and answered no new station.
+    bool abrir(const QString &dataSource, const QString &usuario);
     QSqlDatabase db() const { return m_db; }
     QString banco() const { return m_banco; }
 

@@ -1,5 +1,6 @@
 #include "TdbSQL_Velmor.h"
 
+#include "CelulasGrade.h"
 #include "Db.h"
 #include "ErroNaoTratado.h"
 #include "Mensagem.h"
@@ -79,6 +80,12 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     m_comandos = new QComboBox(this);
     m_comandos->addItem(QStringLiteral("Key Words"));
     m_comandos->addItems(ConsoleSql::palavrasChave());
+    // The maintenance snippets are long: the list opens as wide as they are, the box itself
+    // keeps to the window's width.
+    for (QComboBox *cb : {m_tabelas, m_comandos}) {
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setMinimumContentsLength(16);
+    }
     topo->addWidget(m_comandos, 1);
     auto *executa = new QPushButton(QStringLiteral("Executa SQL"), this);
     auto *check = new QPushButton(QStringLiteral("Check Table"), this);
@@ -89,9 +96,13 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
     m_maximizar = new QPushButton(QStringLiteral("Maximizar"), this);
     auto *estilo = new QPushButton(QStringLiteral("Estilo"), this);
     estilo->setObjectName(QStringLiteral("btnEstilo"));
+    // The buttons on a row of their own, so that the console fits a gatehouse's screen.
+    auto *botoes = new QHBoxLayout;
     for (QPushButton *b : {executa, check, repair, indice, doRascunho, limpa, m_maximizar, estilo})
-        topo->addWidget(b);
+        botoes->addWidget(b);
+    botoes->addStretch(1);
     layout->addLayout(topo);
+    layout->addLayout(botoes);
 
     auto *split = new QSplitter(this);
     m_paginas = new QTabWidget(split);
@@ -297,7 +308,7 @@ TdbSQL_Velmor::TdbSQL_Velmor(QWidget *parent)
         return;
     }
     const VelmorConfig cfg = readVelmorConfig(ConfigLocation::BesideProgram);
-    if (!m_console->abrir(cfg.Instancia_DB)) {
+    if (!m_console->abrir(cfg.Instancia_DB, cfg.Usuario_DB)) {
         ShowMessage(QStringLiteral("Não foi possível se conectar ao Banco, verifique as configurações!"));
         QTimer::singleShot(0, this, &JanelaVelmor::Encerra_Programa);
         return;
@@ -523,6 +534,7 @@ void TdbSQL_Velmor::executarTexto(const QString &textoSql)
                 linha << new QStandardItem(texto(rec.value(i)));
             m_model->appendRow(linha);
         }
+        ajustarColunas(m_grid);
         m_linhas = r.linhas;
         m_origem = m_console->origemEditavel(r.cabecalho);
         m_painel[1]->setText(QStringLiteral("Registros: %1").arg(r.contagem >= 0 ? r.contagem : int(r.linhas.size())));

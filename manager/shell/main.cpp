@@ -9,11 +9,13 @@
 #include <QTimer>
 
 #include "StationConfig.h"
+#include "TraducaoQt.h"
 
 int main(int argc, char *argv[])
 {
     velmor::VelmorApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmor"));
+    velmor::instalarTraducaoQt(&app);
     velmor::aplicarTema(velmor::temaInicial);
 
     velmor::TVelmorForm form;

@@ -326,6 +326,52 @@ private slots:
         fechar();
     }
 
+    // A credential that no equipment of the person's route accepts is saved, and the
+    // operator is told at once which equipment lacks which pair and offered the pairs window,
+    // in place of a distribution that would wait for nothing; with the pair it goes on as usual.
+    void semParAceito()
+    {
+        QVERIFY(sql("INSERT INTO PESSOA (ID_CODIGO_PES, NM_PESSOA_PES, CD_STATUS_PES, CD_TIPO_PES, ID_CODIGO_ROT_PES) "
+                    "VALUES (4, 'CAIO', 'ATIVO', 'C', 7)"));
+        QVERIFY(sql("INSERT INTO EQUIPAMENTO_ROTAS (ID_CODIGO_ROT_EQR, ID_CODIGO_EQP_EQR, CD_STATUS_EQR) VALUES "
+                    "(7, 1, 'ATIVO'), (7, 2, 'ATIVO'), (7, 3, 'ATIVO'), (8, 1, 'ATIVO')"));
+        QVERIFY(sql("DELETE FROM EQUIPAMENTO_DISPOSITIVO_TIPOS WHERE ID_CODIGO_EQT_EDT = 8"));
+        const QString eqt = st->value("SELECT DS_TIPO_EQUIPAMENTO_EQT FROM EQUIPAMENTO_TIPOS WHERE ID_CODIGO_EQT = 8");
+        const QString dpt = st->value("SELECT DS_TIPO_CODIGO_DPT FROM DISPOSITIVO_TIPOS WHERE ID_CODIGO_DPT = 1");
+        auto *d = abrir(4);
+        QVERIFY(d);
+        d->btnIncluir()->click();
+        d->escolherTipo(1);
+        d->edtCodigo()->setText("ABC123");
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        d->btnConfirma()->click();
+        QTRY_VERIFY(!d->editando());
+        // The disabled equipment (FACE 3) is not named: it receives nothing anyway.
+        QCOMPARE(Mensagens::recorded(),
+                 QStringList{"Nenhum equipamento da rota desta pessoa aceita o tipo de dispositivo " + dpt +
+                             ", que foi gravado mas não será distribuído:\rFACE 1: falta o par " + eqt + " x " + dpt +
+                             "\rFACE 2: falta o par " + eqt + " x " + dpt +
+                             "\r\rAbrir o cadastro Tipo de Equipamento X Tipo Dispositivo?"});
+        QCOMPARE(st->value("SELECT CONCAT(CD_STATUS_DSP, IC_ATUAL_DIST_DSP) FROM DISPOSITIVOS WHERE CD_DISPOSITIVO_DSP = "
+                           "'ABC123'"),
+                 QStringLiteral("ATIVON"));
+        QTRY_VERIFY(st->form()->janelaAberta(39));
+        fecharTela(*st, 39);
+
+        QVERIFY(sql("INSERT INTO EQUIPAMENTO_DISPOSITIVO_TIPOS (ID_CODIGO_EQT_EDT, ID_CODIGO_DPT_EDT) VALUES (8, 1)"));
+        d = abrir(4);
+        d->btnIncluir()->click();
+        d->escolherTipo(1);
+        d->edtCodigo()->setText("ABC124");
+        Mensagens::clear();
+        Mensagens::setAnswers({false});
+        d->btnConfirma()->click();
+        QTRY_VERIFY(!d->editando());
+        QCOMPARE(Mensagens::recorded(), QStringList{"Deseja atualizar agora?"});
+        fechar();
+    }
+
     // The on-line check: a blue entry, all off line (an empty panel too), some off line.
     void verificaOnLine()
     {

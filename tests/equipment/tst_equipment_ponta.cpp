@@ -160,6 +160,9 @@ private slots:
         d->edtCodigo()->setText("00100060");
         Mensagens::setAnswers({true});
         d->btnConfirma()->click();
+        // The wait shows what it waits for.
+        QVERIFY(d->esperando());
+        QCOMPARE(d->lbEspera()->text(), QStringLiteral("Aguarde... enviando a solicitação ao monitor"));
         QTRY_VERIFY_WITH_TIMEOUT(!d->editando(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(t.countOf(QStringLiteral("cards")), 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(d->log()->toPlainText().contains(QStringLiteral("Atualização Iniciada!")), 10000);

@@ -1,6 +1,9 @@
-// Combo and list helpers, the window list of a multi-window program and the hexadecimal
-// key filter, on real widgets under the offscreen platform.
+// Combo and list helpers, the window list of a multi-window program, the hexadecimal key
+// filter, folded log lines and Qt's own texts in Portuguese, on real widgets under the
+// offscreen platform.
 #include "FuncoesJanela.h"
+#include "LinhasDobradas.h"
+#include "TraducaoQt.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,6 +12,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace velmor;
@@ -164,6 +170,41 @@ private slots:
         QCOMPARE(campo.text(), QString("1af"));
         campo.setText("12xz");
         QVERIFY(!campo.hasAcceptableInput());
+    }
+
+    // A status line repeated within the reach folds into the line it repeats, with its count;
+    // a line that changed stays where it happened.
+    void linhasDobradas()
+    {
+        QPlainTextEdit log;
+        const QStringList rodada = {"10.0.0.1 -  Conectado", "10.0.0.2 -  Conectado"};
+        for (int i = 0; i < 3; ++i)
+            for (const QString &l : rodada)
+                acrescentarLinhaDobrada(&log, l, 2);
+        QCOMPARE(log.toPlainText(), QString("10.0.0.1 -  Conectado (3x)\n10.0.0.2 -  Conectado (3x)"));
+        acrescentarLinhaDobrada(&log, "10.0.0.1 -  Desconectado", 2);
+        acrescentarLinhaDobrada(&log, "10.0.0.2 -  Conectado", 2);
+        acrescentarLinhaDobrada(&log, "10.0.0.1 -  Conectado", 2);
+        QCOMPARE(log.toPlainText(), QString("10.0.0.1 -  Conectado (3x)\n10.0.0.2 -  Conectado (4x)\n"
+                                            "10.0.0.1 -  Desconectado\n10.0.0.1 -  Conectado"));
+        // A line that only looks like a count is a line of its own; reach 1 folds only the last.
+        log.clear();
+        for (const char *l : {"fila (2x)", "fila", "fila", "outra", "fila"})
+            acrescentarLinhaDobrada(&log, l);
+        QCOMPARE(log.toPlainText(), QString("fila (2x)\nfila (2x)\noutra\nfila"));
+        int vezes = 0;
+        QCOMPARE(textoSemContagem("fila (12x)", &vezes), QString("fila"));
+        QCOMPARE(vezes, 12);
+    }
+
+    // Qt's own buttons and texts in Brazilian Portuguese once the translation is installed.
+    void traducaoQt()
+    {
+        QVERIFY(instalarTraducaoQt(QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, "t", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Sim"));
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Não"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), QString("Cancelar"));
     }
 };
 

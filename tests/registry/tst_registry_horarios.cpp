@@ -10,6 +10,7 @@
 #include "TCadHorarios.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -138,6 +139,16 @@ private slots:
             QVERIFY(r >= 0);
             QCOMPARE(h->grade()->model()->index(r, 1).data().toString(), ini);
             QCOMPARE(h->grade()->model()->index(r, 2).data().toString(), fim);
+            // The weekdays show as check boxes, never as "True"/"False".
+            const QModelIndex seg = h->grade()->model()->index(r, 3), ter = h->grade()->model()->index(r, 4);
+            QCOMPARE(seg.data().toString(), QString());
+            QCOMPARE(seg.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QCOMPARE(ter.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            // Columns as wide as their heading and texts (none cut), never wider than the view.
+            for (int c = 0; c < 5; ++c)
+                QVERIFY(h->grade()->columnWidth(c) >= h->grade()->horizontalHeader()->sectionSizeHint(c));
+            QVERIFY(h->grade()->columnWidth(0) >= h->grade()->fontMetrics().horizontalAdvance(ds));
+            QVERIFY(h->grade()->columnWidth(0) <= h->grade()->viewport()->width());
         } else {
             QCOMPARE(msgs, QStringList{"Hora Inválida! Informe hh:mm, de 00:00 a 23:59."});
             QVERIFY(h->pendente());

@@ -11,6 +11,7 @@
 #include "CapturaFacial.h"
 #include "HikvisionSim.h"
 #include "IntelbrasSnapshotSim.h"
+#include "CadastroFrame.h"
 #include "TCadPessoas.h"
 
 #include <QBuffer>
@@ -168,6 +169,60 @@ private slots:
             QCOMPARE(p->unidade(1)->text(), QStringLiteral("101"));
         }
         fechar();
+    }
+
+    // With no kinship registered, "Confirma" says where kinships are filled; one added in its
+    // own window meanwhile is offered as soon as the person screen comes back, with what the
+    // operator had typed still there.
+    void parentescoCadastradoNaSuaJanela()
+    {
+        QVERIFY(c->sql("UPDATE PARENTESCO SET CD_STATUS_PRT = 'INATIVO'"));
+        TCadPessoas *p = abrir();
+        QVERIFY(p);
+        QCOMPARE(p->cblParentesco()->count(), 0);
+        p->btnIncluir()->click();
+        campo(p, "NM_PESSOA_PES")->setText(QStringLiteral("Maria Clara"));
+        p->escolherUnidade("1", "101", "A", "");
+        p->escolherRota("1", "GERAL");
+        p->escolherGrupo("1", "Livre");
+        Mensagens::clear();
+        p->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(),
+                 QStringList{"Falta informar o parentesco!\rNenhum registro cadastrado: cadastre na janela \"Parentesco\" "
+                             "do menu Infra Estrutura."});
+
+        form->abrirJanela(28);
+        auto *parentescos = qobject_cast<CadastroFrame *>(form->janela(28));
+        QVERIFY(parentescos);
+        parentescos->setPassoProgressoMs(1);
+        parentescos->btnIncluir()->click();
+        parentescos->setTextoEditor("DS_PARENTESCO_PRT", QStringLiteral("FILHA"));
+        parentescos->btnConfirma()->click();
+        QTRY_VERIFY(!parentescos->editando());
+        const int filha = c->valor("SELECT ID_CODIGO_PRT FROM PARENTESCO WHERE DS_PARENTESCO_PRT = 'FILHA'").toInt();
+        QVERIFY(filha > 1);
+
+        form->abrirJanela(3);
+        QCOMPARE(form->janela(3), static_cast<QWidget *>(p));
+        QTRY_COMPARE(p->cblParentesco()->findData(filha), 0);
+        QVERIFY(p->inserindo());
+        QCOMPARE(campo(p, "NM_PESSOA_PES")->text(), QStringLiteral("Maria Clara"));
+        QCOMPARE(p->unidade(1)->text(), QStringLiteral("101"));
+        p->escolherParentesco(filha);
+        // Coming back again keeps the choice.
+        form->abrirJanela(28);
+        form->abrirJanela(3);
+        QTRY_COMPARE(p->cblParentesco()->currentData().toInt(), filha);
+        Mensagens::clear();
+        p->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{});
+        QTRY_VERIFY(!p->editando());
+        QCOMPARE(c->valor("SELECT CONCAT(NM_PESSOA_PES, '|', ID_CODIGO_PRT_PES) FROM PESSOA"),
+                 QStringLiteral("Maria Clara|%1").arg(filha));
+        form->FechaJanelas(28);
+        fechar();
+        QVERIFY(c->sql("DELETE FROM PARENTESCO WHERE ID_CODIGO_PRT <> 1"));
+        QVERIFY(c->sql("UPDATE PARENTESCO SET CD_STATUS_PRT = 'ATIVO'"));
     }
 
     // Only active people of kind "C" are listed; "BLOQUEADO" finds nothing, since the

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QStandardItemModel>
 
 using namespace velmor;
@@ -22,15 +21,6 @@ class TstShellConsole : public QObject {
     Q_OBJECT
     std::unique_ptr<ShellStation> st;
 
-    bool sqlRoot(const QString &sql)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELMOR_STATE", qEnvironmentVariable("VELMOR_TEST_STATE"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELMOR_SOURCE_DIR "/scripts/db.sh"), {"sql", "-e", sql});
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    }
     TdbSQL_Velmor *console() { return qobject_cast<TdbSQL_Velmor *>(st->form()->janela(6)); }
 
 private slots:
@@ -39,10 +29,10 @@ private slots:
         Mensagens::startRecording();
         st = std::make_unique<ShellStation>(QStringLiteral("shell_console"));
         QVERIFY2(st->ok(), qPrintable(st->error()));
-        QVERIFY(sqlRoot("CREATE USER IF NOT EXISTS 'velmor_adm_c'@'127.0.0.1' IDENTIFIED BY 'adm#123'; "
-                        "GRANT ALL PRIVILEGES ON *.* TO 'velmor_adm_c'@'127.0.0.1' WITH GRANT OPTION;"));
-        setInstallSetting(Instalacao::UsuarioPrivilegiado, "velmor_adm_c");
-        setInstallSetting(Instalacao::SenhaPrivilegiado, "adm#123");
+        // The console reaches the database as the station does: an installation whose
+        // privileged account does not exist on the server still opens it.
+        setInstallSetting(Instalacao::UsuarioPrivilegiado, "conta_que_nao_existe");
+        setInstallSetting(Instalacao::SenhaPrivilegiado, "nenhuma");
         setInstallSetting(Instalacao::SenhaUsuarioBanco, "NaoMostrar#77");
         QVERIFY(st->database().exec("UPDATE PARAMETROS SET CD_GATEWAY_PAR = '10.9.8'"));
         QVERIFY(st->database().exec("INSERT INTO QUERYS (NM_QUERY_QRY, DS_QUERY_QRY) VALUES ('Cores', 'SELECT * FROM CORES')"));
@@ -67,6 +57,10 @@ private slots:
         QCOMPARE(console()->mascaraIp()->text(), QStringLiteral("10.9.8."));
         QCOMPARE(console()->queries()->count(), 1);
         QCOMPARE(console()->console()->banco(), st->database().databaseName());
+        console()->editor()->setPlainText("SELECT 1");
+        console()->ExecutaSQL();
+        QCOMPARE(console()->painel(0), QStringLiteral("SQL executado."));
+        QCOMPARE(console()->painel(1), QStringLiteral("Registros: 1"));
     }
 
     void consultaEComando_data()
@@ -353,11 +347,7 @@ private slots:
         QCOMPARE(Mensagens::recorded(), QStringList{"falhou no evento"});
     }
 
-    void cleanupTestCase()
-    {
-        st.reset();
-        sqlRoot("DROP USER IF EXISTS 'velmor_adm_c'@'127.0.0.1'");
-    }
+    void cleanupTestCase() { st.reset(); }
 };
 
 // The program's own application, which hands on the errors no window handles.

@@ -16,10 +16,10 @@ class TstShellEstilo : public QObject {
 
     static void confereMargens(JanelaVelmor *j)
     {
+        // Centred across, from the top down.
         const int esquerda = j->width() < 938 ? 0 : (j->width() - 937) / 2;
-        const int topo = j->height() > 673 ? (j->height() - 673) / 2 : 0;
         QCOMPARE(j->contentsMargins().left(), esquerda);
-        QCOMPARE(j->contentsMargins().top(), topo);
+        QCOMPARE(j->contentsMargins().top(), 0);
     }
 
 private slots:

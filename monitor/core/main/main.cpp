@@ -3,6 +3,7 @@
 #include "MonitorContext.h"
 #include "MonitorInstance.h"
 #include "StationConfig.h"
+#include "TraducaoQt.h"
 #include "Validacao.h"
 #include "VelmorForm.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmor_Monitor"));
+    instalarTraducaoQt(&app);
 
     // Single instance: the lock file holds this process's PID for as long as it runs.
     QDir().mkpath(QFileInfo(online::monitorLockPath()).absolutePath());
