@@ -62,11 +62,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "carga incompleta: %lld placas na câmera\n", qlonglong(c.cam1->whiteList.size()));
         return 1;
     }
-    // The preparation is timed apart, on the same data.
+    // The preparation is timed apart, on the same data and a new request.
+    if (!pedirCargaTotal(db, AlphadigiCenario::kCam1))
+        return 1;
     QElapsedTimer p;
     p.start();
-    t.Carrega_Atualizacao_Total(1);
+    const bool preparou = t.Carrega_Atualizacao_Total(1);
     const qint64 preparoMs = p.elapsed();
+    if (!preparou || t.camera(1).SL_Atualiza_Total.size() != comandos + 1)
+        return 1;
     const qint64 pisoMs = qint64(comandos + 1) * intervalo;
     std::printf("placas %d, comandos %d, batimento %d ms\n", placas, comandos, intervalo);
     std::printf("carga total: %.1f s (piso %.1f s, %.2fx)\n", totalMs / 1000.0, pisoMs / 1000.0,
