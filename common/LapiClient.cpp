@@ -158,6 +158,7 @@ LapiEnvelope lerEnvelope(const QByteArray &corpo)
     if (!j.is_object() || !j.contains("Response") || !j["Response"].is_object())
         return e;
     const Json &r = j["Response"];
+    e.presente = true;
     e.responseString = texto(r.value("ResponseString", Json()));
     e.statusString = texto(r.value("StatusString", Json()));
     e.responseUrl = texto(r.value("ResponseURL", Json()));

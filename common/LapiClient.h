@@ -22,6 +22,8 @@ inline const QString Clock = QStringLiteral("/LAPI/V1.0/System/TimePrivate");
 inline const QString People = QStringLiteral("/LAPI/V1.0/PeopleLibraries/3/People");
 inline const QString PeopleInfo = QStringLiteral("/LAPI/V1.0/PeopleLibraries/3/People/Info");
 inline const QString EmptyLibrary = QStringLiteral("/LAPI/V1.0/PeopleLibraries/DelLibPeople");
+inline const QString RemoteOpened = QStringLiteral("/LAPI/V1.0/PACS/Controller/RemoteOpened");
+inline const QString PersonVerification = QStringLiteral("/LAPI/V1.0/System/Event/Notification/PersonVerification");
 QString person(qint64 id);          // ".../People/<id>?LastChange=1564022548"
 QString timeTemplate(const QString &numero);
 } // namespace LapiPath
@@ -64,6 +66,7 @@ QByteArray modeloHorario(const QList<QList<Secao>> &dias);
 
 // The envelope every answer carries (tab, CR and LF removed before reading).
 struct LapiEnvelope {
+    bool presente = false;   // the body is a JSON object holding a "Response" object
     QString responseUrl, responseString, statusString, resultCode, deviceModel;
     bool sucesso() const { return responseString == QLatin1String("Succeed") && statusString == QLatin1String("Succeed"); }
     // The add-person answer: the terminal took the person and the face.

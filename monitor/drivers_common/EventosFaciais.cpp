@@ -34,4 +34,9 @@ QString exibeNoMonitor(const QDateTime &evento, const QDateTime &agora)
     return qAbs(evento.msecsTo(agora)) > 30000 ? QStringLiteral("N") : QStringLiteral("S");
 }
 
+QString horaUnix(qint64 segundos, int fusoMinutos)
+{
+    return QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC).addSecs(qint64(fusoMinutos) * 60).toString(kFormatoDataHora);
+}
+
 } // namespace velmor::drivers

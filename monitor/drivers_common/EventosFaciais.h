@@ -21,4 +21,7 @@ QString exibeNoMonitor(const QDateTime &evento, const QDateTime &agora);
 // The fixed date-time text of events ("dd/MM/yyyy HH:mm:ss").
 inline const QString kFormatoDataHora = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
+// That text for a device's Unix seconds, at the installation's offset (minutes from UTC).
+QString horaUnix(qint64 segundos, int fusoMinutos);
+
 } // namespace velmor::drivers

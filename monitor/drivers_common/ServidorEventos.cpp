@@ -108,6 +108,7 @@ void ServidorEventos::fechar()
         delete s;
     m_retidos.clear();
     m_recebidos.clear();
+    m_conexoes.clear();
     m_porta = 0;
     if (estava)
         emit estadoMudou(false);
@@ -129,6 +130,7 @@ quint16 ServidorEventos::porta() const
 void ServidorEventos::novoSocket(QTcpSocket *socket)
 {
     m_recebidos.insert(socket, 0);
+    m_conexoes.insert(socket, ++m_proximaConexao);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         qint64 &n = m_recebidos[socket];
         n += socket->bytesAvailable();
@@ -145,6 +147,8 @@ void ServidorEventos::novoSocket(QTcpSocket *socket)
     // socket: a held answer never outlives its connection.
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_recebidos.remove(socket);
+        if (const quint64 c = m_conexoes.take(socket))
+            emit conexaoEncerrada(c);
         QList<quint64> perdidos;
         for (auto it = m_retidos.cbegin(); it != m_retidos.cend(); ++it)
             if (it->socket == socket)
@@ -154,7 +158,11 @@ void ServidorEventos::novoSocket(QTcpSocket *socket)
             emit retidoPerdido(id);
         }
     });
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_recebidos.remove(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        m_recebidos.remove(socket);
+        if (const quint64 c = m_conexoes.take(socket))
+            emit conexaoEncerrada(c);
+    });
 }
 
 QString ServidorEventos::textoEndereco(const QHostAddress &endereco)
@@ -244,6 +252,7 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
         recusarRemetente(socket, p.remetente, caminho);
         return true;
     }
+    p.conexao = m_conexoes.value(socket);
     p.id = ++m_proximoId;
     // Held before the driver runs, so an answer it gives from inside finds the request.
     m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket)});

@@ -19,6 +19,7 @@ namespace velmor::drivers {
 // One request a terminal posted to a driver's event server, as the driver sees it.
 struct PedidoEvento {
     quint64 id = 0;          // the key of a held answer
+    quint64 conexao = 0;     // the connection it came on (requests of one kept-alive connection share it)
     QString rota;            // name of the route that took it
     QString caminho;         // path as sent
     QString consulta;        // query as sent, without the "?"
@@ -112,6 +113,7 @@ public:
 signals:
     void registro(const QString &texto);
     void retidoPerdido(quint64 id);
+    void conexaoEncerrada(quint64 conexao);
     void estadoMudou(bool ativo);
 
 protected:
@@ -135,6 +137,8 @@ private:
     qint64 m_limite = kLimitePadrao;
     QHash<quint64, Retido> m_retidos;
     QHash<QTcpSocket *, qint64> m_recebidos;
+    QHash<QTcpSocket *, quint64> m_conexoes;
+    quint64 m_proximaConexao = 0;
     QSet<QString> m_recusados;
     quint64 m_proximoId = 0;
     QHostAddress m_endereco;

@@ -88,8 +88,12 @@ TarefasFaciais::TarefasFaciais(const Marca &marca, const QSqlDatabase &db, Reque
     connect(m_dist.get(), &DistribuicaoTerminais::registro, this, &TarefasFaciais::registro);
 
     m_servidor = new ServidorEventos(marca.dist.familia, db, this);
-    // Any method and any path: the terminals post where they were pointed.
-    m_servidor->adicionarRota({QStringLiteral("eventos"), QStringLiteral("/"), 1, QByteArray(), QByteArray()});
+    if (marca.caminhoEventos.isEmpty()) {
+        // Any method and any path: the terminals post where they were pointed.
+        m_servidor->adicionarRota({QStringLiteral("eventos"), QStringLiteral("/"), 1, QByteArray(), QByteArray()});
+    } else {
+        m_servidor->adicionarRota({QStringLiteral("eventos"), marca.caminhoEventos, 0, QByteArray(), "POST"});
+    }
     // Room for the picture each event carries; a larger body is refused.
     m_servidor->setLimiteCorpo(4 * 1024 * 1024);
     connect(m_servidor, &ServidorEventos::registro, this, &TarefasFaciais::registro);
@@ -98,15 +102,20 @@ TarefasFaciais::TarefasFaciais(const Marca &marca, const QSqlDatabase &db, Reque
         for (const auto &[nome, valor] : q.queryItems(QUrl::FullyDecoded))
             emit requisicao(QStringLiteral("Parâmetro: ") + nome + QLatin1Char('=') + valor);
         pedidoRecebido(p);
-        const QString json = textoEventoMultipart(p.corpo, m_marca.fronteira);
+        const QString json = jsonDoPedido(p);
         if (json.isEmpty()) {
             emit requisicao(QStringLiteral("Evento sem parte JSON de ") + p.remetente + QStringLiteral(" descartado"));
-            return RespostaEvento::ok();
+            return respostaPedido(p);
         }
         if (m_fila)
             m_fila->Adicionar(cm_Tarefa_Interna, 999, p.remetente, json, 3, true, 0, QStringLiteral("XX"));
-        return RespostaEvento::ok();
+        return respostaPedido(p);
     });
+}
+
+QString TarefasFaciais::jsonDoPedido(const PedidoEvento &p)
+{
+    return textoEventoMultipart(p.corpo, m_marca.fronteira);
 }
 
 ComandosTerminal *TarefasFaciais::comandos(const QString &terminal)
@@ -115,6 +124,8 @@ ComandosTerminal *TarefasFaciais::comandos(const QString &terminal)
     if (!c) {
         c = new ComandosTerminal(m_prazoComandoMs, this);
         connect(c, &ComandosTerminal::requisicao, this, &TarefasFaciais::requisicao);
+        connect(c, &ComandosTerminal::terminou, this,
+                [this, terminal](const RespostaHttp &r) { respostaComando(terminal, r); });
     }
     return c;
 }
@@ -122,6 +133,17 @@ ComandosTerminal *TarefasFaciais::comandos(const QString &terminal)
 void TarefasFaciais::enviarComando(const ComandosTerminal::Comando &c)
 {
     comandos(c.url.host() + QLatin1Char(':') + QString::number(c.url.port(80)))->enviar(c);
+}
+
+void TarefasFaciais::enviarComandoWeb(const QByteArray &metodo, const QUrl &url, const QByteArray &contentType)
+{
+    ComandosTerminal::Comando c;
+    c.metodo = metodo;
+    c.url = url;
+    c.contentType = contentType;
+    c.usuario = usuarioWeb();
+    c.senha = senhaWeb ? senhaWeb() : QString();
+    enviarComando(c);
 }
 
 TarefasFaciais::~TarefasFaciais()

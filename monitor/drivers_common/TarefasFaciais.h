@@ -1,6 +1,7 @@
 #pragma once
 #include "DistribuicaoTerminais.h"
 #include "HttpDados.h"
+#include "ServidorEventos.h"
 #include "TerminalHttp.h"
 
 #include <QDateTime>
@@ -20,9 +21,6 @@ class TdmValidacoes;
 } // namespace velmor
 
 namespace velmor::drivers {
-
-class ServidorEventos;
-struct PedidoEvento;
 
 // The commands a face-terminal window sends to one of its terminals, one at a time and in the
 // order asked: with one client, a command asked while another is in flight waits for it
@@ -72,6 +70,9 @@ public:
         QString nomeServidor;     // "HK", "Intelbras": the lamp's and the failure's wording
         QString rotuloServidor;   // "Server HK On Line : "
         QByteArray fronteira;     // the multipart boundary the terminals push
+        // The one path (any case) the terminals post their events to; empty: any path and
+        // any method.
+        QString caminhoEventos;
     };
     static inline const QString kFiltro = QStringLiteral("0002|0004|0028|0043");
 
@@ -108,6 +109,7 @@ signals:
     void registro(const QString &texto);     // window log
     void servidorMudou(bool ouvindo, const QString &rotulo);
     void terminaisMontados();
+    void painelVermelho(int k);   // a command to terminal k failed
 
 protected:
     // One pushed event (the JSON text), from the sender's address.
@@ -116,9 +118,17 @@ protected:
     virtual void abrirPorta(const QString &ip, const QString &porta) = 0;
     // A pushed request as it arrived (the make writes what it shows of it).
     virtual void pedidoRecebido(const PedidoEvento &) {}
+    // The event text of a pushed request (empty: dropped); the multipart form by default.
+    virtual QString jsonDoPedido(const PedidoEvento &p);
+    // What a pushed request is answered at once, queued or dropped: 200 without a body by default.
+    virtual RespostaEvento respostaPedido(const PedidoEvento &) { return RespostaEvento::ok(); }
+    // A command's outcome, from the terminal ("host:port") it went to.
+    virtual void respostaComando(const QString &, const RespostaHttp &) {}
 
     // A command to the terminal its URL names, on that terminal's list.
     void enviarComando(const ComandosTerminal::Comando &c);
+    // The same with the terminals' web login read now.
+    void enviarComandoWeb(const QByteArray &metodo, const QUrl &url, const QByteArray &contentType = QByteArray());
     // A message for the rules server, through the queue (task 998).
     void paraRegras(const QString &texto, int posicao = 0);
     // The application log: file, pop-up, two-minute and red flags as "S"/"N".

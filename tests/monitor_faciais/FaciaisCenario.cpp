@@ -70,8 +70,10 @@ bool FaciaisCenario::criar(const TestDatabase &db, QString *erro)
     hik = std::make_unique<sim::HikvisionSim>();
     hik2 = std::make_unique<sim::HikvisionSim>();
     itb = std::make_unique<sim::IntelbrasSnapshotSim>();
+    nice = std::make_unique<sim::NiceFaceSim>();
+    nice->setDigest(true, QStringLiteral("admin"), QStringLiteral("admin"));
     for (auto [http, ip] : {std::pair{&hik->http(), "127.0.0.41"}, std::pair{&hik2->http(), "127.0.0.42"},
-                            std::pair{&itb->http(), "127.0.0.71"}})
+                            std::pair{&itb->http(), "127.0.0.71"}, std::pair{&nice->http(), "127.0.0.102"}})
         if (!http->listen(QHostAddress(QLatin1String(ip)), 0)) {
             *erro = QStringLiteral("simulador em %1: %2").arg(QLatin1String(ip), http->errorString());
             return false;
@@ -91,13 +93,15 @@ bool FaciaisCenario::criar(const TestDatabase &db, QString *erro)
     portaHik = freePort();
     portaItb = freePort();
     portaOff = freePort();
+    portaNice = freePort();
 
     QStringList sqls = {
         QStringLiteral("SET SESSION sql_mode = ''"),
         QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_HTTP_HIKVISION_PAR = '%1', CD_PORTA_HTTP_INTELBRAS_PAR = '%2', "
-                       "CD_USUARIO_WEB_EQUIP_PAR = 'admin'")
+                       "CD_USUARIO_WEB_EQUIP_PAR = 'admin', CD_PORTA_HTTP_FACE_NICE_PAR = '%3'")
             .arg(portaHik)
-            .arg(portaItb),
+            .arg(portaItb)
+            .arg(portaNice),
     };
     sqls += sqlMoradiaComum();
     sqls += QStringList{
@@ -116,10 +120,11 @@ bool FaciaisCenario::criar(const TestDatabase &db, QString *erro)
         equipamento(kHik2, 14, QStringLiteral("127.0.0.42"), hik2->http().port(), QStringLiteral("FACIAL HIK 2")),
         equipamento(kHikOff, 15, QStringLiteral("127.0.0.43"), portaOff, QStringLiteral("FACIAL HIK DESLIGADA")),
         equipamento(kItb, 18, QStringLiteral("127.0.0.71"), itb->http().port(), QStringLiteral("FACIAL INTELBRAS")),
+        equipamento(kNice, 25, QStringLiteral("127.0.0.102"), nice->http().port(), QStringLiteral("FACIAL NICE")),
         equipamento(kCtrlId, 8, QStringLiteral("127.0.0.13"), 80, QStringLiteral("CONTROL ID")),
     };
     int n = 900;
-    for (int id : {kHik, kHik2, kHikOff, kItb, kCtrlId})
+    for (int id : {kHik, kHik2, kHikOff, kItb, kNice, kCtrlId})
         sqls << ligacoes(id, ++n);
     // The Control iD row stands for another make's button only: no window drives it.
     sqls << QStringLiteral("UPDATE EQUIPAMENTOS SET IC_HABILITADO_EQP = 'False' WHERE ID_CODIGO_EQP = %1").arg(kCtrlId);

@@ -6,6 +6,8 @@
 #include "HikTasks.h"
 #include "ItbTasks.h"
 #include "Json.h"
+#include "LapiClient.h"
+#include "NiceTasks.h"
 #include "MonitorFixture.h"
 #include "RequestQueue.h"
 #include "ServidorEventos.h"
@@ -34,8 +36,15 @@ private slots:
     void portaComFalhas();
     void comandosHikvision();
     void servidorFicaAberto();
+    void niceVerificacoes_data();
+    void niceVerificacoes();
+    void niceDescartes();
+    void nicePorta();
 
 private:
+    // Notifies and waits for the records it gives: a door the terminal opened itself (status
+    // 5) at a time of its own follows as the sentinel.
+    QStringList nice(const std::function<void()> &notificar);
     // Pushes and waits for the records it gives; a sentinel access after it shows the end.
     QStringList hik(const Json &evento, sim::HikvisionSim *t = nullptr);
     QStringList itb(const QList<Json> &eventos);
@@ -54,6 +63,10 @@ private:
     std::unique_ptr<RequestQueue> m_filaHik, m_filaItb;
     std::unique_ptr<hikvision::HikTasks> m_hik;
     std::unique_ptr<intelbras::ItbTasks> m_itb;
+    std::unique_ptr<RequestQueue> m_filaNice;
+    std::unique_ptr<nicefacial::NiceTasks> m_nice;
+    QList<int> m_vermelhos;
+    QList<QByteArray> m_rostos;
     QStringList m_regras, m_memo, m_log;
     QList<QUrl> m_urls;
 };
@@ -88,6 +101,12 @@ void TstFaciaisDriver::initTestCase()
     m_itb = std::make_unique<intelbras::ItbTasks>(m_db->db(), m_filaItb.get());
     ligar(m_hik.get(), m_filaHik.get());
     ligar(m_itb.get(), m_filaItb.get());
+    m_filaNice = std::make_unique<RequestQueue>(QStringLiteral("nice"));
+    m_nice = std::make_unique<nicefacial::NiceTasks>(m_db->db(), m_filaNice.get(), 1000);
+    ligar(m_nice.get(), m_filaNice.get());
+    connect(m_nice.get(), &drivers::TarefasFaciais::painelVermelho, this, [this](int k) { m_vermelhos << k; });
+    connect(m_nice.get(), &nicefacial::NiceTasks::rosto, this, [this](const QByteArray &j) { m_rostos << j; });
+    QCOMPARE(m_nice->quantidade(), 1);
     // The terminal on .43 and its twin of type 15 are in the family too.
     QCOMPARE(m_hik->quantidade(), 3);
     QCOMPARE(m_itb->quantidade(), 1);
@@ -437,6 +456,170 @@ void TstFaciaisDriver::servidorFicaAberto()
         QVERIFY(m_itb->servidor()->ativo());
     }
     QCOMPARE(hik(m_c.hik->accessEvent(QStringLiteral("14"))).size(), 1);
+}
+
+QStringList TstFaciaisDriver::nice(const std::function<void()> &notificar)
+{
+    m_regras.clear();
+    notificar();
+    // The sentinel: a door the terminal opened itself, at a time no other notification has.
+    sim::NiceFaceSim::Json s = sim::NiceFaceSim::verification(1, 5, QString(), false, 1600000000);
+    if (!m_c.nice->notify(m_c.portaNice, s))
+        return {QStringLiteral("<sem sentinela>")};
+    const QString marca = QStringLiteral("13/09/2020 09:26:40");
+    if (!QTest::qWaitFor([&] { return !m_regras.isEmpty() && m_regras.last().contains(marca); }, 10000))
+        return {QStringLiteral("<sem sentinela>")};
+    QStringList r = m_regras;
+    r.removeLast();
+    return r;
+}
+
+void TstFaciaisDriver::niceVerificacoes_data()
+{
+    QTest::addColumn<qint64>("pessoa");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cartao");   // empty: by face
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("critica");
+    QTest::addColumn<QString>("dispositivo");
+    QTest::addColumn<QString>("exibe");
+    QTest::newRow("face, granted") << qint64(12) << 1 << "" << false << "0022" << "OK" << "121" << "S";
+    QTest::newRow("card, granted") << qint64(12) << 1 << "1A2B3C" << false << "0022" << "OK" << "122" << "S";
+    QTest::newRow("out of hours") << qint64(12) << 3 << "" << false << "0022" << "FH" << "121" << "S";
+    QTest::newRow("cached") << qint64(12) << 1 << "" << true << "0022" << "OK" << "121" << "N";
+    QTest::newRow("visitor") << qint64(50002) << 1 << "" << false << "0022" << "OK" << "0" << "S";
+    QTest::newRow("no face credential") << qint64(13) << 1 << "" << false << "0018" << "DS" << "0" << "";
+    QTest::newRow("card the person lacks") << qint64(13) << 1 << "77" << false << "0018" << "DS" << "77" << "";
+    QTest::newRow("door opened by the terminal") << qint64(12) << 5 << "" << false << "0018" << "LM" << "0" << "";
+}
+
+void TstFaciaisDriver::niceVerificacoes()
+{
+    QFETCH(qint64, pessoa);
+    QFETCH(int, status);
+    QFETCH(QString, cartao);
+    QFETCH(bool, cached);
+    QFETCH(QString, json);
+    QFETCH(QString, critica);
+    QFETCH(QString, dispositivo);
+    QFETCH(QString, exibe);
+    m_memo.clear();
+    m_rostos.clear();
+    std::shared_ptr<sim::SimEnvio> envio;
+    const QStringList r = nice([&] {
+        envio = m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(pessoa, status, cartao, cached,
+                                                                               1700000000, cartao.isEmpty()));
+    });
+    // Answered at once, in the terminals' envelope.
+    QVERIFY(envio->terminado);
+    QCOMPARE(envio->status, 200);
+    const LapiEnvelope e = lerEnvelope(envio->corpo);
+    QVERIFY(e.sucesso());
+    QCOMPARE(e.responseUrl, LapiPath::PersonVerification);
+
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(campoMsg(r[0], "json"), json);
+    QCOMPARE(campoMsg(r[0], "id_equip"), QString::number(FaciaisCenario::kNice));
+    if (json == u"0022") {
+        QCOMPARE(campoMsg(r[0], "evento"), critica);
+        QCOMPARE(campoMsg(r[0], "id_dispositivo"), dispositivo);
+        QCOMPARE(campoMsg(r[0], "exibe_monitor"), exibe);
+        QCOMPARE(campoMsg(r[0], "tp_pessoa"), pessoa >= 50001 ? QStringLiteral("V") : QStringLiteral("P"));
+        // 1700000000 is 22:13:20 UTC; the installation is three hours behind.
+        QCOMPARE(campoMsg(r[0], "data"), QStringLiteral("14/11/2023"));
+        QCOMPARE(campoMsg(r[0], "hora"), QStringLiteral("19:13:20"));
+        QCOMPARE(memo().contains(QStringLiteral("127.0.0.102 - Evento fora do horário!")), cached);
+    } else {
+        QCOMPARE(campoMsg(r[0], "critica"), critica);
+        QCOMPARE(campoMsg(r[0], "id_disp"), dispositivo);
+        QCOMPARE(campoMsg(r[0], "id_equip_tp"), QStringLiteral("25"));
+        QCOMPARE(campoMsg(r[0], "tp_pessoa"), status == 5 ? QStringLiteral("X") : QStringLiteral("P"));
+    }
+    // The face goes to the window as a JPEG, in memory only.
+    QCOMPARE(m_rostos.value(0).startsWith("\xFF\xD8\xFF\xE0"), cartao.isEmpty());
+}
+
+void TstFaciaisDriver::niceDescartes()
+{
+    m_log.clear();
+    m_memo.clear();
+    using J = sim::NiceFaceSim::Json;
+    J semMembro = sim::NiceFaceSim::verification(12, 1);
+    semMembro.erase("FaceInfoNum");
+    J estranho = sim::NiceFaceSim::verification(12, 7);
+    std::shared_ptr<sim::SimEnvio> outroCaminho, naoJson;
+    const QStringList r = nice([&] {
+        // Not enrolled, a member missing, an unknown status: nothing recorded.
+        QVERIFY(m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(0, 1)));
+        QVERIFY(m_c.nice->notify(m_c.portaNice, semMembro));
+        QVERIFY(m_c.nice->notify(m_c.portaNice, estranho));
+        naoJson = m_c.nice->http().post(QHostAddress::LocalHost, m_c.portaNice,
+                                        "/LAPI/V1.0/System/Event/Notification/PersonVerification",
+                                        "application/json", "{\"NotificationType\":0,");
+        // Another path is refused.
+        outroCaminho = m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(12, 1), "/LAPI/V1.0/Outro");
+        QTRY_VERIFY(naoJson->terminado && outroCaminho->terminado);
+    });
+    QCOMPARE(r, QStringList());
+    QCOMPARE(naoJson->status, 200);
+    QCOMPARE(outroCaminho->status, 404);
+    QVERIFY(memo().contains(QStringLiteral(":: NOT ENROLLED ::")));
+    QVERIFY(m_log.join(QLatin1Char('\n')).contains(QStringLiteral("Desconhecido auxStatusCode : 7!")));
+    // A host that is no Nice terminal: refused.
+    auto a = m_c.itb->http().post(QHostAddress::LocalHost, m_c.portaNice,
+                                  "/LAPI/V1.0/System/Event/Notification/PersonVerification", "application/json",
+                                  QByteArray::fromStdString(sim::NiceFaceSim::verification(12, 1).dump()));
+    QTRY_VERIFY(a->terminado);
+    QCOMPARE(a->status, 403);
+}
+
+void TstFaciaisDriver::nicePorta()
+{
+    sim::NiceFaceSim &t = *m_c.nice;
+    t.remoteOpenings = 0;
+    m_vermelhos.clear();
+    auto botao = [this](int familia) {
+        m_filaNice->Adicionar(Json_0043(QStringLiteral("A"), QStringLiteral("OPERADOR"), QStringLiteral("25"),
+                                        QString::number(FaciaisCenario::kNice), QString::number(familia),
+                                        QStringLiteral("1")),
+                              999, QStringLiteral("NULL"), QStringLiteral("NULL"), 3, true, 0, QStringLiteral("XX"));
+    };
+    // Another family's button opens nothing; ours opens the door behind its digest login, with
+    // an empty body, and the opening is recorded.
+    m_regras.clear();
+    botao(4);
+    botao(10);
+    QTRY_COMPARE(t.remoteOpenings, 1);
+    QTRY_COMPARE(m_regras.size(), 1);
+    QCOMPARE(campoMsg(m_regras[0], "json"), QStringLiteral("0018"));
+    QCOMPARE(campoMsg(m_regras[0], "critica"), QStringLiteral("LM"));
+    QCOMPARE(campoMsg(m_regras[0], "id_equip"), QString::number(FaciaisCenario::kNice));
+    QCOMPARE(campoMsg(m_regras[0], "tp_pessoa"), QStringLiteral("X"));
+    const sim::SimRequest put = t.http().requestsTo(QStringLiteral("RemoteOpened")).last();
+    QCOMPARE(put.method, QStringLiteral("PUT"));
+    QCOMPARE(put.body, QByteArray());
+    QCOMPARE(put.header("content-type"), QByteArray("application/json"));
+    QVERIFY(t.http().challenged() > 0);
+    QVERIFY(m_vermelhos.isEmpty());
+
+    // A refused login, an error, a hang, an answer that says the door stayed shut: no record;
+    // the first three turn the terminal's panel red.
+    const QString ip = QStringLiteral("127.0.0.102"), porta = QString::number(t.http().port());
+    t.http().script(QStringLiteral("RemoteOpened"), sim::SimAnswer::status_(401));
+    t.http().script(QStringLiteral("RemoteOpened"), sim::SimAnswer::status_(500));
+    t.http().script(QStringLiteral("RemoteOpened"), sim::SimAnswer::hang());
+    for (int i = 0; i < 3; ++i)
+        m_nice->Configura_Servidor_Nice(ip, porta, QStringLiteral("RELE"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_vermelhos, (QList<int>{1, 1, 1}), 8000);
+    t.openStatus = QStringLiteral("Failed");
+    m_nice->Configura_Servidor_Nice(ip, porta, QStringLiteral("RELE"));
+    QTRY_VERIFY(memo().contains(QStringLiteral("StatusString   : Failed")));
+    t.openStatus = QStringLiteral("Succeed");
+    QCOMPARE(t.remoteOpenings, 1);
+    QCOMPARE(m_regras.size(), 1);
+    QCOMPARE(m_vermelhos.size(), 3);
+    t.http().clearScript();
 }
 
 QTEST_MAIN(TstFaciaisDriver)

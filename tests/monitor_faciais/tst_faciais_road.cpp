@@ -31,6 +31,9 @@ private slots:
     void portaDepoisDeReiniciar();
     void intelbrasCoacaoESemHora();
     void pushesRecusados();
+    void niceVerificacoes_data();
+    void niceVerificacoes();
+    void niceBotao();
 
 private:
     // The critique of the next "0002" after n, empty at the time-out.
@@ -75,6 +78,8 @@ void TstFaciaisRoad::initTestCase()
     };
     QTRY_VERIFY_WITH_TIMEOUT(ouve(m_c.hik->push(m_c.hik->event(5, 104))), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(ouve(m_c.itb->push({m_c.itb->access(QStringLiteral("99"))})), 30000);
+    // The Nice window's server too (a face the terminal does not know is filed nowhere).
+    QTRY_VERIFY_WITH_TIMEOUT(ouve(m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(0, 1))), 30000);
     // And the rules engine answers.
     const int n = decisoes();
     QVERIFY(m_c.hik->push(m_c.hik->accessEvent(QStringLiteral("14"))));
@@ -296,6 +301,56 @@ void TstFaciaisRoad::pushesRecusados()
     QCOMPARE(proximaCritica(n), QStringLiteral("FH"));
     QTRY_COMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM")).toInt(), antesPas + 1);
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM_DIVERSOS")).toInt(), antesDiv);
+}
+
+void TstFaciaisRoad::niceVerificacoes_data()
+{
+    QTest::addColumn<qint64>("pessoa");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("critica");
+    QTest::newRow("granted") << qint64(12) << false << "OK";
+    QTest::newRow("granted, sent later") << qint64(12) << true << "OK";
+    QTest::newRow("no face credential in the system") << qint64(13) << false << "DS";
+}
+
+void TstFaciaisRoad::niceVerificacoes()
+{
+    QFETCH(qint64, pessoa);
+    QFETCH(bool, cached);
+    QFETCH(QString, critica);
+    const int n = decisoes();
+    const qint64 agora = QDateTime::currentSecsSinceEpoch();
+    const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = %1").arg(FaciaisCenario::kNice))
+                          .toInt();
+    QVERIFY(m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(pessoa, 1, QString(), cached, agora)));
+    // One the terminal kept while the monitor was away is filed without being shown.
+    if (!cached)
+        QCOMPARE(proximaCritica(n), critica);
+    if (critica == u"OK")
+        QTRY_COMPARE(valor(QStringLiteral("SELECT CONCAT(CD_CRITICA_PAS, '/', ID_CODIGO_DSP_PAS, '/', COUNT(*) OVER ()) "
+                                          "FROM PASSAGEM WHERE ID_CODIGO_EQP_PAS = %1 ORDER BY ID_CODIGO_PAS DESC LIMIT 1")
+                               .arg(FaciaisCenario::kNice)),
+                     QStringLiteral("OK/%1/%2").arg(FaciaisCenario::kDspAna).arg(antes + 1));
+}
+
+void TstFaciaisRoad::niceBotao()
+{
+    // The virtual push-button opens the terminal's door behind its digest login; the opening
+    // it confirms is filed.
+    m_c.nice->remoteOpenings = 0;
+    const int n = decisoes();
+    botao(25, FaciaisCenario::kNice, 10);
+    QCOMPARE(proximaCritica(n), QStringLiteral("LM"));
+    QCOMPARE(m_c.nice->remoteOpenings, 1);
+    // A refused login opens nothing and files nothing.
+    m_c.nice->http().script(QStringLiteral("RemoteOpened"), sim::SimAnswer::status_(401), -1);
+    const int m = decisoes();
+    botao(25, FaciaisCenario::kNice, 10);
+    QTRY_VERIFY(m_c.nice->http().count(QStringLiteral("RemoteOpened")) >= 2);
+    QTest::qWait(1500);
+    QCOMPARE(decisoes(), m);
+    QCOMPARE(m_c.nice->remoteOpenings, 1);
+    m_c.nice->http().clearScript();
 }
 
 QTEST_MAIN(TstFaciaisRoad)

@@ -114,6 +114,12 @@ SimAnswer NiceFaceSim::handle(const SimRequest &r)
     if (m == QLatin1String("GET") && p == QLatin1String("/LAPI/V1.0/System/DeviceBasicInfo"))
         return resposta(p, Json{{"DeviceModel", m_model.toStdString()}, {"SerialNumber", "SIMNICE01"},
                                 {"FirmwareVersion", "V1.2"}});
+    if (m == QLatin1String("PUT") && p == QLatin1String("/LAPI/V1.0/PACS/Controller/RemoteOpened")) {
+        // The door opens whatever the body (the monitor sends none); a failure leaves it shut.
+        if (openStatus == QLatin1String("Succeed"))
+            ++remoteOpenings;
+        return resposta(p, Json(), true, openStatus);
+    }
     if (m == QLatin1String("PUT") && p == QLatin1String("/LAPI/V1.0/System/TimePrivate")) {
         const Json j = parse(r.body);
         const Json t = j.is_object() ? j.value("LocalTime", Json()) : Json();
@@ -259,6 +265,33 @@ SimAnswer NiceFaceSim::timeTemplate(const SimRequest &r, const QString &numero)
         return resposta(r.path);
     }
     return SimAnswer::json(envelope(r.path, Json(), false, QStringLiteral("Not Found")), 404);
+}
+
+Json NiceFaceSim::verification(qint64 personId, int matchStatus, const QString &cardId, bool cached, qint64 timestamp,
+                                bool face)
+{
+    Json j;
+    j["NotificationType"] = cached ? 1 : 0;
+    j["CardInfoNum"] = face ? 0 : 1;
+    j["CardInfoList"] = face ? Json::array() : Json::array({Json{{"Timestamp", timestamp}, {"CardID", cardId.toStdString()}}});
+    j["FaceInfoNum"] = face ? 1 : 0;
+    // A JPEG start and a few bytes, as the terminals send the captured face.
+    j["FaceInfoList"] = face ? Json::array({Json{{"Timestamp", timestamp},
+                                                 {"FaceImage", Json{{"Data", "/9j/4AAQSkZJRgABAQ=="}}}}})
+                             : Json::array();
+    j["LibMatInfoNum"] = 1;
+    j["LibMatInfoList"] = Json::array({Json{{"MatchStatus", matchStatus},
+                                            {"MatchPersonID", personId},
+                                            {"MatchPersonInfo", Json{{"PersonCode", QString::number(personId).toStdString()},
+                                                                     {"PersonName", "PESSOA"},
+                                                                     {"CardID", cardId.toStdString()}}}}});
+    return j;
+}
+
+std::shared_ptr<SimEnvio> NiceFaceSim::notify(quint16 monitorPort, const Json &notification, const QByteArray &path)
+{
+    return m_http.post(QHostAddress::LocalHost, monitorPort, path, "application/json",
+                       QByteArray::fromStdString(notification.dump()));
 }
 
 } // namespace velmor::sim

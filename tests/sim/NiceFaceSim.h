@@ -48,7 +48,19 @@ public:
     QMap<int, Json> subscriptions;   // id -> body as sent
     Json clock;
 
+    // Doors opened by RemoteOpened (a request answered with another StatusString opens none).
+    int remoteOpenings = 0;
+    QString openStatus = QStringLiteral("Succeed");
+
     void addPerson(qint64 id, const QString &name);
+    // A person verification as the terminal posts it: by face (time in the face list, with a
+    // face picture) or by card (time in the card list); MatchPersonID 0 is a face the
+    // terminal does not know.
+    static Json verification(qint64 personId, int matchStatus, const QString &cardId = QString(), bool cached = false,
+                             qint64 timestamp = 1700000000, bool face = true);
+    // Posts a notification to the monitor from the terminal's own address.
+    std::shared_ptr<SimEnvio> notify(quint16 monitorPort, const Json &notification,
+                                     const QByteArray &path = "/LAPI/V1.0/System/Event/Notification/PersonVerification");
     static QByteArray envelope(const QString &url, const Json &data = Json(), bool ok = true,
                                const QString &status = QStringLiteral("Succeed"));
 

@@ -124,6 +124,11 @@ void JanelaFacial::ligar(drivers::TarefasFaciais *tarefas)
     connect(m_tarefas, &drivers::TarefasFaciais::requisicao, this, &JanelaFacial::escrever);
     connect(m_tarefas, &drivers::TarefasFaciais::registro, this, &DriverFrame::Listar_Log);
     connect(m_tarefas, &drivers::TarefasFaciais::terminaisMontados, this, &JanelaFacial::montarPaineis);
+    // Red until the next copy of the on-line panel's colours.
+    connect(m_tarefas, &drivers::TarefasFaciais::painelVermelho, this, [this](int k) {
+        if (QLabel *p = painel(k))
+            pintar(p, QStringLiteral("red"));
+    });
     connect(m_tarefas, &drivers::TarefasFaciais::servidorMudou, this, [this](bool ouvindo, const QString &rotulo) {
         pintar(m_spidhServer, ouvindo ? QStringLiteral("green") : QStringLiteral("red"));
         m_lbServer->setText(rotulo);

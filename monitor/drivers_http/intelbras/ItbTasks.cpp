@@ -208,12 +208,7 @@ void ItbTasks::Configura_Servidor_Intel(const QString &auxIP, const QString &aux
 {
     if (auxTpComando != QLatin1String("RELE"))
         return;
-    drivers::ComandosTerminal::Comando c;
-    c.metodo = "GET";
-    c.url = QUrl(QStringLiteral("http://") + auxIP + QLatin1Char(':') + auxPorta + kCaminhoPorta);
-    c.usuario = usuarioWeb();
-    c.senha = senhaWeb ? senhaWeb() : QString();
-    enviarComando(c);
+    enviarComandoWeb("GET", QUrl(QStringLiteral("http://") + auxIP + QLatin1Char(':') + auxPorta + kCaminhoPorta));
 }
 
 } // namespace velmor::intelbras
