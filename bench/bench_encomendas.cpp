@@ -139,12 +139,13 @@ int main(int argc, char *argv[])
                 encomendas, pessoas, primeiras, abrir, tela->linhas(), todas, paradaLeitura);
 
     t.restart();
-    // The run starts by reloading the list with the pending parcels, on the window's thread.
+    // The run starts by reloading the list with the pending parcels: the press itself, then
+    // the run with the reload measured as part of it.
+    medir();
     QElapsedTimer recarga;
     recarga.start();
     tela->btnWppPendentes()->click();
     const double msRecarga = recarga.nsecsElapsed() / 1e6;
-    medir();
     while (tela->enviando())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double segundos = t.nsecsElapsed() / 1e9;
@@ -152,8 +153,8 @@ int main(int argc, char *argv[])
     int entregues = 0;
     for (const auto &l : std::as_const(gateway.entregues))
         entregues += int(l.size());
-    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); recarga da lista no início: %.0f ms; maior parada "
-                "do laço de eventos durante os avisos: %.1f ms\n",
+    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); o botão: %.0f ms; maior parada do laço de "
+                "eventos durante a recarga e os avisos: %.1f ms\n",
                 entregues, segundos, entregues / segundos, msRecarga, paradaAvisos);
     std::printf("mensagem final: %s\n", qPrintable(Mensagens::recorded().value(Mensagens::recorded().size() - 1)));
     return 0;

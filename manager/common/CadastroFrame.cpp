@@ -523,15 +523,24 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
     QList<QVariantMap> lidas;
     if (!m_registro.ler(sql, valores, &lidas))
         return false;
+    mostrarLinhas(std::move(lidas));
+    return true;
+}
+
+void CadastroFrame::mostrarLinhas(QList<QVariantMap> linhas)
+{
+    if (m_leitor) {
+        m_leitor->parar();
+        m_novas.clear();
+    }
     fecharEditoresGrade();
     m_pendente = false;
     m_editada = -1;
-    soltar(std::exchange(m_linhas, std::move(lidas)));
+    soltar(std::exchange(m_linhas, std::move(linhas)));
     m_atual = -1;
     refazerModelo();
     if (!m_visiveis.isEmpty())
         setLinhaAtual(0);
-    return true;
 }
 
 bool CadastroFrame::carregarEmPaginas(const QString &sql)

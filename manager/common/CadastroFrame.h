@@ -263,6 +263,8 @@ protected:
     bool mostrarNaLista(const QVariant &chave, const QVariantMap &mudancas);
     // Loads the rows of a statement into the list; false (nothing changed) when it fails.
     bool carregar(const QString &sql, const QVariantList &valores = {});
+    // Shows rows read elsewhere (on a worker's connection) as the list, as a load does.
+    void mostrarLinhas(QList<QVariantMap> linhas);
     // Carregar_Dados_Tela.
     virtual bool carregarDados();
     // The statement of the first load and of Cancelar.

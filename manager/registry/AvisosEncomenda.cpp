@@ -28,10 +28,9 @@ namespace AvisosEncomenda {
 namespace {
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 QString pastaEncomendas() { return dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_ENC_PAR"))); }
-QString fotoSeExiste(const QString &id, const char *sufixo)
+QString fotoSeExiste(const QString &id, const char *sufixo, const QString &pasta = pastaEncomendas())
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
-    const QString pasta = pastaEncomendas();
     if (pasta.isEmpty() || !digitos.match(id).hasMatch())
         return QString();
     const QString arquivo = pasta + id + QString::fromLatin1(sufixo);
@@ -89,6 +88,7 @@ QStringList anexos(const QString &id, const QString &status)
 }
 
 QString caminhoImagem(const QString &id) { return fotoSeExiste(id, "E.jpg"); }
+QString caminhoImagem(const QString &id, const QString &pastaGravada) { return fotoSeExiste(id, "E.jpg", dbFolder(pastaGravada)); }
 
 QByteArray corpoWhatsApp(const QString &telefone, const QString &caminho)
 {
@@ -371,7 +371,34 @@ void AvisoWhatsApp::avisar(const PedidoWpp &pedido)
         terminar();
         return;
     }
-    m_envio->enviar(pedido.ip, pedido.porta, telefone, pedido.caminhoImagem);
+    m_envio->enviar(m_ip, m_porta, telefone, AvisosEncomenda::caminhoImagem(pedido.idEncomenda, m_pasta));
+}
+
+void AvisoWhatsApp::lerParametros()
+{
+    m_ip.clear();
+    m_porta.clear();
+    m_pasta.clear();
+    if (!m_conexao || !m_conexao->ok())
+        return;
+    SqlQuery q(m_conexao->db());
+    if (q.exec(QStringLiteral("SELECT CD_IP_WA_PAR, CD_PORTA_WA_PAR, DS_DIR_FOTOS_ENC_PAR FROM PARAMETROS"), {}) && q.next()) {
+        m_ip = RegistroTabela::texto(q.value(0));
+        m_porta = RegistroTabela::texto(q.value(1));
+        m_pasta = RegistroTabela::texto(q.value(2));
+    }
+}
+
+void AvisoWhatsApp::lerLista(const QString &sql)
+{
+    QList<QVariantMap> linhas;
+    bool ok = false;
+    if (m_conexao && m_conexao->ok()) {
+        RegistroTabela leitor(QStringLiteral("ENCOMENDAS"), QStringLiteral("ID_CODIGO_ENC"));
+        leitor.setConexao(m_conexao->db());
+        ok = leitor.ler(sql, {}, &linhas);
+    }
+    emit listaLida(ok, linhas);
 }
 
 void AvisoWhatsApp::terminar()

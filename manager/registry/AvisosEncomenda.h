@@ -30,6 +30,8 @@ QStringList enderecos(const QString &texto);
 QStringList anexos(const QString &idEncomenda, const QString &status);
 // The goods photo of a parcel when it exists, else empty (the gateway reads it itself).
 QString caminhoImagem(const QString &idEncomenda);
+// The same in the parcel photo folder as PARAMETROS holds it.
+QString caminhoImagem(const QString &idEncomenda, const QString &pastaGravada);
 // The gateway's request body: three members in their order, one blank after each colon and
 // each comma between members, every value escaped by the JSON writer.
 QByteArray corpoWhatsApp(const QString &telefone, const QString &caminhoImagem);
@@ -120,8 +122,6 @@ class TdmValidacoes;
 // One WhatsApp notice of a parcel (Enviando_Mensagens_WPP without its screen).
 struct PedidoWpp {
     QString idPessoa, idEncomenda;
-    QString ip, porta;          // the gateway
-    QString caminhoImagem;      // the goods photo, or empty
     int usuario = 0;            // the operator, into the log row and the parcel
 };
 // What it came to.
@@ -150,10 +150,15 @@ public:
 public slots:
     // On the thread, before any notice.
     void iniciar();
+    // The gateway's address and the parcel photo folder, read again at the start of each run.
+    void lerParametros();
     void avisar(const velmor::PedidoWpp &pedido);
+    // The rows of the pending run's list (a full scan of the parcels: kept off the window).
+    void lerLista(const QString &sql);
 
 signals:
     void avisado(const velmor::ResultadoWpp &resultado);
+    void listaLida(bool ok, const QList<QVariantMap> &linhas);
 
 private:
     void respondeu(const RetornoWA &r);
@@ -161,6 +166,7 @@ private:
 
     QString m_origem;
     int m_tempoLimiteMs;
+    QString m_ip, m_porta, m_pasta;
     std::unique_ptr<ConexaoTrabalho> m_conexao;
     std::unique_ptr<TdmValidacoes> m_validacoes;
     EnvioWhatsApp *m_envio = nullptr;

@@ -841,6 +841,7 @@ AvisoWhatsApp *TCadEncomenda::avisoWpp()
         connect(m_threadWpp, &QThread::started, m_avisoWpp, &AvisoWhatsApp::iniciar);
         connect(m_threadWpp, &QThread::finished, m_avisoWpp, &QObject::deleteLater);
         connect(m_avisoWpp, &AvisoWhatsApp::avisado, this, &TCadEncomenda::wppAvisado);
+        connect(m_avisoWpp, &AvisoWhatsApp::listaLida, this, &TCadEncomenda::pendentesLidos);
         m_threadWpp->start();
     }
     return m_avisoWpp;
@@ -868,32 +869,43 @@ void TCadEncomenda::enviarWppPendentes()
 {
     if (enviando())
         return;
-    const QString sql = selecao() + QStringLiteral(" WHERE X.CD_STATUS_ENC = \"PENDENTE\"") + ordem();
-    if (!carregar(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
-        return;
-    }
-    lbQtde()->setText(QString::number(linhas()));
+    // The pending parcels are read on the notices' connection; the run starts when they are in.
     m_erros = m_sucessos = 0;
     m_parar = false;
     m_wppTotal = true;
     m_wppRodando = true;
     m_linhaWpp = 0;
     habilitarAvisos({m_emailCorrente, m_emailPendentes, m_wppCorrente, m_wppPendentes}, false);
-    m_pbEnvio->setRange(0, qMax(1, linhas()));
+    lerGateway();
+    QMetaObject::invokeMethod(avisoWpp(), "lerLista", Qt::QueuedConnection, Q_ARG(QString, sqlPendentes()));
+}
+
+QString TCadEncomenda::sqlPendentes() const
+{
+    return selecao() + QStringLiteral(" WHERE X.CD_STATUS_ENC = \"PENDENTE\"") + ordem();
+}
+
+void TCadEncomenda::pendentesLidos(bool ok, const QList<QVariantMap> &linhas)
+{
+    if (!m_wppRodando)
+        return;
+    if (!ok) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sqlPendentes());
+        m_parar = true;
+        fimWpp(QString());
+        return;
+    }
+    mostrarLinhas(linhas);
+    lbQtde()->setText(QString::number(this->linhas()));
+    m_pbEnvio->setRange(0, qMax(1, this->linhas()));
     m_pbEnvio->setValue(0);
     m_atividade->setRange(0, 0);
-    lerGateway();
     proximoWpp();
 }
 
 void TCadEncomenda::lerGateway()
 {
-    // Once per run: each notice then runs on the worker.
-    if (MainWindowServices *f = VelmorForm())
-        f->Parametros();
-    m_ipWa = parametro(QStringLiteral("CD_IP_WA_PAR"));
-    m_portaWa = parametro(QStringLiteral("CD_PORTA_WA_PAR"));
+    QMetaObject::invokeMethod(avisoWpp(), "lerParametros", Qt::QueuedConnection);
 }
 
 void TCadEncomenda::proximoWpp()
@@ -921,9 +933,6 @@ void TCadEncomenda::avisarWpp()
     PedidoWpp p;
     p.idPessoa = RegistroTabela::texto(l.value(kPes));
     p.idEncomenda = RegistroTabela::texto(l.value(QStringLiteral("ID_CODIGO_ENC")));
-    p.ip = m_ipWa;
-    p.porta = m_portaWa;
-    p.caminhoImagem = AvisosEncomenda::caminhoImagem(p.idEncomenda);
     p.usuario = VelmorMain::auxUsuario;
     QMetaObject::invokeMethod(avisoWpp(), "avisar", Qt::QueuedConnection, Q_ARG(velmor::PedidoWpp, p));
 }

@@ -131,7 +131,10 @@ private:
     void proximoEmail();
     void emailEnviado(bool ok, const QString &erro);
     void fimEmail(bool mensagemFinal);
+    // The notices' worker reads the gateway's address at the start of each run.
     void lerGateway();
+    QString sqlPendentes() const;
+    void pendentesLidos(bool ok, const QList<QVariantMap> &linhas);
     void avisarWpp();
     void wppAvisado(const ResultadoWpp &r);
     // The notices' worker, started on the first notice.
@@ -169,7 +172,6 @@ private:
     EnvioSmtp *m_smtp = nullptr;
     QThread *m_threadWpp = nullptr;
     AvisoWhatsApp *m_avisoWpp = nullptr;
-    QString m_ipWa, m_portaWa;
     QPair<QString, QList<QStringList>> m_avisosProntos;   // a parcel's log as the worker read it
     bool m_emailRodando = false, m_wppRodando = false;
     QString m_modoEmail, m_nomeCondominio, m_nomeEmail;
