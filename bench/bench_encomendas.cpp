@@ -97,18 +97,9 @@ int main(int argc, char *argv[])
     VelmorMain::auxUsuario = 1;
     VelmorMain::auxGrupoUsu = 1;
 
-    QElapsedTimer t;
-    t.start();
-    form.abrirJanela(26);
-    auto *tela = qobject_cast<TCadEncomenda *>(form.janela(26));
-    if (!tela)
-        return 1;
-    QCoreApplication::processEvents();
-    const double abrir = t.nsecsElapsed() / 1e6;
-    std::printf("encomendas: %d de %d pessoas; lista mostrada: %d linhas em %.0f ms\n", encomendas, pessoas, tela->linhas(), abrir);
-
-    // The window's event loop during the run: the longest gap between ticks of a 5 ms timer.
+    // The window's event loop: the longest gap between ticks of a 5 ms timer while it runs.
     QElapsedTimer relogio;
+    relogio.start();
     qint64 anterior = 0, maiorParada = 0;
     QTimer pulso;
     pulso.setInterval(5);
@@ -118,24 +109,53 @@ int main(int argc, char *argv[])
             maiorParada = qMax(maiorParada, agora - anterior);
         anterior = agora;
     });
+    auto medir = [&] {
+        anterior = maiorParada = 0;
+        pulso.start();
+    };
+    auto parada = [&] {
+        pulso.stop();
+        return maiorParada / 1e6;
+    };
+
+    QElapsedTimer t;
+    t.start();
+    form.abrirJanela(26);
+    auto *tela = qobject_cast<TCadEncomenda *>(form.janela(26));
+    if (!tela)
+        return 1;
+    QCoreApplication::processEvents();
+    const double abrir = t.nsecsElapsed() / 1e6;
+    const int primeiras = tela->linhas();
+    // The rest of the list arrives in pages while the window stays free; the run below starts
+    // from the whole list, as an operator would.
+    medir();
+    while (tela->lendo())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double todas = t.nsecsElapsed() / 1e6;
+    const double paradaLeitura = parada();
+    std::printf("encomendas: %d de %d pessoas; lista mostrada: %d linhas em %.0f ms; todas as %d linhas em %.0f ms, maior "
+                "parada do laço de eventos enquanto chegam: %.1f ms\n",
+                encomendas, pessoas, primeiras, abrir, tela->linhas(), todas, paradaLeitura);
+
     t.restart();
-    // The run starts by reloading the list with the pending parcels, on the window's thread.
+    // The run starts by reloading the list with the pending parcels: the press itself, then
+    // the run with the reload measured as part of it.
+    medir();
     QElapsedTimer recarga;
     recarga.start();
     tela->btnWppPendentes()->click();
     const double msRecarga = recarga.nsecsElapsed() / 1e6;
-    relogio.start();
-    pulso.start();
     while (tela->enviando())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double segundos = t.nsecsElapsed() / 1e9;
-    pulso.stop();
+    const double paradaAvisos = parada();
     int entregues = 0;
     for (const auto &l : std::as_const(gateway.entregues))
         entregues += int(l.size());
-    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); recarga da lista no início: %.0f ms; maior parada "
-                "do laço de eventos durante os avisos: %.1f ms\n",
-                entregues, segundos, entregues / segundos, msRecarga, maiorParada / 1e6);
+    std::printf("WhatsApp pendentes: %d avisos em %.2f s (%.0f avisos/s); o botão: %.0f ms; maior parada do laço de "
+                "eventos durante a recarga e os avisos: %.1f ms\n",
+                entregues, segundos, entregues / segundos, msRecarga, paradaAvisos);
     std::printf("mensagem final: %s\n", qPrintable(Mensagens::recorded().value(Mensagens::recorded().size() - 1)));
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,15 @@ namespace velmor {
 namespace {
 constexpr int kPassosProgresso = 20;
 constexpr QSize kPainelConsulta(588, 422);
+
+// The rows of a list that another replaces: tens of thousands of rows take a tenth of a second
+// and more to free, which a worker does while the window goes on.
+void soltar(QList<QVariantMap> &&linhas)
+{
+    if (linhas.size() < 2000)
+        return;
+    QThreadPool::globalInstance()->start([velhas = std::move(linhas)]() mutable { velhas = {}; });
+}
 
 } // namespace
 
@@ -263,9 +273,11 @@ void CadastroFrame::montarGrade()
             m_leitor->setAoLer([this](const SqlQuery &q) {
                 m_novas.append(RegistroTabela::mapa(m_leitor->campos(), [&q](int i) { return q.value(i); }));
             });
-            connect(m_leitor, &LeituraLotes::lidas, this, [this] {
-                if (!m_primeiraPagina)
-                    acrescentarLidas();
+            connect(m_leitor, &LeituraLotes::lidas, this, [this](int, bool fim) {
+                if (m_primeiraPagina)
+                    return;
+                acrescentarLidas();
+                emit linhasChegaram(fim);
             });
             // The list stops short: the operator is told, as when the first page fails.
             connect(m_leitor, &LeituraLotes::paginaFalhou, this,
@@ -534,16 +546,25 @@ bool CadastroFrame::carregar(const QString &sql, const QVariantList &valores)
     QList<QVariantMap> lidas;
     if (!m_registro.ler(sql, valores, &lidas))
         return false;
+    mostrarLinhas(std::move(lidas));
+    return true;
+}
+
+void CadastroFrame::mostrarLinhas(QList<QVariantMap> linhas)
+{
+    if (m_leitor) {
+        m_leitor->parar();
+        m_novas.clear();
+    }
     fecharEditoresGrade();
     m_pendente = false;
     m_editada = -1;
-    m_linhas = lidas;
+    soltar(std::exchange(m_linhas, std::move(linhas)));
     m_atual = -1;
     refazerModelo();
     if (!m_visiveis.isEmpty())
         setLinhaAtual(0);
     ajustarColunas(m_grade);
-    return true;
 }
 
 bool CadastroFrame::carregarEmPaginas(const QString &sql)
@@ -576,9 +597,7 @@ bool CadastroFrame::carregarEmPaginas(const QString &sql)
     fecharEditoresGrade();
     m_pendente = false;
     m_editada = -1;
-    // The rows of the last list are let go once the first rows of this one are shown: a list of
-    // tens of thousands of rows takes a while to free.
-    QTimer::singleShot(0, this, [velhas = std::exchange(m_linhas, std::exchange(m_novas, {}))] {});
+    soltar(std::exchange(m_linhas, std::exchange(m_novas, {})));
     m_atual = -1;
     refazerModelo();
     // A load that shows nothing yet reads on until it shows a row or ends, so that "nothing
@@ -1020,6 +1039,25 @@ bool CadastroFrame::atualizarCorrente(const QVariantMap &mudancas)
     m_registro.setConexao(conexao());
     const QVariant id = m_linhas.at(idx).value(m_desc.chaveEfetiva());
     if (id.isNull() || m_registro.atualizar(id, mudancas) < 1)
+        return false;
+    return mostrarNaLista(id, mudancas);
+}
+
+bool CadastroFrame::mostrarNaLista(const QVariant &chave, const QVariantMap &mudancas)
+{
+    const QString k = m_desc.chaveEfetiva();
+    const QString alvo = RegistroTabela::texto(chave);
+    if (m_lotes || alvo.isEmpty())
+        return false;
+    // Most often the current row; a row being edited keeps what the operator typed.
+    int idx = m_atual >= 0 && m_atual < m_visiveis.size() ? m_visiveis.at(m_atual) : -1;
+    if (idx < 0 || RegistroTabela::texto(m_linhas.at(idx).value(k)) != alvo) {
+        idx = -1;
+        for (int i = 0; i < m_linhas.size() && idx < 0; ++i)
+            if (RegistroTabela::texto(m_linhas.at(i).value(k)) == alvo)
+                idx = i;
+    }
+    if (idx < 0 || (m_pendente && idx == m_editada))
         return false;
     for (auto it = mudancas.cbegin(); it != mudancas.cend(); ++it)
         m_linhas[idx].insert(it.key(), it.value());

@@ -230,6 +230,8 @@ public:
 signals:
     // The current row changed (navigation, a load, an inclusion).
     void linhaMudou();
+    // Rows of a list read in pages joined it; `fim` once the last of them has.
+    void linhasChegaram(bool fim);
 
 protected:
     QVBoxLayout *conteudo() const { return m_conteudo; }
@@ -262,8 +264,13 @@ protected:
     // Writes changes of the current row (not one being edited) to its table row and shows
     // them in the list; false, with nothing changed in the list, when the update fails.
     bool atualizarCorrente(const QVariantMap &mudancas);
+    // Shows changes already written to the table in the list's row of that key; false when
+    // the list does not hold it.
+    bool mostrarNaLista(const QVariant &chave, const QVariantMap &mudancas);
     // Loads the rows of a statement into the list; false (nothing changed) when it fails.
     bool carregar(const QString &sql, const QVariantList &valores = {});
+    // Shows rows read elsewhere (on a worker's connection) as the list, as a load does.
+    void mostrarLinhas(QList<QVariantMap> linhas);
     // Carregar_Dados_Tela.
     virtual bool carregarDados();
     // The statement of the first load and of Cancelar.

@@ -1,9 +1,12 @@
 #include "AvisosEncomenda.h"
 
+#include "ConexaoTrabalho.h"
 #include "Db.h"
 #include "Json.h"
 #include "Mensagem.h"
 #include "Paths.h"
+#include "RegistroTabela.h"
+#include "Validacao.h"
 #include "VelmorMain.h"
 
 #include <QDateTime>
@@ -25,10 +28,9 @@ namespace AvisosEncomenda {
 namespace {
 QString texto(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 QString pastaEncomendas() { return dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_ENC_PAR"))); }
-QString fotoSeExiste(const QString &id, const char *sufixo)
+QString fotoSeExiste(const QString &id, const char *sufixo, const QString &pasta = pastaEncomendas())
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
-    const QString pasta = pastaEncomendas();
     if (pasta.isEmpty() || !digitos.match(id).hasMatch())
         return QString();
     const QString arquivo = pasta + id + QString::fromLatin1(sufixo);
@@ -86,6 +88,7 @@ QStringList anexos(const QString &id, const QString &status)
 }
 
 QString caminhoImagem(const QString &id) { return fotoSeExiste(id, "E.jpg"); }
+QString caminhoImagem(const QString &id, const QString &pastaGravada) { return fotoSeExiste(id, "E.jpg", dbFolder(pastaGravada)); }
 
 QByteArray corpoWhatsApp(const QString &telefone, const QString &caminho)
 {
@@ -95,30 +98,58 @@ QByteArray corpoWhatsApp(const QString &telefone, const QString &caminho)
            + valor(caminho) + "}";
 }
 
-bool gravarAviso(const QSqlDatabase &db, const QString &idPessoa, const QString &idEncomenda, const QString &situacao,
-                 const QString &status, const QString &obs)
+QString sqlAviso()
 {
-    const QString sql = QStringLiteral(
+    return QStringLiteral(
         "INSERT INTO ENCOMENDA_AVISOS (ID_CODIGO_PES_ECA, ID_CODIGO_ENC_ECA, CD_SITUACAO_ECA, CD_STATUS_ECA, DS_OBS_ECA, "
         "CD_USU_CADASTRO_ECA, TS_CADASTRO_ECA) VALUES (?, ?, ?, ?, ?, ?, NOW())");
+}
+
+bool gravarAviso(const QSqlDatabase &db, const QString &idPessoa, const QString &idEncomenda, const QString &situacao,
+                 const QString &status, const QString &obs, int usuario)
+{
     SqlQuery q(db);
-    if (!q.exec(sql, {idPessoa.toLongLong(), idEncomenda.toLongLong(), situacao, status, obs, VelmorMain::auxUsuario})) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+    return q.exec(sqlAviso(), {idPessoa.toLongLong(), idEncomenda.toLongLong(), situacao, status, obs, usuario});
+}
+
+QString sqlAvisos()
+{
+    return QStringLiteral("SELECT CD_SITUACAO_ECA, TS_CADASTRO_ECA, CD_STATUS_ECA, DS_OBS_ECA FROM ENCOMENDA_AVISOS "
+                          "WHERE ID_CODIGO_ENC_ECA = ? ORDER BY ID_CODIGO_ECA");
+}
+
+bool lerAvisos(const QSqlDatabase &db, const QString &idEncomenda, QList<QStringList> *linhas)
+{
+    linhas->clear();
+    SqlQuery q(db);
+    if (!q.exec(sqlAvisos(), {idEncomenda.toLongLong()}))
         return false;
+    while (q.next()) {
+        QStringList l;
+        for (int c = 0; c < 4; ++c)
+            l << RegistroTabela::texto(q.value(c));
+        linhas->append(l);
     }
     return true;
 }
 
-bool gravarStatus(const QSqlDatabase &db, const QString &idEncomenda, const QString &status)
+bool gravarStatus(const QSqlDatabase &db, const QString &idEncomenda, const QString &status, int usuario,
+                  const QDateTime &quando, bool mostrarErro)
 {
-    const QString sql = QStringLiteral(
-        "UPDATE ENCOMENDAS SET CD_STATUS_ENC = ?, CD_USU_ULT_ATU_ENC = ?, TS_ULT_ATU_ENC = NOW() WHERE ID_CODIGO_ENC = ?");
+    const QString sql = QStringLiteral("UPDATE ENCOMENDAS SET CD_STATUS_ENC = ?, CD_USU_ULT_ATU_ENC = ?, TS_ULT_ATU_ENC = ")
+                        + (quando.isValid() ? QStringLiteral("?") : QStringLiteral("NOW()"))
+                        + QStringLiteral(" WHERE ID_CODIGO_ENC = ?");
+    QVariantList valores{status, usuario};
+    if (quando.isValid())
+        valores << quando;
+    valores << idEncomenda.toLongLong();
     SqlQuery q(db);
-    if (!q.exec(sql, {status, VelmorMain::auxUsuario, idEncomenda.toLongLong()})) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+    if (!q.exec(sql, valores)) {
+        if (mostrarErro)
+            ShowMessage(QStringLiteral("Erro Sql\r") + sql);
         return false;
     }
-    return true;
+    return q.numRowsAffected() > 0;
 }
 
 } // namespace AvisosEncomenda
@@ -299,6 +330,108 @@ void EnvioWhatsApp::enviar(const QString &ip, const QString &porta, const QStrin
         }
         emit respondeu(w);
     });
+}
+
+// ---- WhatsApp notices off the window's thread ---------------------------------------
+
+AvisoWhatsApp::AvisoWhatsApp(const QString &conexao, int tempoLimiteMs) : m_origem(conexao), m_tempoLimiteMs(tempoLimiteMs) {}
+
+AvisoWhatsApp::~AvisoWhatsApp()
+{
+    // The module's statements go before their connection.
+    m_validacoes.reset();
+    m_conexao.reset();
+}
+
+void AvisoWhatsApp::iniciar()
+{
+    m_conexao = std::make_unique<ConexaoTrabalho>(m_origem, QStringLiteral("velmor_avisos_wpp"));
+    if (m_conexao->ok())
+        m_validacoes = std::make_unique<TdmValidacoes>(m_conexao->db(), TdmValidacoes::Avisos::Log);
+    m_envio = new EnvioWhatsApp(this, m_tempoLimiteMs);
+    connect(m_envio, &EnvioWhatsApp::respondeu, this, &AvisoWhatsApp::respondeu);
+}
+
+void AvisoWhatsApp::avisar(const PedidoWpp &pedido)
+{
+    m_atual = ResultadoWpp();
+    m_atual.pedido = pedido;
+    if (!m_validacoes) {
+        m_atual.erroConexao = m_conexao ? m_conexao->erro() : QStringLiteral("?");
+        emit avisado(m_atual);
+        return;
+    }
+    const Rec_Cryp_Pessoa p = m_validacoes->Validacao_Pegar_Pessoa_Crypt(pedido.idPessoa);
+    QString telefone;
+    for (QChar c : p.auxNR_TELEFONE_CEL_PSC)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            telefone += c;
+    if (!p.Find || telefone.isEmpty()) {
+        m_atual.semTelefone = true;
+        terminar();
+        return;
+    }
+    m_envio->enviar(m_ip, m_porta, telefone, AvisosEncomenda::caminhoImagem(pedido.idEncomenda, m_pasta));
+}
+
+void AvisoWhatsApp::lerParametros()
+{
+    m_ip.clear();
+    m_porta.clear();
+    m_pasta.clear();
+    if (!m_conexao || !m_conexao->ok())
+        return;
+    SqlQuery q(m_conexao->db());
+    if (q.exec(QStringLiteral("SELECT CD_IP_WA_PAR, CD_PORTA_WA_PAR, DS_DIR_FOTOS_ENC_PAR FROM PARAMETROS"), {}) && q.next()) {
+        m_ip = RegistroTabela::texto(q.value(0));
+        m_porta = RegistroTabela::texto(q.value(1));
+        m_pasta = RegistroTabela::texto(q.value(2));
+    }
+}
+
+void AvisoWhatsApp::lerLista(const QString &sql)
+{
+    QList<QVariantMap> linhas;
+    bool ok = false;
+    if (m_conexao && m_conexao->ok()) {
+        RegistroTabela leitor(QStringLiteral("ENCOMENDAS"), QStringLiteral("ID_CODIGO_ENC"));
+        leitor.setConexao(m_conexao->db());
+        ok = leitor.ler(sql, {}, &linhas);
+    }
+    emit listaLida(ok, linhas);
+}
+
+void AvisoWhatsApp::terminar()
+{
+    // The screen shows the parcel's log as the notice left it; read here, it costs the window
+    // nothing.
+    m_atual.avisosLidos = AvisosEncomenda::lerAvisos(m_conexao->db(), m_atual.pedido.idEncomenda, &m_atual.avisos);
+    emit avisado(m_atual);
+}
+
+void AvisoWhatsApp::respondeu(const RetornoWA &r)
+{
+    m_atual.retorno = r;
+    const PedidoWpp &p = m_atual.pedido;
+    const QSqlDatabase db = m_conexao->db();
+    if (r.auxStatus != QLatin1String("sucesso")) {
+        m_atual.avisoGravado = AvisosEncomenda::gravarAviso(db, p.idPessoa, p.idEncomenda, QStringLiteral("NÃO AVISADO"),
+                                                            QStringLiteral("ERRO"), QString(), p.usuario);
+    } else {
+        QString obs;
+        if (r.auxmensagem != QLatin1String("OK"))
+            obs += QStringLiteral("Mensagem não enviada/ ");
+        if (r.auximagem != QLatin1String("OK"))
+            obs += QStringLiteral("Imagem não enviada");
+        m_atual.avisoGravado = AvisosEncomenda::gravarAviso(db, p.idPessoa, p.idEncomenda, QStringLiteral("WPP"),
+                                                            QStringLiteral("SUCESSO"), obs, p.usuario);
+        if (m_atual.avisoGravado) {
+            m_atual.quando = QDateTime::currentDateTime();
+            m_atual.statusGravado =
+                AvisosEncomenda::gravarStatus(db, p.idEncomenda, QStringLiteral("WPP"), p.usuario, m_atual.quando, false);
+        }
+    }
+    terminar();
 }
 
 } // namespace velmor

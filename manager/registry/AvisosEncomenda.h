@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <QDateTime>
+
 #include <atomic>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -27,16 +30,25 @@ QStringList enderecos(const QString &texto);
 QStringList anexos(const QString &idEncomenda, const QString &status);
 // The goods photo of a parcel when it exists, else empty (the gateway reads it itself).
 QString caminhoImagem(const QString &idEncomenda);
+// The same in the parcel photo folder as PARAMETROS holds it.
+QString caminhoImagem(const QString &idEncomenda, const QString &pastaGravada);
 // The gateway's request body: three members in their order, one blank after each colon and
 // each comma between members, every value escaped by the JSON writer.
 QByteArray corpoWhatsApp(const QString &telefone, const QString &caminhoImagem);
 
-// Atualiza_Avisos_Encomenda: one log row at the server's time; false after the "Erro Sql"
-// message when the insert fails.
+// Atualiza_Avisos_Encomenda: one log row by the operator at the server's time; false when the
+// insert fails (the caller shows "Erro Sql" with sqlAviso()).
 bool gravarAviso(const QSqlDatabase &db, const QString &idPessoa, const QString &idEncomenda, const QString &situacao,
-                 const QString &status, const QString &obs);
-// Atualiza_Status_Encomenda: the parcel's status, with the operator and the server's time.
-bool gravarStatus(const QSqlDatabase &db, const QString &idEncomenda, const QString &status);
+                 const QString &status, const QString &obs, int usuario);
+QString sqlAviso();
+// Carrega_Encomenda_Avisos: the log rows of a parcel, in order, each as its situation, time,
+// status and remark; false when the read fails (the caller shows "Erro Sql" with sqlAvisos()).
+bool lerAvisos(const QSqlDatabase &db, const QString &idEncomenda, QList<QStringList> *linhas);
+QString sqlAvisos();
+// Atualiza_Status_Encomenda: the parcel's status, with the operator and the time given (the
+// server's time when it is null); false after the "Erro Sql" message when `mostrarErro`.
+bool gravarStatus(const QSqlDatabase &db, const QString &idEncomenda, const QString &status, int usuario,
+                  const QDateTime &quando = {}, bool mostrarErro = true);
 
 } // namespace AvisosEncomenda
 
@@ -104,8 +116,67 @@ private:
     int m_tempoLimiteMs;
 };
 
+class ConexaoTrabalho;
+class TdmValidacoes;
+
+// One WhatsApp notice of a parcel (Enviando_Mensagens_WPP without its screen).
+struct PedidoWpp {
+    QString idPessoa, idEncomenda;
+    int usuario = 0;            // the operator, into the log row and the parcel
+};
+// What it came to.
+struct ResultadoWpp {
+    PedidoWpp pedido;
+    bool semTelefone = false;   // no personal data or no digit in the mobile phone
+    RetornoWA retorno;          // the gateway's answer
+    bool avisoGravado = false;  // the log row was written
+    bool statusGravado = false; // the parcel became "WPP" ...
+    QDateTime quando;           // ... at this time
+    bool avisosLidos = false;   // the parcel's log as it is after the notice:
+    QList<QStringList> avisos;
+    QString erroConexao;        // the worker's own connection could not be opened
+};
+
+// The WhatsApp notices, one at a time, on a thread of their own with their own connection:
+// the personal data read, the gateway asked, the log row and the parcel's status written, so
+// that none of it holds the window.
+class AvisoWhatsApp : public QObject {
+    Q_OBJECT
+public:
+    // `conexao`: the name of the program's connection to clone.
+    AvisoWhatsApp(const QString &conexao, int tempoLimiteMs);
+    ~AvisoWhatsApp() override;
+
+public slots:
+    // On the thread, before any notice.
+    void iniciar();
+    // The gateway's address and the parcel photo folder, read again at the start of each run.
+    void lerParametros();
+    void avisar(const velmor::PedidoWpp &pedido);
+    // The rows of the pending run's list (a full scan of the parcels: kept off the window).
+    void lerLista(const QString &sql);
+
+signals:
+    void avisado(const velmor::ResultadoWpp &resultado);
+    void listaLida(bool ok, const QList<QVariantMap> &linhas);
+
+private:
+    void respondeu(const RetornoWA &r);
+    void terminar();
+
+    QString m_origem;
+    int m_tempoLimiteMs;
+    QString m_ip, m_porta, m_pasta;
+    std::unique_ptr<ConexaoTrabalho> m_conexao;
+    std::unique_ptr<TdmValidacoes> m_validacoes;
+    EnvioWhatsApp *m_envio = nullptr;
+    ResultadoWpp m_atual;       // the notice waiting for the gateway
+};
+
 } // namespace velmor
 
 Q_DECLARE_METATYPE(velmor::ConfigSmtp)
 Q_DECLARE_METATYPE(velmor::EmailAviso)
 Q_DECLARE_METATYPE(velmor::RetornoWA)
+Q_DECLARE_METATYPE(velmor::PedidoWpp)
+Q_DECLARE_METATYPE(velmor::ResultadoWpp)

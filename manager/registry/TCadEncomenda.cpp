@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -86,9 +87,15 @@ DescricaoCadastro TCadEncomenda::descricaoTela()
         d.colunas << ColunaCadastro::leitura(PessoaDoRegistro::unidade(i), cabecalhoUnidade(i), false);
     d.colunas << status << codigo << destino << data;
     d.colunaDescricao = QStringLiteral("ID_CODIGO_ENC");
+    // Years of parcels make a long list: it is read in pages along the parcel id, its first
+    // rows shown at once.
+    d.ordemDaTabela = true;
+    d.paginasPor = QStringLiteral("X.ID_CODIGO_ENC");
     d.novosValores.insert(kStatus, QStringLiteral("PENDENTE"));
     d.novosValores.insert(QStringLiteral("DS_DESTINADO_PARA_ENC"), QStringLiteral("O MESMO"));
     d.incluirDesabilita = false;
+    // "Incluir" shows only the new row: "Cancelar" brings the list back.
+    d.cancelarRecarrega = true;
     d.descartarNaFalha = true;
     d.filtros = {{QStringLiteral("ID Pessoa :"), QStringLiteral("ID_CODIGO_PES_ENC"), QStringLiteral("NUMBER")},
                  {QStringLiteral("Destinatário :"), QStringLiteral("DS_DESTINADO_PARA_ENC"), QStringLiteral("LIKE")},
@@ -407,18 +414,22 @@ bool TCadEncomenda::carregarAvisos()
     const QString id = idEncomenda();
     if (id.isEmpty())
         return true;
-    const QString sql = QStringLiteral("SELECT CD_SITUACAO_ECA, TS_CADASTRO_ECA, CD_STATUS_ECA, DS_OBS_ECA FROM ENCOMENDA_AVISOS "
-                                       "WHERE ID_CODIGO_ENC_ECA = ? ORDER BY ID_CODIGO_ECA");
-    SqlQuery q(conexao());
-    if (!q.exec(sql, {id.toLongLong()})) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
+    QList<QStringList> linhas;
+    if (m_avisosProntos.first == id) {
+        linhas = m_avisosProntos.second;
+    } else if (m_wppRodando) {
+        // During a WhatsApp run the log of each parcel comes with its notice's result, read on
+        // the notices' own connection.
+        return true;
+    } else if (!AvisosEncomenda::lerAvisos(conexao(), id, &linhas)) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + AvisosEncomenda::sqlAvisos());
         return false;
     }
-    while (q.next()) {
-        QList<QStandardItem *> linha;
-        for (int c = 0; c < 4; ++c)
-            linha << new QStandardItem(RegistroTabela::texto(q.value(c)));
-        m_avisos->appendRow(linha);
+    for (const QStringList &l : std::as_const(linhas)) {
+        QList<QStandardItem *> itens;
+        for (const QString &t : l)
+            itens << new QStandardItem(t);
+        m_avisos->appendRow(itens);
     }
     return true;
 }
@@ -595,6 +606,8 @@ void TCadEncomenda::montarAvisos()
     qRegisterMetaType<ConfigSmtp>();
     qRegisterMetaType<EmailAviso>();
     qRegisterMetaType<RetornoWA>();
+    qRegisterMetaType<PedidoWpp>();
+    qRegisterMetaType<ResultadoWpp>();
     auto *caixa = new QHBoxLayout;
     auto botao = [this, caixa](const char *nome, const QString &texto) {
         auto *b = new QPushButton(texto, this);
@@ -630,8 +643,13 @@ void TCadEncomenda::montarAvisos()
     connect(m_smtp, &EnvioSmtp::conectou, this, &TCadEncomenda::emailConectado);
     connect(m_smtp, &EnvioSmtp::enviou, this, &TCadEncomenda::emailEnviado);
     m_threadSmtp->start();
-    m_wpp = new EnvioWhatsApp(this, m_tempos.limiteWhatsApp);
-    connect(m_wpp, &EnvioWhatsApp::respondeu, this, &TCadEncomenda::wppRespondeu);
+    // A run "T" that reaches the end of a list still being read goes on with the rows to come.
+    connect(this, &CadastroFrame::linhasChegaram, this, [this] {
+        if (m_emailEsperaLinhas) {
+            m_emailEsperaLinhas = false;
+            proximoEmail();
+        }
+    });
 
     connect(m_emailCorrente, &QPushButton::clicked, this, [this] { Enviando_Email(QStringLiteral("1")); });
     connect(m_emailPendentes, &QPushButton::clicked, this, [this] { Enviando_Email(QStringLiteral("T")); });
@@ -641,6 +659,15 @@ void TCadEncomenda::montarAvisos()
 
 TCadEncomenda::~TCadEncomenda()
 {
+    // A gateway request in flight is dropped with its worker; a statement in flight on its
+    // connection is let finish, the thread then freeing itself.
+    if (m_threadWpp) {
+        m_threadWpp->quit();
+        if (!m_threadWpp->wait(2000)) {
+            m_threadWpp->setParent(nullptr);
+            connect(m_threadWpp, &QThread::finished, m_threadWpp, &QObject::deleteLater);
+        }
+    }
     // A mail in flight ends at its next step; the client is freed on its thread.
     if (m_smtp)
         m_smtp->abortar();
@@ -702,7 +729,10 @@ void TCadEncomenda::emailConectado(bool ok, const QString &erro)
 void TCadEncomenda::proximoEmail()
 {
     if (m_linhaEmail >= linhas()) {
-        fimEmail(true);
+        if (m_modoEmail != QLatin1String("1") && lendo())
+            m_emailEsperaLinhas = true;
+        else
+            fimEmail(true);
         return;
     }
     const QVariantMap linhaLista = linha(m_linhaEmail);
@@ -769,10 +799,14 @@ void TCadEncomenda::emailEnviado(bool ok, const QString &erro)
         if (!m_emailRodando)
             return;
         const QString id = RegistroTabela::texto(m_encEmail.value(QStringLiteral("ID_CODIGO_ENC")));
-        if (m_emailOk
-            && AvisosEncomenda::gravarAviso(conexao(), RegistroTabela::texto(m_encEmail.value(kPes)), id,
-                                            QStringLiteral("AVISADO"), QStringLiteral("SUCESSO"), QString()))
-            AvisosEncomenda::gravarStatus(conexao(), id, QStringLiteral("E-MAIL"));
+        if (m_emailOk) {
+            if (AvisosEncomenda::gravarAviso(conexao(), RegistroTabela::texto(m_encEmail.value(kPes)), id,
+                                             QStringLiteral("AVISADO"), QStringLiteral("SUCESSO"), QString(),
+                                             VelmorMain::auxUsuario))
+                AvisosEncomenda::gravarStatus(conexao(), id, QStringLiteral("E-MAIL"), VelmorMain::auxUsuario);
+            else
+                ShowMessage(QStringLiteral("Erro Sql\r") + AvisosEncomenda::sqlAviso());
+        }
         if (m_modoEmail == QLatin1String("1")) {
             fimEmail(true);
             return;
@@ -785,6 +819,7 @@ void TCadEncomenda::emailEnviado(bool ok, const QString &erro)
 void TCadEncomenda::fimEmail(bool mensagemFinal)
 {
     m_emailRodando = false;
+    m_emailEsperaLinhas = false;
     QMetaObject::invokeMethod(m_smtp, "encerrar", Qt::QueuedConnection);
     QApplication::restoreOverrideCursor();
     habilitarAvisos({m_emailCorrente, m_emailPendentes, m_wppCorrente, m_wppPendentes}, true);
@@ -794,6 +829,22 @@ void TCadEncomenda::fimEmail(bool mensagemFinal)
         ShowMessage(QStringLiteral("Envio Finalizado"));
     }
     emit envioTerminado(QString());
+}
+
+AvisoWhatsApp *TCadEncomenda::avisoWpp()
+{
+    if (!m_avisoWpp) {
+        m_threadWpp = new QThread(this);
+        m_threadWpp->setObjectName(QStringLiteral("AvisoWhatsApp"));
+        m_avisoWpp = new AvisoWhatsApp(conexao().connectionName(), m_tempos.limiteWhatsApp);
+        m_avisoWpp->moveToThread(m_threadWpp);
+        connect(m_threadWpp, &QThread::started, m_avisoWpp, &AvisoWhatsApp::iniciar);
+        connect(m_threadWpp, &QThread::finished, m_avisoWpp, &QObject::deleteLater);
+        connect(m_avisoWpp, &AvisoWhatsApp::avisado, this, &TCadEncomenda::wppAvisado);
+        connect(m_avisoWpp, &AvisoWhatsApp::listaLida, this, &TCadEncomenda::pendentesLidos);
+        m_threadWpp->start();
+    }
+    return m_avisoWpp;
 }
 
 void TCadEncomenda::enviarWppCorrente()
@@ -810,6 +861,7 @@ void TCadEncomenda::enviarWppCorrente()
     m_parar = false;
     habilitarAvisos({m_emailCorrente, m_emailPendentes, m_wppCorrente, m_wppPendentes}, false);
     m_atividade->setRange(0, 0);
+    lerGateway();
     avisarWpp();
 }
 
@@ -817,22 +869,43 @@ void TCadEncomenda::enviarWppPendentes()
 {
     if (enviando())
         return;
-    const QString sql = selecao() + QStringLiteral(" WHERE X.CD_STATUS_ENC = \"PENDENTE\"") + ordem();
-    if (!carregar(sql)) {
-        ShowMessage(QStringLiteral("Erro Sql\r") + sql);
-        return;
-    }
-    lbQtde()->setText(QString::number(linhas()));
+    // The pending parcels are read on the notices' connection; the run starts when they are in.
     m_erros = m_sucessos = 0;
     m_parar = false;
     m_wppTotal = true;
     m_wppRodando = true;
     m_linhaWpp = 0;
     habilitarAvisos({m_emailCorrente, m_emailPendentes, m_wppCorrente, m_wppPendentes}, false);
-    m_pbEnvio->setRange(0, qMax(1, linhas()));
+    lerGateway();
+    QMetaObject::invokeMethod(avisoWpp(), "lerLista", Qt::QueuedConnection, Q_ARG(QString, sqlPendentes()));
+}
+
+QString TCadEncomenda::sqlPendentes() const
+{
+    return selecao() + QStringLiteral(" WHERE X.CD_STATUS_ENC = \"PENDENTE\"") + ordem();
+}
+
+void TCadEncomenda::pendentesLidos(bool ok, const QList<QVariantMap> &linhas)
+{
+    if (!m_wppRodando)
+        return;
+    if (!ok) {
+        ShowMessage(QStringLiteral("Erro Sql\r") + sqlPendentes());
+        m_parar = true;
+        fimWpp(QString());
+        return;
+    }
+    mostrarLinhas(linhas);
+    lbQtde()->setText(QString::number(this->linhas()));
+    m_pbEnvio->setRange(0, qMax(1, this->linhas()));
     m_pbEnvio->setValue(0);
     m_atividade->setRange(0, 0);
     proximoWpp();
+}
+
+void TCadEncomenda::lerGateway()
+{
+    QMetaObject::invokeMethod(avisoWpp(), "lerParametros", Qt::QueuedConnection);
 }
 
 void TCadEncomenda::proximoWpp()
@@ -857,57 +930,56 @@ void TCadEncomenda::proximoWpp()
 void TCadEncomenda::avisarWpp()
 {
     const QVariantMap l = linhaCorrente();
-    TdmValidacoes v(conexao());
-    const Rec_Cryp_Pessoa p = v.Validacao_Pegar_Pessoa_Crypt(RegistroTabela::texto(l.value(kPes)));
-    QString telefone;
-    for (QChar c : p.auxNR_TELEFONE_CEL_PSC)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            telefone += c;
-    if (!p.Find || telefone.isEmpty()) {
+    PedidoWpp p;
+    p.idPessoa = RegistroTabela::texto(l.value(kPes));
+    p.idEncomenda = RegistroTabela::texto(l.value(QStringLiteral("ID_CODIGO_ENC")));
+    p.usuario = VelmorMain::auxUsuario;
+    QMetaObject::invokeMethod(avisoWpp(), "avisar", Qt::QueuedConnection, Q_ARG(velmor::PedidoWpp, p));
+}
+
+void TCadEncomenda::wppAvisado(const ResultadoWpp &r)
+{
+    if (!m_wppRodando)
+        return;
+    // The log is shown as the worker read it after the notice.
+    if (r.avisosLidos)
+        m_avisosProntos = {r.pedido.idEncomenda, r.avisos};
+    const auto lidos = qScopeGuard([this] { m_avisosProntos = {}; });
+    if (idEncomenda() == r.pedido.idEncomenda)
+        carregarAvisos();
+    if (!r.erroConexao.isEmpty()) {
+        ShowMessage(QStringLiteral("Erro na conexão com o banco de dados: ") + r.erroConexao);
+        m_parar = true;
+        fimWpp(QString());
+        return;
+    }
+    if (r.semTelefone) {
         ++m_erros;
         fimWpp(QStringLiteral("Telefone não localizado!"));
         return;
     }
-    if (MainWindowServices *f = VelmorForm())
-        f->Parametros();
-    m_wpp->enviar(parametro(QStringLiteral("CD_IP_WA_PAR")), parametro(QStringLiteral("CD_PORTA_WA_PAR")), telefone,
-                  AvisosEncomenda::caminhoImagem(RegistroTabela::texto(l.value(QStringLiteral("ID_CODIGO_ENC")))));
-}
-
-void TCadEncomenda::wppRespondeu(const RetornoWA &r)
-{
-    if (!m_wppRodando)
-        return;
-    if (r.auxParar) {
-        ShowMessage(r.erro);
+    if (r.retorno.auxParar) {
+        ShowMessage(r.retorno.erro);
         m_parar = true;
     }
-    const QVariantMap l = linhaCorrente();
-    const QString pessoa = RegistroTabela::texto(l.value(kPes));
-    const QString id = RegistroTabela::texto(l.value(QStringLiteral("ID_CODIGO_ENC")));
+    if (!r.avisoGravado)
+        ShowMessage(QStringLiteral("Erro Sql\r") + AvisosEncomenda::sqlAviso());
     QString resultado;
-    if (r.auxStatus != QLatin1String("sucesso")) {
-        AvisosEncomenda::gravarAviso(conexao(), pessoa, id, QStringLiteral("NÃO AVISADO"), QStringLiteral("ERRO"), QString());
+    if (r.retorno.auxStatus != QLatin1String("sucesso")) {
         resultado = QStringLiteral("Mensagem NÃO foi enviada!");
         ++m_erros;
-    } else {
-        QString obs;
-        if (r.auxmensagem != QLatin1String("OK"))
-            obs += QStringLiteral("Mensagem não enviada/ ");
-        if (r.auximagem != QLatin1String("OK"))
-            obs += QStringLiteral("Imagem não enviada");
-        if (AvisosEncomenda::gravarAviso(conexao(), pessoa, id, QStringLiteral("WPP"), QStringLiteral("SUCESSO"), obs)) {
-            const QDateTime agora = QDateTime::currentDateTime();
-            if (!atualizarCorrente({{QStringLiteral("CD_USU_ULT_ATU_ENC"), VelmorMain::auxUsuario},
-                                    {QStringLiteral("TS_ULT_ATU_ENC"), agora},
-                                    {kStatus, QStringLiteral("WPP")}})) {
-                resultado = QStringLiteral("Erro ao Atualizar Status Tabela Encomendas!");
-            } else {
-                resultado = QStringLiteral("Mensagem enviada com sucesso!");
-                if (r.auximagem != QLatin1String("OK"))
-                    resultado += QStringLiteral("\\ Imagem não enviada.");
-                ++m_sucessos;
-            }
+    } else if (r.avisoGravado) {
+        if (!r.statusGravado) {
+            resultado = QStringLiteral("Erro ao Atualizar Status Tabela Encomendas!");
+        } else {
+            // Written by the worker: the list's row shows it as if written through it.
+            mostrarNaLista(r.pedido.idEncomenda.toLongLong(), {{QStringLiteral("CD_USU_ULT_ATU_ENC"), r.pedido.usuario},
+                                                              {QStringLiteral("TS_ULT_ATU_ENC"), r.quando},
+                                                              {kStatus, QStringLiteral("WPP")}});
+            resultado = QStringLiteral("Mensagem enviada com sucesso!");
+            if (r.retorno.auximagem != QLatin1String("OK"))
+                resultado += QStringLiteral("\\ Imagem não enviada.");
+            ++m_sucessos;
         }
     }
     fimWpp(resultado);

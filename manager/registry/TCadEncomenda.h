@@ -17,8 +17,8 @@ namespace velmor {
 class CamposPessoa;
 class CanalFotos;
 class EnvioSmtp;
-class EnvioWhatsApp;
-struct RetornoWA;
+class AvisoWhatsApp;
+struct ResultadoWpp;
 
 // "Cadastro de Encomendas": the parcels the gatehouse receives for the residents, each with a
 // pickup code, a photo of the goods on arrival and of the pickup when it is handed over, and
@@ -131,8 +131,14 @@ private:
     void proximoEmail();
     void emailEnviado(bool ok, const QString &erro);
     void fimEmail(bool mensagemFinal);
+    // The notices' worker reads the gateway's address at the start of each run.
+    void lerGateway();
+    QString sqlPendentes() const;
+    void pendentesLidos(bool ok, const QList<QVariantMap> &linhas);
     void avisarWpp();
-    void wppRespondeu(const RetornoWA &r);
+    void wppAvisado(const ResultadoWpp &r);
+    // The notices' worker, started on the first notice.
+    AvisoWhatsApp *avisoWpp();
     void proximoWpp();
     void fimWpp(const QString &resultado);
 
@@ -164,11 +170,14 @@ private:
     QProgressBar *m_pbEnvio = nullptr, *m_atividade = nullptr;
     QThread *m_threadSmtp = nullptr;
     EnvioSmtp *m_smtp = nullptr;
-    EnvioWhatsApp *m_wpp = nullptr;
+    QThread *m_threadWpp = nullptr;
+    AvisoWhatsApp *m_avisoWpp = nullptr;
+    QPair<QString, QList<QStringList>> m_avisosProntos;   // a parcel's log as the worker read it
     bool m_emailRodando = false, m_wppRodando = false;
     QString m_modoEmail, m_nomeCondominio, m_nomeEmail;
     int m_linhaEmail = 0, m_contaEmail = 0;
     bool m_emailOk = false;
+    bool m_emailEsperaLinhas = false;   // the "T" run waits for rows still being read
     QVariantMap m_encEmail;
     bool m_wppTotal = false;
     int m_linhaWpp = 0, m_erros = 0, m_sucessos = 0;

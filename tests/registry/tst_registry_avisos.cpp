@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTcpServer>
 
 using namespace velmor;
@@ -410,6 +411,10 @@ private slots:
         QCOMPARE(logs(encomenda), log);
         QCOMPARE(valor("SELECT CD_STATUS_ENC FROM ENCOMENDAS WHERE ID_CODIGO_ENC = " + encomenda), status);
         QCOMPARE(e->valor(e->linhaAtual(), "CD_STATUS_ENC"), status);
+        // The log shown is the one the notice left.
+        QCOMPARE(e->avisos()->rowCount(), log.isEmpty() ? 0 : 1);
+        if (!log.isEmpty())
+            QCOMPARE(e->avisos()->item(0, 0)->text(), log.section('/', 1, 1));
         if (status == "WPP") {
             // The gateway holds it under the phone's digits, with the goods photo when there is one.
             const auto &m = gateway.entregues.value("11987654321");
@@ -466,6 +471,10 @@ private slots:
             QCOMPARE(gateway.entregues.keys(), (QStringList{"11987654321", "552133330000"}));
             QCOMPARE(valor("SELECT GROUP_CONCAT(CD_STATUS_ENC ORDER BY ID_CODIGO_ENC) FROM ENCOMENDAS"),
                      QStringLiteral("WPP,PENDENTE,WPP,E-MAIL"));
+            // In the list's order, one after the other.
+            QCOMPARE(valor("SELECT GROUP_CONCAT(ID_CODIGO_ENC_ECA ORDER BY ID_CODIGO_ECA) FROM ENCOMENDA_AVISOS"),
+                     QStringLiteral("10,30"));
+            QCOMPARE(e->valor(0, "CD_STATUS_ENC") + e->valor(2, "CD_STATUS_ENC"), QStringLiteral("WPPWPP"));
         } else {
             QCOMPARE(logs("10"), QStringLiteral("1/NÃO AVISADO/ERRO//5"));
             QCOMPARE(logs("20") + logs("30"), QString());

@@ -183,6 +183,84 @@ private slots:
         fecharTela(*st, 26);
     }
 
+    // A long list is read in pages, its first rows shown at once and the rest arriving while
+    // the operator works on it: an edit, the hand-over, the photos and the consult act on the
+    // rows they name, whichever page brought them.
+    void listaPaginada()
+    {
+        QVERIFY(sql("DELETE FROM ENCOMENDAS"));
+        QStringList v, todas, pendentes;
+        for (int i = 300; i < 324; ++i) {
+            const QString status = i == 310 ? "INATIVO" : i % 4 == 0 ? "ENTREGUE" : "PENDENTE";
+            v << QStringLiteral("(%1, %2, 1, 'BR%1', 'R%1', 'O MESMO', '%3')").arg(i).arg(i % 2 + 1).arg(status);
+            if (status != "INATIVO")
+                todas << QString::number(i);
+            if (status == "PENDENTE" && i != 321)
+                pendentes << QString::number(i);
+        }
+        QVERIFY(sql("INSERT INTO ENCOMENDAS (ID_CODIGO_ENC, ID_CODIGO_PES_ENC, ID_CODIGO_ECT_ENC, CD_ENCOMENDA_ENC, "
+                    "CD_RETIRADA_ENC, DS_DESTINADO_PARA_ENC, CD_STATUS_ENC) VALUES " + v.join(',')));
+        QImage goods(30, 40, QImage::Format_RGB32);
+        goods.fill(Qt::darkGreen);
+        QVERIFY(goods.save(pastaEnc() + "321E.jpg", "JPG"));
+        auto *e = abrir();
+        e->setPaginas(2, 3);
+        // "Incluir" shows the new row alone; "Cancelar" loads the list again, now in pages.
+        e->btnIncluir()->click();
+        QCOMPARE(e->linhas(), 1);
+        e->btnCancelar()->click();
+        QVERIFY(e->lendo());
+        QCOMPARE(ids(e), (QStringList{"300", "301"}));
+        e->setLinhaAtual(1);
+        e->btnAlterar()->click();
+        e->setTextoEditor("DS_DESTINADO_PARA_ENC", "PORTARIA");
+        e->btnConfirma()->click();
+        QTRY_VERIFY(!e->editando());
+        QTRY_VERIFY(!e->lendo());
+        QCOMPARE(ids(e), todas);
+        QCOMPARE(e->lbQtde()->text(), QString::number(todas.size()));
+        QCOMPARE(e->valor(1, "DS_DESTINADO_PARA_ENC"), QStringLiteral("PORTARIA"));
+        QCOMPARE(valor("SELECT DS_DESTINADO_PARA_ENC FROM ENCOMENDAS WHERE ID_CODIGO_ENC = 301"), QStringLiteral("PORTARIA"));
+
+        // A row of a later page: its photo and person, its hand-over, and no alteration after it.
+        const int linha = linhaCom(e, "ID_CODIGO_ENC", "321");
+        e->setLinhaAtual(linha);
+        QVERIFY(mesmaImagem(e->fotoEncomenda(), pastaEnc() + "321E.jpg"));
+        QCOMPARE(e->lbIdPessoa()->text(), QStringLiteral("2"));
+        e->btnBaixar()->click();
+        QCOMPARE(e->lbBaixa()->text(), QStringLiteral("Confirma a baixa da encomenda de BRUNO?"));
+        e->btnBaixaSim()->click();
+        QCOMPARE(valor("SELECT CONCAT(CD_STATUS_ENC, '/', DS_RETIRADO_POR_ENC, '/', TS_RETIRADA_ENC IS NOT NULL) FROM "
+                       "ENCOMENDAS WHERE ID_CODIGO_ENC = 321"),
+                 QStringLiteral("ENTREGUE/A mesma/1"));
+        QCOMPARE(e->linhaAtual(), linha);
+        QCOMPARE(e->valor(linha, "CD_STATUS_ENC"), QStringLiteral("ENTREGUE"));
+        QCOMPARE(e->edtRetiradoPor()->text(), QStringLiteral("A mesma"));
+        e->btnAlterar()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Encomenda já retirada, alteração não permitida"});
+
+        // The consult reads in pages too: every match in order, a single one past the first
+        // pages, and "nothing found" only for an empty result.
+        struct Caso {
+            QString status, retirada;
+            QStringList achados;
+        };
+        for (const Caso &c : {Caso{"PENDENTE", "", pendentes}, Caso{"", "R322", {"322"}}, Caso{"", "R310", {}}}) {
+            Mensagens::clear();
+            e->btnConsultar()->click();
+            e->btnLimpar()->click();
+            e->cbStatusConsulta()->setCurrentText(c.status);
+            e->filtro("CD_RETIRADA_ENC")->setText(c.retirada);
+            e->btnExecutar()->click();
+            QTRY_VERIFY(!e->lendo());
+            QCOMPARE(ids(e), c.achados);
+            QCOMPARE(e->lbQtde()->text(), QString::number(c.achados.size()));
+            QCOMPARE(Mensagens::recorded(),
+                     c.achados.isEmpty() ? QStringList{"A pesquisa não retornou nenhum registro!"} : QStringList{});
+        }
+        fecharTela(*st, 26);
+    }
+
     // A date whose day has one digit is refused as typed.
     void dataInvalida()
     {
