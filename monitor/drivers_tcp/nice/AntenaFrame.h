@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -157,3 +158,5 @@ private:
 };
 
 } // namespace velmor::antena
+
+Q_DECLARE_METATYPE(velmor::antena::Setup)
