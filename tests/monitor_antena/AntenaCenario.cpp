@@ -3,6 +3,9 @@
 #include "MonitorFixture.h"
 #include "TestDb.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 namespace velmor::test {
 
 namespace {
@@ -17,6 +20,21 @@ bool rodar(const TestDatabase &db, const QStringList &sqls, QString *erro)
     return true;
 }
 } // namespace
+
+QString AntenaCenario::consultar(const TestDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db.db());
+    if (!q.exec(sql))
+        return QStringLiteral("<erro>");
+    QStringList l;
+    while (q.next()) {
+        QStringList c;
+        for (int i = 0; i < q.record().count(); ++i)
+            c << q.value(i).toString();
+        l << c.join(QLatin1Char('|'));
+    }
+    return l.join(QLatin1Char(';'));
+}
 
 bool AntenaCenario::outraAntena(const TestDatabase &db, int id, const QString &endereco, quint16 porta, QString *erro)
 {

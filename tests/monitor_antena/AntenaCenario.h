@@ -15,6 +15,8 @@ struct AntenaCenario {
     static constexpr int kAntena = 930;
     static bool criar(const TestDatabase &db, const QString &endereco, quint16 porta, quint16 portaBus,
                       quint16 portaRegras, QString *erro);
+    // Every row of a query: columns joined by "|", rows by ";"; "<erro>" when it fails.
+    static QString consultar(const TestDatabase &db, const QString &sql);
     // A further antenna of family 12 on the same route.
     static bool outraAntena(const TestDatabase &db, int id, const QString &endereco, quint16 porta, QString *erro);
 };

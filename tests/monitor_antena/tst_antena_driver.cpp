@@ -6,6 +6,7 @@
 #include "AntenaCenario.h"
 #include "AntenaSim.h"
 #include "AntenaTasks.h"
+#include "InstallSettings.h"
 #include "Json.h"
 #include "MonitorFixture.h"
 #include "RequestQueue.h"
@@ -43,6 +44,7 @@ private slots:
     void duasAntenasNoMesmoEndereco();
     void coletaOffLine();
     void antenaSemLogs();
+    void corteDaInstalacao();
     void cargaPessoaFechaCadaLinhaPelaSuaResposta();
     void cargaPessoaRecusadaOuSemResposta();
     void cargaTotal();
@@ -135,17 +137,7 @@ void TstAntenaDriver::dde(int dsp, const char *exclusao, const char *inclusao, i
 
 QString TstAntenaDriver::sql(const QString &s) const
 {
-    QSqlQuery q(m_db->db());
-    if (!q.exec(s))
-        return QStringLiteral("<erro>");
-    QStringList l;
-    while (q.next()) {
-        QStringList c;
-        for (int i = 0; i < q.record().count(); ++i)
-            c << q.value(i).toString();
-        l << c.join(QLatin1Char('|'));
-    }
-    return l.join(QLatin1Char(';'));
+    return AntenaCenario::consultar(*m_db, s);
 }
 
 QStringList TstAntenaDriver::linhasDde() const
@@ -247,6 +239,19 @@ void TstAntenaDriver::duasAntenasNoMesmoEndereco()
     QTRY_VERIFY(segunda.tags.contains(42));
     QVERIFY(m_sim->tags.isEmpty());
     QTRY_COMPARE(linhasDde(), QStringList{QStringLiteral("42|S|N|INATIVO")});
+    // One collection tick downloads both at once; each keeps its own list and count.
+    const QDateTime t(QDate(2025, 6, 1), QTime(8, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        m_sim->logs << AntenaSim::registroLog(8, 0, false, t.addSecs(i), 0);
+    segunda.logs << AntenaSim::registroLog(3, 1, false, t, 40);
+    m_t->tmRecolheOffLineTimer();
+    QTRY_COMPARE(m_sim->marcacoes, 1);
+    QTRY_COMPARE(segunda.marcacoes, 1);
+    QCOMPARE(m_t->logs(1).size(), 3);
+    QCOMPARE(m_t->logs(2).size(), 1);
+    QCOMPARE(m_sim->quantidadesMarcadas, QList<int>{2});
+    QCOMPARE(segunda.quantidadesMarcadas, QList<int>{0});
+    QTRY_COMPARE(sql(QStringLiteral("SELECT ID_CODIGO_EQP_PAS FROM PASSAGEM")), QStringLiteral("931"));
     cleanup();
     QVERIFY(m_db->exec(QStringLiteral("DELETE FROM EQUIPAMENTOS WHERE ID_CODIGO_EQP = 931")));
 }
@@ -306,6 +311,18 @@ void TstAntenaDriver::antenaSemLogs()
         QVERIFY(m_t->logs(1).isEmpty());
         cleanup();
     }
+}
+
+void TstAntenaDriver::corteDaInstalacao()
+{
+    QVERIFY(setInstallSetting(QStringLiteral("CorteLogsAntenaNice"), QStringLiteral("01/01/2025")));
+    m_sim->logs << AntenaSim::registroLog(3, 1, false, QDateTime(QDate(2025, 1, 1), QTime(23, 59, 59)), 40)
+                << AntenaSim::registroLog(3, 1, false, QDateTime(QDate(2025, 1, 2), QTime(0, 0, 0)), 40);
+    montar();
+    m_t->tmRecolheOffLineTimer();
+    QTRY_COMPARE(m_sim->marcacoes, 1);
+    QCOMPARE(sql(QStringLiteral("SELECT TS_EVENTO_PAS FROM PASSAGEM")), QStringLiteral("2025-01-02T00:00:00.000"));
+    QVERIFY(setInstallSetting(QStringLiteral("CorteLogsAntenaNice"), QStringLiteral("22/10/2024")));
 }
 
 void TstAntenaDriver::cargaPessoaFechaCadaLinhaPelaSuaResposta()

@@ -30,20 +30,7 @@ private slots:
     void cargaTotal();
 
 private:
-    QString sql(const QString &s) const
-    {
-        QSqlQuery q(m_db->db());
-        if (!q.exec(s))
-            return QStringLiteral("<erro>");
-        QStringList l;
-        while (q.next()) {
-            QStringList c;
-            for (int i = 0; i < q.record().count(); ++i)
-                c << q.value(i).toString();
-            l << c.join(QLatin1Char('|'));
-        }
-        return l.join(QLatin1Char(';'));
-    }
+    QString sql(const QString &s) const { return AntenaCenario::consultar(*m_db, s); }
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<MonitorProcess> m_monitor;

@@ -2,6 +2,7 @@
 
 #include "FiltroBarramento.h"
 #include "GravaLog.h"
+#include "InstallSettings.h"
 #include "Json.h"
 #include "RequestQueue.h"
 #include "TerminalHttp.h"
@@ -12,6 +13,12 @@ namespace velmor::antena {
 namespace {
 const QString kNull = QStringLiteral("<NULL>");
 const QString kDataCorte = QStringLiteral("dd/MM/yyyy");
+// Granted logs of this day and before are not recorded off line (installation setting).
+const QString kChaveCorte = QStringLiteral("CorteLogsAntenaNice");
+const QString kCortePadrao = QStringLiteral("22/10/2024");
+// Alerts also written to the application log file, as red alerts.
+const QStringList kVermelhos = {QStringLiteral("HgtDsQ"), QStringLiteral("lKiVc$"), QStringLiteral("Laaw34"),
+                                QStringLiteral("oNbg%4"), QStringLiteral("mnGFeW"), QStringLiteral("swFdr5")};
 
 quint16 comandoDe(const QByteArray &q)
 {
@@ -26,11 +33,15 @@ AntenaTasks::AntenaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *pa
 
 AntenaTasks::AntenaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_dados(db, [this](const QString &l, const QString &t) { alerta(l, t, true); }), m_fila(fila), m_iv(iv),
+      m_dados(db, [this](const QString &l, const QString &t) { alerta(l, t, kVermelhos.contains(l)); }), m_fila(fila),
+      m_iv(iv),
       m_link(this, iv.primeiraReconexaoMs, iv.reconexaoMs, iv.silencioMs), m_limpeza({3, 8}, this, iv.verificacaoLimpezaMs)
 {
     agora = [] { return QDateTime::currentDateTimeUtc().addSecs(qint64(fusoHorarioMinutos()) * 60); };
-    corteLogs = QDate(2024, 10, 22);
+    corteLogs = QDate::fromString(installSetting(kChaveCorte, kCortePadrao), kDataCorte);
+    if (!corteLogs.isValid())
+        corteLogs = QDate::fromString(kCortePadrao, kDataCorte);
+    m_limpeza.agora = [this] { return agora(); };
     m_antenas.append(AntenaDados::Antena{});
     m_estado.push_back(std::make_unique<Estado>());
     m_recolhe.setInterval(iv.recolhePrimeiraMs);
@@ -341,11 +352,10 @@ void AntenaTasks::logAoVivo(int k, const Resposta &r)
         emit requisicao(endereco(k) + QStringLiteral(" - Conteúdo invalido de evento!"));
         return;
     }
-    const EventoVivo ev{tipotag, reg->data, reg->hora, QString::number(k), reg->usuarioTexto()};
-    m_eventos[k] = ev;
-    m_fila->Adicionar(Json_0049(QStringLiteral("0"), ev.tipotag, ev.data, ev.hora, ev.idIp, ev.usuario), Tarefa::Evento,
+    const QStringList ev = {tipotag, reg->data, reg->hora, QString::number(k), reg->usuarioTexto()};
+    m_fila->Adicionar(Json_0049(QStringLiteral("0"), ev.at(0), ev.at(1), ev.at(2), ev.at(3), ev.at(4)), Tarefa::Evento,
                       QStringLiteral("NULL"), QStringLiteral("NULL"), 3, true, k, auxClientSolic);
-    emit requisicao(QStringList{ev.tipotag, ev.data, ev.hora, ev.idIp, ev.usuario}.join(QLatin1Char(' ')));
+    emit requisicao(ev.join(QLatin1Char(' ')));
 }
 
 AntenaDados::Credencial AntenaTasks::Pegar_Pessoa_Cod_Dispositivo(const QString &modo, const QString &usuario)

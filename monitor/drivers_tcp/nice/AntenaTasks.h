@@ -63,7 +63,8 @@ public:
     std::function<bool(const QString &)> enviarRegras;
     // The station's clock for the antennas (local time of the installation's zone).
     std::function<QDateTime()> agora;
-    // The last date whose granted logs are left out of the off-line recording.
+    // The last date whose granted logs are left out of the off-line recording (installation
+    // setting CorteLogsAntenaNice, "dd/mm/yyyy", 22/10/2024 when unset).
     QDate corteLogs;
 
     AntenaLink *link() { return &m_link; }
@@ -114,9 +115,6 @@ private:
     struct Pendente {
         quint16 comando = 0;
         QString linha;   // distribution row; "" a full-load tag, "0" nothing to close
-    };
-    struct EventoVivo {
-        QString tipotag, data, hora, idIp, usuario;
     };
     struct Estado {
         QList<Pendente> fila;
@@ -172,7 +170,6 @@ private:
     AntenaLink m_link;
     QList<AntenaDados::Antena> m_antenas;   // slot 0 unused
     std::vector<std::unique_ptr<Estado>> m_estado; // slot 0 unused
-    QHash<int, EventoVivo> m_eventos;
     QHash<QString, AntenaDados::Linha> m_linhasDde; // person-load rows awaiting acknowledgement
     Carga m_carga;
     QString m_tipoAtualizacao;
