@@ -75,6 +75,20 @@ for q in [evento, teclado, cartao, registro, evento + teclado + cartao, b'\x17\x
 put('guarita', b'\x01' * 40)
 put('guarita', b'\x02' + b'\x00' * 40)
 
+# Nice antenna frames: replies with their 16-bit checksums, a live log, keep-alives, joined.
+def wego(cmd, dados):
+    n = len(dados) + 12
+    corpo = bytes([n >> 8, n & 0xFF, cmd >> 8, cmd & 0xFF]) + dados
+    ck = sum(corpo) % 65536
+    return b'STX' + corpo + bytes([ck & 0xFF, ck >> 8]) + b'ETX'
+vivo = wego(0x306, bytes.fromhex('00' + '0000' + '0301231024140509000000002a00'))
+pagina = wego(0x320, bytes.fromhex('00' + '000000' + '0301231024140509000000002a00') + b'\xff' * 14)
+for q in [vivo, pagina, wego(0x31A, b'\x01'), wego(0x30D, bytes.fromhex('000341011fffffff8c')), b'KS' + vivo + b'KS',
+          vivo + wego(0x319, b'\xf0'), vivo[:9], b'xx' + vivo]:
+    put('antena', b'\x00\x00' + q + b'\x00' * 8)
+put('antena', b'\x01' * 40)
+put('antena', b'\x02' * 60)
+
 # Control iD answers.
 for a in ['{"session":"mA2Sm9CaDnF8mU1qM0Xv"}', '{"session_is_valid": false}', '{}', '',
           '{"object_changes":[{"object":"access_logs","type":"inserted","values":{"id":"1","time":"1700000000",'
