@@ -98,11 +98,13 @@ CanalFotos::CanalFotos(QWidget *janela, const QString &programa, int intervaloMs
         if (c.valor(QStringLiteral("json")) != QLatin1String("0021"))
             return;
         const QString id = c.valor(QStringLiteral("id_pessoa"));
-        // The id becomes a file name: digits only.
+        const QString tipo = c.valor(QStringLiteral("tp_foto"));
+        // The id becomes a file name: digits only, or the photo of a visit not yet written.
         static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
-        if (!digitos.match(id).hasMatch())
+        const bool visitaNova = id == QLatin1String("VISITA") && tipo == QLatin1String("VISITA");
+        if (!visitaNova && !digitos.match(id).hasMatch())
             return;
-        emit fotoPronta(id, c.valor(QStringLiteral("tp_foto")));
+        emit fotoPronta(id, tipo);
     });
 }
 

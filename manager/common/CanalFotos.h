@@ -47,7 +47,8 @@ public:
     QLabel *rotulo() const { return m_rotulo; }
 
 signals:
-    // A "0021": the record whose photo was stored (only ids made of digits get here).
+    // A "0021": the record whose photo was stored (only ids made of digits get here, and
+    // "VISITA" for the photo of a visit not yet written).
     void fotoPronta(const QString &id, const QString &tpFoto);
 
 private:

@@ -1,5 +1,6 @@
 #include "TCadPessoas.h"
 
+#include "CampoData.h"
 #include "CanalFotos.h"
 #include "CapturaFacial.h"
 #include "SenhasParametros.h"
@@ -64,23 +65,6 @@ QString dataTexto(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : texto(v);
 }
 
-// Typing the digits of a date puts the slashes in.
-class CampoData : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        QLineEdit::keyPressEvent(e);
-        if (e->key() == Qt::Key_Backspace || e->text() == QLatin1String("/"))
-            return;
-        if (text().size() == 2 || text().size() == 5) {
-            setText(text() + QLatin1Char('/'));
-            end(false);
-        }
-    }
-};
 } // namespace
 
 DescricaoCadastro TCadPessoas::descricaoTela()

@@ -1,0 +1,604 @@
+// The visitor screens and the rules under them: the expiry and the document pass as tables with
+// both clocks pinned, then the screens driven as the gatehouse would, checked against the
+// database, the photo folder and the messages shown.
+#include "CanalFotos.h"
+#include "Json.h"
+#include "JanelaPorTitulo.h"
+#include "JanelaProvisoria.h"
+#include "LigacaoMonitor.h"
+#include "RegrasVisita.h"
+#include "TCadAvisoVisitas.h"
+#include "TCadCartaoVisita.h"
+#include "TCadVisitante.h"
+#include "TConsVisitanteRapida.h"
+#include "TelaTeste.h"
+#include "Validacao.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace velmor;
+using namespace velmor::test;
+
+namespace {
+QDateTime dt(const char *t) { return QDateTime::fromString(QString::fromLatin1(t), QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+bool gravarJpeg(const QString &arquivo, QColor cor = Qt::darkCyan)
+{
+    QImage img(24, 32, QImage::Format_RGB32);
+    img.fill(cor);
+    return img.save(arquivo, "JPG");
+}
+} // namespace
+
+class TstVisitors : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ShellStation> st;
+    QDateTime servidor, estacao;
+
+    bool sql(const QString &s) { return executarSql(*st, s); }
+    QString valor(const QString &s) { return st->value(s); }
+    QString pasta() { return dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_VIS_PAR"))); }
+    QString hoje(const char *hora)
+    {
+        return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + QString::fromLatin1(hora);
+    }
+    // A visit as another station or an import left it.
+    bool visita(int id, const QString &doc, const QString &nome, const QString &chegada, const QString &extra = {})
+    {
+        return sql(QStringLiteral("INSERT INTO VISITANTE (ID_CODIGO_VIS, ID_CODIGO_UNI_VIS, ID_CODIGO_ROT_VIS, ID_CODIGO_GRH_VIS, "
+                                  "ID_CODIGO_VTP_VIS, ID_CODIGO_VOR_VIS, ID_CODIGO_FOTO_VIS, CD_DISP_ACESSO_VIS, TP_DISP_ACESSO_VIS, "
+                                  "CD_STATUS_VIS, NM_VISITANTE_VIS, NM_NOME_AUTORIZOU_VIS, CD_DOCUMENTO_VIS, TP_DOCUMENTO_VIS, "
+                                  "TS_CHEGADA_VIS, TS_EXPIRA_VIS, CD_USU_CAD_VIS, TS_CADASTRO_VIS, CD_USU_ULT_ATU_VIS, TS_ULT_ATU_VIS) "
+                                  "VALUES (%1, 1, 1, 1, 1, 1, 0, '0', '1', 'ATIVO', '%3', 'MORADOR', '%2', 'RG', '%4', "
+                                  "DATE_ADD('%4', INTERVAL 12 HOUR), 1, '%4', 1, '%4')")
+                       .arg(id)
+                       .arg(doc, nome, chegada))
+               && (extra.isEmpty() || sql(QStringLiteral("UPDATE VISITANTE SET %1 WHERE ID_CODIGO_VIS = %2").arg(extra).arg(id)));
+    }
+    TCadVisitante *tela()
+    {
+        TCadVisitante::Tempos t;
+        t.religar = 200;
+        t.fecharEstacao = 50;
+        t.iniciarEstacao = 300;
+        t.mostrarImportada = 300;
+        t.leitor = 10;
+        st->form()->Parametros();
+        auto *v = new TCadVisitante(t, nullptr);
+        v->setPassoProgressoMs(1);
+        return v;
+    }
+    // "Confirma", and the progress sweep run to its end.
+    void confirmar(CadastroFrame *f)
+    {
+        f->btnConfirma()->click();
+        QTRY_VERIFY(!f->editando());
+    }
+    // The record area of a new visit filled as the operator would, up to "Confirma".
+    void preencher(TCadVisitante *v, const QString &doc, const QString &nome)
+    {
+        v->setTextoEditor("CD_DOCUMENTO_VIS", doc);
+        v->setTextoEditor("NM_VISITANTE_VIS", nome);
+        v->escolherUnidade("1", "101", "A", "");
+        v->cbbAutorizou()->setEditText("MORADOR UM");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(iniciarEstacaoTelas(st, QStringLiteral("visitors")).isEmpty(), "station");
+        VelmorMain::auxEstacao = QStringLiteral("2");
+        QVERIFY(sql("INSERT INTO VISITANTE_ORIGEM (ID_CODIGO_VOR, DS_ORIGEM_VOR, CD_USU_CAD_VOR, TS_CADASTRO_VOR) "
+                    "VALUES (1, 'PORTARIA', 1, NOW())"));
+        QVERIFY(sql("INSERT INTO UNIDADES (ID_CODIGO_UNI, CD_UNIDADE1_UNI, CD_UNIDADE2_UNI, DS_ENDERECO_UNI, CD_STATUS_UNI, "
+                    "QT_VAGAS_UNI) VALUES (1, '101', 'A', 'RUA DAS FLORES 10', 'ATIVO', 1), "
+                    "(2, '102', 'A', '', 'ATIVO', 1), (3, '103', 'B', '', 'ATIVO', 1)"));
+        QVERIFY(sql("INSERT INTO PESSOA (ID_CODIGO_PES, NM_PESSOA_PES, ID_CODIGO_UNI_PES, CD_STATUS_PES, CD_TIPO_PES) "
+                    "VALUES (1, 'MORADOR UM', 1, 'ATIVO', 'C'), (2, 'MORADOR DOIS', 2, 'ATIVO', 'C')"));
+        st->form()->Parametros();
+        QDir().mkpath(pasta());
+        RelogiosVisita::atual().estacao = [this] { return estacao; };
+        RelogiosVisita::atual().servidor = [this](const QSqlDatabase &) { return servidor; };
+        servidor = dt(qPrintable(hoje("10:00:00")));
+        estacao = servidor.addSecs(300);
+    }
+
+    // ---- Rules ------------------------------------------------------------------------
+
+    void validade_data()
+    {
+        QTest::addColumn<bool>("expediente");
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<int>("horas");
+        QTest::addColumn<int>("minutos");
+        QTest::addColumn<QDateTime>("chegada");
+        QTest::addColumn<QDate>("hojeEstacao");
+        QTest::addColumn<QDateTime>("expira");
+        // 2026-12-16 is a Wednesday, 19 a Saturday, 20 a Sunday.
+        QTest::newRow("0/0/0 at 23:50") << false << 0 << 0 << 0 << dt("2026-12-16 23:50:00") << QDate(2026, 12, 16)
+                                        << dt("2026-12-17 00:00:00");
+        QTest::newRow("12 hours") << false << 0 << 12 << 0 << dt("2026-12-16 10:00:00") << QDate(2026, 12, 16)
+                                  << dt("2026-12-16 22:00:00");
+        QTest::newRow("1 d 2 h 3 min") << false << 1 << 2 << 3 << dt("2026-12-16 23:30:10") << QDate(2026, 12, 16)
+                                       << dt("2026-12-18 01:33:10");
+        QTest::newRow("weekday") << true << 9 << 9 << 9 << dt("2026-12-16 09:00:00") << QDate(2026, 12, 16)
+                                 << dt("2026-12-16 18:00:00");
+        QTest::newRow("saturday") << true << 0 << 0 << 0 << dt("2026-12-19 09:00:00") << QDate(2026, 12, 19)
+                                  << dt("2026-12-19 12:30:15");
+        QTest::newRow("sunday") << true << 0 << 0 << 0 << dt("2026-12-20 09:00:00") << QDate(2026, 12, 20)
+                                << dt("2026-12-20 11:00:00");
+        // The weekday is the station's, the date the arrival's.
+        QTest::newRow("station already on saturday") << true << 0 << 0 << 0 << dt("2026-12-18 23:59:00")
+                                                      << QDate(2026, 12, 19) << dt("2026-12-18 12:30:15");
+        QTest::newRow("after hours") << true << 0 << 0 << 0 << dt("2026-12-16 19:00:00") << QDate(2026, 12, 16)
+                                     << dt("2026-12-16 18:00:00");
+    }
+    void validade()
+    {
+        QFETCH(bool, expediente);
+        QFETCH(int, dias);
+        QFETCH(int, horas);
+        QFETCH(int, minutos);
+        QFETCH(QDateTime, chegada);
+        QFETCH(QDate, hojeEstacao);
+        ParametrosValidade p;
+        p.fimExpediente = expediente;
+        p.dias = dias;
+        p.horas = horas;
+        p.minutos = minutos;
+        p.fimSemana = QTime(18, 0);
+        p.fimSabado = QTime(12, 30, 15);
+        p.fimDomingo = QTime(11, 0);
+        QTEST(ValidadeVisita::calcular(chegada, hojeEstacao, p), "expira");
+    }
+
+    void moverExpira()
+    {
+        const QDateTime chegada = dt("2026-12-16 10:00:00"), expira = dt("2026-12-16 11:30:00");
+        bool ajustada = true;
+        QCOMPARE(ValidadeVisita::mover(expira, chegada, 86400, &ajustada), dt("2026-12-17 11:30:00"));
+        QVERIFY(!ajustada);
+        QCOMPARE(ValidadeVisita::mover(expira, chegada, -3600, &ajustada), dt("2026-12-16 10:30:00"));
+        QVERIFY(!ajustada);
+        QCOMPARE(ValidadeVisita::mover(expira, chegada, -86400, &ajustada), chegada);
+        QVERIFY(ajustada);
+    }
+
+    void fotoEOferta()
+    {
+        QTemporaryDir d;
+        const QString p = d.path() + QLatin1Char('/');
+        QVERIFY(gravarJpeg(p + "7.jpg"));
+        QCOMPARE(FotoVisita::arquivo(p, "7", "8"), p + "7.jpg");
+        QCOMPARE(FotoVisita::arquivo(p, "9", "7"), p + "7.jpg");
+        QCOMPARE(FotoVisita::arquivo(p, "9", "0"), QString());
+        QVERIFY(gravarJpeg(p + "SemFoto.JPG"));
+        QCOMPARE(FotoVisita::arquivo(p, "9", "0"), p + "SemFoto.JPG");
+        QCOMPARE(FotoVisita::arquivo(p, "../7", "x/../7"), p + "SemFoto.JPG");
+        for (const char *ruim : {"", "../7", "7.jpg", "visita", "12a"})
+            QVERIFY2(!FotoVisita::idValido(QString::fromLatin1(ruim)), ruim);
+        QVERIFY(FotoVisita::idValido("VISITA") && FotoVisita::idValido("50001"));
+        QCOMPARE(FotoVisita::alvo(""), QStringLiteral("VISITA"));
+        QCOMPARE(FotoVisita::alvo("50002"), QStringLiteral("50002"));
+
+        QCOMPARE(ofertaAtualizacao(true, true, false, true), OfertaAtualizacao::Perguntar);
+        QCOMPARE(ofertaAtualizacao(false, true, false, true), OfertaAtualizacao::Nenhuma);
+        QCOMPARE(ofertaAtualizacao(true, false, true, true), OfertaAtualizacao::Nenhuma);
+        QCOMPARE(ofertaAtualizacao(true, true, false, false), OfertaAtualizacao::Nenhuma);
+        QCOMPARE(ofertaAtualizacao(true, true, true, false), OfertaAtualizacao::Ocupado);
+        QCOMPARE(tempoComandoMs(3), 25000);
+        QCOMPARE(tempoAtualizacaoMs(3), 25000);
+
+        QCOMPARE(mensagemResultado(Json_0038("2", "50001", "OK", QStringList{}), "2"),
+                 QStringLiteral("Visitante atualizado com sucesso!"));
+        QCOMPARE(mensagemResultado(Json_0038("2", "50001", "NOK", QStringList{"PORTAO 1", "PORTAO \"2\""}), "2"),
+                 QStringLiteral("Não foram atualizada(s) as seguintes faciais: \r->PORTAO 1\r\n->PORTAO \"2\"\r\n"));
+        QCOMPARE(mensagemResultado(Json_0038("3", "50001", "OK", QStringList{}), "2"), QString());
+        QCOMPARE(mensagemResultado("{\"json\":\"0038\",", "2"), QString());
+    }
+
+    void passagemDocumento_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("desfecho");
+        QTest::addColumn<QString>("normalizado");
+        QTest::addColumn<int>("avisos");
+        QTest::addColumn<QString>("resultado");   // open visit, copied name and photo, or plate visitors
+        using R = ResultadoDocumento;
+        QTest::newRow("empty") << "" << "RG" << int(R::Nada) << "" << 0 << "";
+        QTest::newRow("barred") << "BAR1" << "RG" << int(R::Proibido) << "BAR1" << 2 << "";
+        QTest::newRow("barred until yesterday, notice starting tomorrow") << "VELHO1" << "RG" << int(R::Nova) << "VELHO1"
+                                                                          << 0 << "";
+        QTest::newRow("barred but inactive") << "INAT1" << "RG" << int(R::Nova) << "INAT1" << 0 << "";
+        QTest::newRow("notice only informs") << "AVI1" << "RG" << int(R::Copiada) << "AVI1" << 1 << "AVISADO|0";
+        QTest::newRow("notice kept with dots matches only as typed") << "12.345-6" << "RG" << int(R::Proibido)
+                                                                     << "12.345-6" << 1 << "";
+        QTest::newRow("the same document cleaned") << "123456" << "RG" << int(R::Nova) << "123456" << 0 << "";
+        QTest::newRow("cpf right, earlier visit not copied") << "529.982.247-25" << "CPF" << int(R::CpfValido)
+                                                             << "529.982.247-25" << 0 << "";
+        QTest::newRow("cpf wrong") << "52998224724" << "CPF" << int(R::CpfInvalido) << "52998224724" << 0 << "";
+        QTest::newRow("no document, open visit kept") << "99999999999999999999" << "RG" << int(R::SemDocumento)
+                                                      << "99999999999999999999" << 0 << "";
+        QTest::newRow("open visit") << "ab-12 3" << "RG" << int(R::Aberta) << "AB123" << 0 << "50103";
+        QTest::newRow("newest visit copied, its own photo") << "COPIA1" << "OUTRO" << int(R::Copiada) << "COPIA1" << 0
+                                                           << "NOVO NOME|50105";
+        QTest::newRow("copied visit's borrowed photo") << "COPIA2" << "OUTRO" << int(R::Copiada) << "COPIA2" << 0
+                                                      << "EMPRESTA|50105";
+        QTest::newRow("no photo at all keeps the visit's") << "COPIA3" << "OUTRO" << int(R::Copiada) << "COPIA3" << 0
+                                                          << "SEM FOTO|0";
+        QTest::newRow("plate") << "abc-1234" << "OUTRO" << int(R::Placa) << "ABC1234" << 0
+                               << "50110 ANA 7001 0;50112 BRUNO 7003 50105";
+        QTest::newRow("digits are no plate") << "1234567" << "OUTRO" << int(R::Nova) << "1234567" << 0 << "";
+    }
+    void passagemDocumento()
+    {
+        QFETCH(QString, documento);
+        QFETCH(QString, tipo);
+        QFETCH(QString, normalizado);
+        QFETCH(int, avisos);
+        QFETCH(QString, resultado);
+        static bool montado = false;
+        if (!montado) {
+            montado = true;
+            QVERIFY(sql("DELETE FROM VISITANTE_AVISOS"));
+            QVERIFY(sql("INSERT INTO VISITANTE_AVISOS (ID_CODIGO_PES_VIA, CD_DOCUMENTO_VIA, TP_DOCUMENTO_VIA, DS_NOME_VIA, "
+                        "DS_AVISO_VIA, CD_STATUS_VIA, CD_PERMISSAO_VIA, DT_INI_VALIDADE_VIA, DT_FIM_VALIDADE_VIA, "
+                        "CD_USU_CAD_VIA, TS_CADASTRO_VIA, CD_USU_ULT_ATU_VIA, TS_ULT_ATU_VIA) VALUES "
+                        "(1, 'BAR1', 'RG', 'BARRADO', 'NAO DEIXAR', 'ATIVO', 'PROIBIDO', CURDATE(), CURDATE(), 1, NOW(), 1, NOW()),"
+                        "(1, 'BAR1', 'RG', 'BARRADO', 'LIGAR', 'ATIVO', 'AVISO', CURDATE() - INTERVAL 3 DAY, CURDATE(), 1, NOW(), 1, NOW()),"
+                        "(1, 'VELHO1', 'RG', 'V', 'X', 'ATIVO', 'PROIBIDO', CURDATE() - INTERVAL 9 DAY, CURDATE() - INTERVAL 1 DAY, 1, NOW(), 1, NOW()),"
+                        "(1, 'VELHO1', 'RG', 'V', 'X', 'ATIVO', 'PROIBIDO', CURDATE() + INTERVAL 1 DAY, CURDATE() + INTERVAL 9 DAY, 1, NOW(), 1, NOW()),"
+                        "(1, 'INAT1', 'RG', 'I', 'X', 'INATIVO', 'PROIBIDO', CURDATE(), CURDATE(), 1, NOW(), 1, NOW()),"
+                        "(1, 'AVI1', 'RG', 'AVISADO', 'ESPERAR', 'ATIVO', 'AVISO', CURDATE(), CURDATE() + INTERVAL 1 DAY, 1, NOW(), 1, NOW()),"
+                        "(1, '12.345-6', 'RG', 'P', 'X', 'ATIVO', 'PROIBIDO', CURDATE(), CURDATE(), 1, NOW(), 1, NOW())"));
+            QVERIFY(visita(50101, "AVI1", "AVISADO", "2026-01-02 10:00:00", "TS_SAIDA_VIS = '2026-01-02 11:00:00'"));
+            QVERIFY(visita(50102, "52998224725", "CPF ANTIGO", "2026-01-02 10:00:00", "TS_SAIDA_VIS = '2026-01-02 11:00:00'"));
+            QVERIFY(visita(50103, "AB123", "ABERTO", "2026-01-03 10:00:00"));
+            QVERIFY(visita(50104, "99999999999999999999", "SEM DOC", "2026-01-03 10:00:00"));
+            QVERIFY(visita(50105, "COPIA1", "NOVO NOME", "2026-01-05 10:00:00",
+                           "TS_SAIDA_VIS = NOW(), ID_CODIGO_COR_VIS = 4, ID_CODIGO_FOTO_VIS = 50001"));
+            QVERIFY(visita(50106, "COPIA1", "NOME ANTIGO", "2026-01-04 10:00:00", "TS_SAIDA_VIS = NOW()"));
+            QVERIFY(visita(50107, "COPIA2", "EMPRESTA", "2026-01-05 10:00:00",
+                           "TS_SAIDA_VIS = NOW(), ID_CODIGO_FOTO_VIS = 50105"));
+            QVERIFY(visita(50108, "COPIA3", "SEM FOTO", "2026-01-05 10:00:00",
+                           "TS_SAIDA_VIS = NOW(), ID_CODIGO_FOTO_VIS = 50099"));
+            QVERIFY(visita(50110, "7001", "ANA", "2026-01-07 10:00:00", "TS_SAIDA_VIS = NOW(), CD_PLACA_VEIC_VIS = 'ABC1234'"));
+            QVERIFY(visita(50111, "7002", "ANA", "2026-01-06 10:00:00", "TS_SAIDA_VIS = NOW(), CD_PLACA_VEIC_VIS = 'ABC1234'"));
+            QVERIFY(visita(50112, "7003", "BRUNO", "2026-01-06 10:00:00",
+                           "TS_SAIDA_VIS = NOW(), CD_PLACA_VEIC_VIS = 'ABC1234', ID_CODIGO_FOTO_VIS = 50105"));
+            QVERIFY(gravarJpeg(pasta() + "50105.jpg"));
+        }
+        DadosVisita dados(st->form()->dbConexao());
+        const ResultadoDocumento r =
+            PassagemDocumento::passar(dados, documento, tipo, 0, pasta(), QVariant(0), true);
+        QVERIFY2(r.erros.isEmpty(), qPrintable(r.erros.join(' ')));
+        QTEST(int(r.desfecho), "desfecho");
+        QCOMPARE(r.documento, normalizado);
+        QCOMPARE(int(r.avisos.size()), avisos);
+        QString obtido;
+        if (r.desfecho == ResultadoDocumento::Aberta)
+            obtido = QString::number(r.visitaAberta);
+        if (r.desfecho == ResultadoDocumento::Copiada)
+            obtido = r.copia.value("NM_VISITANTE_VIS").toString() + "|" + r.copia.value("ID_CODIGO_FOTO_VIS").toString();
+        QStringList placas;
+        for (const VisitantePlaca &p : r.placas)
+            placas << QStringList{p.id, p.nome, p.documento, p.foto}.join(' ');
+        if (r.desfecho == ResultadoDocumento::Placa)
+            obtido = placas.join(';');
+        QCOMPARE(obtido, resultado);
+        if (QByteArray(QTest::currentDataTag()) == "newest visit copied, its own photo")
+            QCOMPARE(r.copia.value("ID_CODIGO_COR_VIS").toInt(), 4);
+        if (QByteArray(QTest::currentDataTag()) == "barred") {
+            const QStringList l = PassagemDocumento::linhasAvisos(r.avisos);
+            QCOMPARE(l.size(), 8);
+            QCOMPARE(l.at(0), QStringLiteral("Nome do Visitante : PROIBIDO - BARRADO"));
+            QCOMPARE(l.at(1), QStringLiteral("Aviso : NAO DEIXAR"));
+            const QString d = QDate::currentDate().toString("dd/MM/yyyy");
+            QCOMPARE(l.at(2), QStringLiteral("Período do Aviso : DE %1 FINAL : %1").arg(d));
+            QCOMPARE(l.at(3), QString(80, '-'));
+        }
+        // A visit being altered is not its own open visit: it is refilled from the newest one.
+        if (r.desfecho == ResultadoDocumento::Aberta)
+            QCOMPARE(int(PassagemDocumento::passar(dados, documento, tipo, 50103, pasta(), 0, true).desfecho),
+                     int(ResultadoDocumento::Copiada));
+    }
+
+    // ---- The visitor screen ----------------------------------------------------------------
+
+    // A new database numbers visits from 50001; the arrival is the server's clock, the last
+    // update the station's; the checks of "Confirma" in their order.
+    void incluir()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("ALTER TABLE VISITANTE AUTO_INCREMENT = 50001"));
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_CTRL_VISITANTE_PAR = 'N', TP_DISP_VISITA_PAR = 'N'"));
+        Mensagens::clear();
+        TCadVisitante *v = tela();
+        QVERIFY(Mensagens::recorded().isEmpty());
+        QVERIFY(!v->btnReader()->isVisibleTo(v));
+        v->btnIncluir()->click();
+        QVERIFY(v->pendente());
+        QCOMPARE(v->campo("TS_CHEGADA_VIS").toDateTime(), servidor);
+        QCOMPARE(v->campo("TS_EXPIRA_VIS").toDateTime(), servidor.addSecs(12 * 3600));
+        QCOMPARE(v->cbbRota()->currentText(), QStringLiteral("GERAL"));
+        QCOMPARE(v->cbbGrupo()->currentText(), QStringLiteral("Livre"));
+        QCOMPARE(v->cbbTipoVisita()->currentText(), QStringLiteral("VISITANTE"));
+        v->btnConfirma()->click();
+        v->setTextoEditor("CD_DOCUMENTO_VIS", "mg-1");
+        v->saidaDocumento();
+        QCOMPARE(v->textoEditor("CD_DOCUMENTO_VIS"), QStringLiteral("MG1"));
+        v->btnConfirma()->click();
+        v->setTextoEditor("NM_VISITANTE_VIS", "JOÃO DÁVILA");
+        v->btnConfirma()->click();
+        v->escolherUnidade("1", "101", "A", "");
+        v->btnConfirma()->click();
+        QCOMPARE(v->cbbAutorizou()->count(), 1);   // the unit's active residents
+        v->cbbAutorizou()->setEditText("MORADOR UM");
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Falta informar o Documento!", "Falta informar o nome!",
+                                                     "Falta informar a Unidade!", "Falta informar autorizado Por!"}));
+        Mensagens::clear();
+        confirmar(v);
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(valor("SELECT MIN(ID_CODIGO_VIS) FROM VISITANTE"), QStringLiteral("50001"));
+        QCOMPARE(valor("SELECT NM_VISITANTE_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"), QStringLiteral("JOAO DAVILA"));
+        QCOMPARE(valor("SELECT CD_DISP_ACESSO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"), QStringLiteral("0"));
+        QCOMPARE(valor("SELECT CONCAT(TS_CHEGADA_VIS, '|', TS_ULT_ATU_VIS, '|', ID_CODIGO_VOR_VIS, IC_NIVEL_ACES1_VIS, "
+                       "CD_STATUS_VIS) FROM VISITANTE WHERE ID_CODIGO_VIS = 50001"),
+                 servidor.toString("yyyy-MM-dd HH:mm:ss") + "|" + estacao.toString("yyyy-MM-dd HH:mm:ss") + "|1SATIVO");
+        QCOMPARE(v->valor(v->linhaAtual(), "AUXDS_ORIGEM_VOR"), QStringLiteral("PORTARIA"));
+
+        // The same document again: the open visit is shown in place of the new one.
+        v->btnIncluir()->click();
+        v->setTextoEditor("CD_DOCUMENTO_VIS", "MG-1");
+        v->saidaDocumento();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visita em aberto, efetue a baixa antes de efetuar o novo cadastro!"});
+        QVERIFY(!v->pendente());
+        QCOMPARE(v->valor(v->linhaAtual(), "ID_CODIGO_VIS"), QStringLiteral("50001"));
+
+        // Expired before it is written: refused until the expiry is moved.
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        preencher(v, "EXP1", "TARDE");
+        estacao = servidor.addSecs(13 * 3600);
+        v->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante já Expirado!"});
+        QVERIFY(v->pendente());
+        v->moverExpira(1, +1);
+        v->moverExpira(3, -1);
+        QCOMPARE(v->campo("TS_EXPIRA_VIS").toDateTime(), servidor.addSecs(36 * 3600 - 60));
+        v->moverExpira(1, -1);
+        v->moverExpira(1, -1);
+        QCOMPARE(Mensagens::recorded().last(), QStringLiteral("Data de Expiração é inferior a data e Hora de Chegada!"));
+        QCOMPARE(v->campo("TS_EXPIRA_VIS").toDateTime(), servidor);
+        v->moverExpira(1, +1);
+        Mensagens::clear();
+        confirmar(v);
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        estacao = servidor.addSecs(300);
+        QCOMPARE(valor("SELECT CONCAT(TS_EXPIRA_VIS) FROM VISITANTE WHERE CD_DOCUMENTO_VIS = 'EXP1'"),
+                 servidor.addDays(1).toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(valor("SELECT MAX(ID_CODIGO_VIS) FROM VISITANTE"), QStringLiteral("50002"));
+        delete v;
+    }
+
+    // A counter below 50001: the visit keeps its low id, the next one gets 50001.
+    void numeracao()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("ALTER TABLE VISITANTE AUTO_INCREMENT = 1"));
+        TCadVisitante *v = tela();
+        for (const char *doc : {"N1", "N2"}) {
+            v->btnIncluir()->click();
+            preencher(v, doc, "NUMERO");
+            confirmar(v);
+        }
+        QCOMPARE(valor("SELECT GROUP_CONCAT(ID_CODIGO_VIS ORDER BY ID_CODIGO_VIS) FROM VISITANTE"), QStringLiteral("1,50001"));
+        delete v;
+    }
+
+    // Alter, end, end again; a visit ended by another station; a legacy row without document.
+    void alterarEBaixar()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(visita(50201, "ALT1", "ALTERAR", hoje("09:00:00")));
+        QVERIFY(visita(50202, "OUT1", "OUTRA ESTACAO", hoje("09:10:00")));
+        QVERIFY(visita(50203, "", "SEM DOCUMENTO", hoje("09:20:00")));
+        TCadVisitante *v = tela();
+        Mensagens::clear();
+        v->Dentro();
+        QCOMPARE(v->linhas(), 3);
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50201"));
+        v->btnAlterar()->click();
+        QVERIFY(v->pendente());
+        v->setTextoEditor("DS_TELEFONE_VIS", "5555");
+        confirmar(v);
+        QCOMPARE(valor("SELECT DS_TELEFONE_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50201"), QStringLiteral("5555"));
+        QCOMPARE(valor("SELECT CONCAT(TS_ULT_ATU_VIS) FROM VISITANTE WHERE ID_CODIGO_VIS = 50201"),
+                 estacao.toString("yyyy-MM-dd HH:mm:ss"));
+
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50201"));
+        v->Baixar_Visita();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Confirma a baixa desta Visita?"});
+        QCOMPARE(valor("SELECT CONCAT(CD_STATUS_VIS, '|', TS_SAIDA_VIS) FROM VISITANTE WHERE ID_CODIGO_VIS = 50201"),
+                 "INATIVO|" + estacao.toString("yyyy-MM-dd HH:mm:ss"));
+        Mensagens::clear();
+        v->Baixar_Visita();
+        v->btnAlterar()->click();
+        QCOMPARE(Mensagens::recorded(),
+                 (QStringList{"Visitante já foi baixado!", "Visitante já baixado, alteração não permitida!"}));
+
+        // Ended meanwhile by another station, still shown open here.
+        QVERIFY(sql("UPDATE VISITANTE SET TS_SAIDA_VIS = NOW(), CD_STATUS_VIS = 'INATIVO' WHERE ID_CODIGO_VIS = 50202"));
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50202"));
+        Mensagens::clear();
+        v->btnAlterar()->click();
+        v->Baixar_Visita();
+        QCOMPARE(Mensagens::recorded(),
+                 (QStringList{"Visitante já foi baixado!", "Efetuar nova leitura!", "Visitante já foi baixado!"}));
+        QVERIFY(!v->pendente());
+
+        // A row without document is never reported as ended while it stays open.
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50203"));
+        Mensagens::clear();
+        v->Baixar_Visita();
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Confirma a baixa desta Visita?", "Falta informar o Documento!",
+                                                     "Não foi possivel efetual a baixa desta Visita!"}));
+        QCOMPARE(valor("SELECT CD_STATUS_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50203"), QStringLiteral("ATIVO"));
+
+        // "Excluir" removes nothing.
+        v->Excluir();
+        QCOMPARE(valor("SELECT COUNT(*) FROM VISITANTE"), QStringLiteral("3"));
+        v->Dentro();
+        QCOMPARE(v->linhas(), 1);
+        v->Hoje();
+        QCOMPARE(v->linhas(), 3);
+        v->Fora();
+        QCOMPARE(v->linhas(), 2);
+        delete v;
+    }
+
+    void consulta_data()
+    {
+        QTest::addColumn<QStringList>("filtros");   // field=value
+        QTest::addColumn<QString>("ids");
+        QTest::newRow("name with a quote") << QStringList{"edtNM_VISITANTE_VIS=D'AV"} << "50301";
+        QTest::newRow("document") << QStringList{"edtCD_DOCUMENTO_VIS=C-2"} << "50302";
+        QTest::newRow("status") << QStringList{"status=INATIVO"} << "50302,50303";
+        QTest::newRow("exit from") << QStringList{"edtTS_SAIDA_DE=02/01/2026"} << "50303";
+        QTest::newRow("exit to") << QStringList{"edtTS_SAIDA_ATE=01/01/2026"} << "50302";
+        QTest::newRow("arrival range") << QStringList{"edtTS_CHEGADA_DE=01/01/2026", "edtTS_CHEGADA_ATE=01/01/2026"}
+                                       << "50301,50302";
+        QTest::newRow("plate and code") << QStringList{"edtCD_PLACA_VEIC_VIS=XYZ9876", "edtCD_DISP_ACESSO_VIS=12345678"}
+                                        << "50303";
+        QTest::newRow("unit") << QStringList{"unidade=2"} << "50303";
+        QTest::newRow("nothing") << QStringList{"edtNM_VISITANTE_VIS=%' OR '1'='1"} << "";
+    }
+    void consulta()
+    {
+        QFETCH(QStringList, filtros);
+        QFETCH(QString, ids);
+        static bool montado = false;
+        if (!montado) {
+            montado = true;
+            QVERIFY(sql("DELETE FROM VISITANTE"));
+            QVERIFY(visita(50301, "C-1", "JOSE D''AVILA", "2026-01-01 08:00:00"));
+            QVERIFY(visita(50302, "C-2", "ANA", "2026-01-01 09:00:00", "TS_SAIDA_VIS = '2026-01-01 10:00:00', CD_STATUS_VIS = 'INATIVO'"));
+            QVERIFY(visita(50303, "C-3", "BIA", "2026-01-02 09:00:00",
+                           "TS_SAIDA_VIS = '2026-01-02 10:00:00', CD_STATUS_VIS = 'INATIVO', ID_CODIGO_UNI_VIS = 2, "
+                           "CD_PLACA_VEIC_VIS = 'XYZ9876', CD_DISP_ACESSO_VIS = '12345678'"));
+        }
+        TCadVisitante *v = tela();
+        Mensagens::clear();
+        v->btnConsultar()->click();
+        for (const QString &f : filtros) {
+            const QString campo = f.section('=', 0, 0), texto = f.section('=', 1);
+            if (campo == "status")
+                v->cbConsultaStatus()->setCurrentText(texto);
+            else if (campo == "unidade")
+                v->escolherUnidadeConsulta(texto);
+            else
+                v->filtroTexto(campo)->setText(texto);
+        }
+        v->btnExecutar()->click();
+        QStringList obtidos;
+        for (int i = 0; i < v->linhas(); ++i)
+            obtidos << v->valor(i, "ID_CODIGO_VIS");
+        QCOMPARE(obtidos.join(','), ids);
+        QCOMPARE(Mensagens::recorded(), ids.isEmpty() ? QStringList{"A pesquisa não retornou nenhum registro!"} : QStringList{});
+        delete v;
+    }
+
+    // The document pass on the screen: a bar drops the row and shows the notices; a returning
+    // visitor's visit is filled from the newest one; a plate lists its visitors; the code warning.
+    void documentoNaTela()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_LER_PLACA_VIS_PAR = 'S'"));
+        QVERIFY(visita(50401, "VOLTA1", "RETORNO", "2026-01-01 08:00:00",
+                       "TS_SAIDA_VIS = NOW(), CD_STATUS_VIS = 'INATIVO', DS_TELEFONE_VIS = '9999', ID_CODIGO_COR_VIS = 1"));
+        QVERIFY(visita(50402, "PL1", "MOTORISTA", "2026-01-01 08:00:00",
+                       "TS_SAIDA_VIS = NOW(), CD_STATUS_VIS = 'INATIVO', CD_PLACA_VEIC_VIS = 'QWE1234'"));
+        QVERIFY(visita(50403, "CART", "COM CARTAO", hoje("08:00:00"), "CD_DISP_ACESSO_VIS = '55555555'"));
+        QVERIFY(gravarJpeg(pasta() + "50401.jpg"));
+        st->form()->Parametros();
+        TCadVisitante *v = tela();
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        v->setTextoEditor("CD_DOCUMENTO_VIS", "BAR1");
+        v->saidaDocumento();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante com restrição, verifique com a Administração ou Sindico!"});
+        QVERIFY(!v->pendente());
+        QVERIFY(v->pnAviso()->isVisibleTo(v));
+        QVERIFY(v->mmAvisos()->toPlainText().contains("Aviso : NAO DEIXAR"));
+        QVERIFY(!v->btnEndereco()->isVisibleTo(v));
+        v->fecharAviso();
+        QVERIFY(v->btnEndereco()->isVisibleTo(v));
+
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        v->setTextoEditor("CD_DOCUMENTO_VIS", "volta-1");
+        v->saidaDocumento();
+        QCOMPARE(v->textoEditor("CD_DOCUMENTO_VIS"), QStringLiteral("VOLTA1"));
+        QCOMPARE(v->textoEditor("NM_VISITANTE_VIS"), QStringLiteral("RETORNO"));
+        QCOMPARE(v->textoEditor("DS_TELEFONE_VIS"), QStringLiteral("9999"));
+        QCOMPARE(v->campo("ID_CODIGO_FOTO_VIS").toString(), QStringLiteral("50401"));
+        QVERIFY(!v->foto()->pixmap().isNull());
+        v->setTextoEditor("CD_DISP_ACESSO_VIS", "55555555");
+        v->saidaDispAcesso();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Dispositivo esta sendo utilizado pelo Visitante/Prestador COM CARTAO!"});
+        v->escolherUnidade("1", "101", "A", "");
+        v->cbbAutorizou()->setEditText("MORADOR UM");
+        Mensagens::clear();
+        confirmar(v);   // the warning does not block
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(valor("SELECT CONCAT(ID_CODIGO_FOTO_VIS, '|', ID_CODIGO_COR_VIS) FROM VISITANTE WHERE CD_DOCUMENTO_VIS = 'VOLTA1' "
+                       "AND CD_STATUS_VIS = 'ATIVO'"),
+                 QStringLiteral("50401|1"));
+
+        v->btnIncluir()->click();
+        v->setTextoEditor("CD_DOCUMENTO_VIS", "qwe-1234");
+        v->saidaDocumento();
+        QCOMPARE(v->paginas()->currentIndex(), 1);
+        QCOMPARE(v->stgVisitante()->rowCount(), 1);
+        QCOMPARE(v->stgVisitante()->item(0, 1)->text(), QStringLiteral("MOTORISTA"));
+        v->stgVisitante()->setCurrentCell(0, 0);
+        v->confirmaPlaca();
+        QCOMPARE(v->textoEditor("CD_DOCUMENTO_VIS"), QStringLiteral("PL1"));
+        QCOMPARE(v->paginas()->currentIndex(), 0);
+        v->saidaDocumento();
+        QCOMPARE(v->textoEditor("NM_VISITANTE_VIS"), QStringLiteral("MOTORISTA"));
+        Mensagens::setAnswers({true, true});
+        v->Cancelar();
+        QVERIFY(!v->pendente());
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_LER_PLACA_VIS_PAR = 'N'"));
+        delete v;
+    }
+
+    // A soft-deleted visit type leaves the type list; visits that carry it show no type.
+    void tiposVisita()
+    {
+        QVERIFY(sql("INSERT INTO VISITANTE_TIPOS (ID_CODIGO_VTP, DS_TIPOS_VISITA_VTP, IC_BAIXA_VIS_SAIDA_VTP, CD_STATUS_VTP, "
+                    "CD_USU_CAD_VTP, TS_CADASTRO_VTP) VALUES (7, 'PRESTADOR', 'N', 'INATIVO', 1, NOW())"));
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(visita(50501, "T1", "TIPO VELHO", hoje("08:00:00"), "ID_CODIGO_VTP_VIS = 7"));
+        TCadVisitante *v = tela();
+        QCOMPARE(v->cbbTipoVisita()->findText("PRESTADOR"), -1);
+        v->Dentro();
+        QCOMPARE(v->cbbTipoVisita()->currentIndex(), -1);
+        delete v;
+    }
+};
+
+QTEST_MAIN(TstVisitors)
+#include "tst_visitors.moc"
