@@ -13,13 +13,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override
     {
-        QLineEdit::keyPressEvent(e);
-        if (e->key() == Qt::Key_Backspace || e->text() == QLatin1String("/") || e->text().isEmpty())
-            return;
-        if (text().size() == 2 || text().size() == 5) {
+        if (e->key() != Qt::Key_Backspace && e->text() != QLatin1String("/") && !e->text().isEmpty()
+            && (text().size() == 2 || text().size() == 5)) {
             setText(text() + QLatin1Char('/'));
             end(false);
         }
+        QLineEdit::keyPressEvent(e);
     }
 };
 

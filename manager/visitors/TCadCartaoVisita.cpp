@@ -25,7 +25,8 @@ DescricaoCadastro TCadCartaoVisita::descricaoTela()
                                                 QStringLiteral("Cadastro de Cartão de Visitas"),
                                                 QStringLiteral("Cartão de Visitas"), QStringLiteral("VISITANTE_CARTOES"),
                                                 QStringLiteral("VCT"));
-    d.colunas = {{kCodigo, QStringLiteral("Código Wiegand Cartão"), 8}};
+    // The column's width: a longer reading of the desk reader stays whole, to be refused.
+    d.colunas = {{kCodigo, QStringLiteral("Código Wiegand Cartão"), 10}};
     d.filtros = {{QStringLiteral("Cód. Wiegand :"), kCodigo}};
     d.ordemDaTabela = true;
     d.msgFalhaGravacao = QStringLiteral("Erro Atualização, tente novamente!");

@@ -1,7 +1,9 @@
 // The visitor screens and the rules under them: the expiry and the document pass as tables with
 // both clocks pinned, then the screens driven as the gatehouse would, checked against the
 // database, the photo folder and the messages shown.
+#include "CampoData.h"
 #include "CanalFotos.h"
+#include "Paths.h"
 #include "Json.h"
 #include "JanelaPorTitulo.h"
 #include "JanelaProvisoria.h"
@@ -597,6 +599,410 @@ private slots:
         v->Dentro();
         QCOMPARE(v->cbbTipoVisita()->currentIndex(), -1);
         delete v;
+    }
+
+    // ---- Hand-over to the synchroniser --------------------------------------------------------
+
+    // Offered after a write only with visitor control, route equipment and a photo; the
+    // synchroniser window opened when closed; the order, the states, the result, both
+    // time-outs, an unknown code; "Atual.Faciais" hands over without route or photo.
+    void entrega()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("DELETE FROM EQUIPAMENTOS"));
+        QVERIFY(sql("DELETE FROM EQUIPAMENTO_ROTAS"));
+        QVERIFY(sql("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, IC_HABILITADO_EQP, CD_IP_EQP, "
+                    "CD_PORTA_EQP, CD_STATUS_EQP) VALUES (61, 8, 'F1', 'True', '127.0.0.61', 80, 'ATIVO'), "
+                    "(62, 14, 'F2', 'True', '127.0.0.62', 80, 'ATIVO'), (63, 18, 'F3', 'True', '127.0.0.63', 80, 'ATIVO'), "
+                    "(64, 18, 'SEM IP', 'True', '', 80, 'ATIVO'), (65, 18, 'DESLIGADA', 'False', '127.0.0.65', 80, 'ATIVO')"));
+        QVERIFY(sql("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT IN (8, 14, 18)"));
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_CTRL_VISITANTE_PAR = 'N'"));
+        st->form()->FechaJanelas(45);
+        deixarRodar();
+        TCadVisitante *v = tela();
+        QCOMPARE(v->cbListaFaciais()->count(), 4);   // the disabled one left out
+        auto incluirComFoto = [&](const char *doc) {
+            v->btnIncluir()->click();
+            preencher(v, doc, "ENTREGA");
+            QVERIFY(gravarJpeg(pasta() + "VISITA.jpg"));
+            confirmar(v);
+        };
+        // No visitor control: never asked.
+        QVERIFY(sql("INSERT INTO EQUIPAMENTO_ROTAS (ID_CODIGO_EQP_EQR, ID_CODIGO_ROT_EQR, CD_STATUS_EQR) VALUES (61, 1, 'ATIVO')"));
+        Mensagens::clear();
+        incluirComFoto("E1");
+        QVERIFY(Mensagens::recorded().isEmpty());
+        const QString id1 = v->valor(v->linhaAtual(), "ID_CODIGO_VIS");
+        QVERIFY(QFile::exists(pasta() + id1 + ".jpg"));
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_CTRL_VISITANTE_PAR = 'S'"));
+        st->form()->Parametros();
+        // Route equipment inactive: not offered; no photo: not offered.
+        QVERIFY(sql("UPDATE EQUIPAMENTO_ROTAS SET CD_STATUS_EQR = 'INATIVO'"));
+        incluirComFoto("E2");
+        v->btnIncluir()->click();
+        preencher(v, "E3", "SEM FOTO");
+        QVERIFY(sql("UPDATE EQUIPAMENTO_ROTAS SET CD_STATUS_EQR = 'ATIVO'"));
+        confirmar(v);
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+
+        // With all three: asked; the synchroniser window is closed, so it is opened.
+        Mensagens::setAnswers({true});
+        incluirComFoto("E4");
+        QCOMPARE(Mensagens::recorded(),
+                 (QStringList{"Deseja atualizar agora?",
+                              "Servidor Faciais de Visitantes fechado, após abertura envie novamente o Visitante!"}));
+        QTRY_VERIFY(st->form()->janelaAberta(45));
+        auto *sinc = qobject_cast<JanelaVelmor *>(st->form()->janela(45));
+        QVERIFY(sinc);
+        const QString id4 = v->valor(v->linhaAtual(), "ID_CODIGO_VIS");
+        QVERIFY(sql("UPDATE VISITANTE SET CD_ATUALIZACAO_VIS = 'INCOMPLETO' WHERE ID_CODIGO_VIS = " + id4));
+        Mensagens::clear();
+        v->Atual_Faciais();
+        QCOMPARE(valor("SELECT CONCAT('[', CD_ATUALIZACAO_VIS, ']') FROM VISITANTE WHERE ID_CODIGO_VIS = " + id4),
+                 QStringLiteral("[]"));
+        QVERIFY(!v->btnAtualizaFaciais()->isEnabled());
+        QVERIFY(v->tmTimeOut()->isActive());
+        QCOMPARE(v->tmTimeOut()->interval(), 25000);   // 3 face terminals
+        if (auto *provisoria = qobject_cast<JanelaProvisoria *>(sinc))
+            QTRY_COMPARE(provisoria->ultimoParametro(), Json_0037("2", id4, "TOTAL", "0"));
+
+        // The synchroniser's notices, through the main window as it passes them on.
+        v->setParametro(Json_0041("A", "ATUALIZANDO"));
+        QVERIFY(!v->tmTimeOut()->isActive());
+        QCOMPARE(v->lbDisponivel()->text(), QStringLiteral("ATUALIZANDO"));
+        QCOMPARE(v->corBusy(), QStringLiteral("red"));
+        QCOMPARE(v->tmTimeOutGeral()->interval(), 25000);
+        QVERIFY(v->atividade());
+        QVERIFY(sql("UPDATE VISITANTE SET CD_ATUALIZACAO_VIS = 'ATUALIZADO' WHERE ID_CODIGO_VIS = " + id4));
+        v->setParametro(Json_0041("A", "DISPONIVEL"));
+        v->setParametro(Json_0038("2", id4, "OK", QStringList{}));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante atualizado com sucesso!"});
+        QCOMPARE(v->corBusy(), QStringLiteral("green"));
+        QCOMPARE(v->corAtualizado(), QStringLiteral("green"));
+        QVERIFY(v->btnAtualizaFaciais()->isEnabled());
+        QVERIFY(!v->atividade());
+
+        // A failing terminal is named; another station's result shows nothing; unknown codes.
+        Mensagens::clear();
+        v->setParametro(Json_0038("2", id4, "NOK", QStringList{"F2"}));
+        v->setParametro(Json_0038("5", id4, "OK", QStringList{}));
+        v->setParametro("{\"json\":\"0099\",\"client\":\"2\"}");
+        QVERIFY(sql("UPDATE VISITANTE SET CD_ATUALIZACAO_VIS = 'INCOMPLETO' WHERE ID_CODIGO_VIS = " + id4));
+        v->setParametro(Json_0041("A", "DISPONIVEL"));
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Não foram atualizada(s) as seguintes faciais: \r->F2\r\n",
+                                                     "Parametro -> {\"json\":\"0099\",\"client\":\"2\"} desconhecido!"}));
+        QCOMPARE(v->corAtualizado(), QStringLiteral("red"));
+
+        // Both time-outs.
+        Mensagens::clear();
+        v->Atual_Faciais();
+        v->tmTimeOut()->start(10);
+        QTRY_COMPARE(Mensagens::recorded(), QStringList{"Sem Reposta da Solicitação!"});
+        QVERIFY(v->btnAtualizaFaciais()->isEnabled());
+        v->setParametro(Json_0041("A", "ATUALIZANDO"));
+        v->tmTimeOutGeral()->start(10);
+        QTRY_COMPARE(v->lbDisponivel()->text(), QStringLiteral("<<FALHA>>"));
+        QCOMPARE(v->corBusy(), QStringLiteral("black"));
+        QVERIFY(v->btnAtualizaFaciais()->isEnabled());
+
+        // "Atual.Faciais" checks; it hands over without a photo.
+        Mensagens::clear();
+        v->btnConsultar()->click();
+        v->filtroTexto("edtCD_DOCUMENTO_VIS")->setText("E3");
+        v->btnExecutar()->click();
+        QCOMPARE(v->linhas(), 1);
+        estacao = servidor.addSecs(13 * 3600);
+        v->Atual_Faciais();
+        estacao = servidor.addSecs(300);
+        v->Atual_Faciais();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante já Expirado!"});
+        QVERIFY(v->tmTimeOut()->isActive());
+        v->setParametro(Json_0041("A", "DISPONIVEL"));
+        Mensagens::setAnswers({true});
+        v->Baixar_Visita();
+        QCOMPARE(valor("SELECT CD_STATUS_VIS FROM VISITANTE WHERE CD_DOCUMENTO_VIS = 'E3'"), QStringLiteral("INATIVO"));
+        Mensagens::clear();
+        v->Atual_Faciais();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante já foi baixado!"});
+
+        // Through the main window, to the screen opened from the menu.
+        delete v;
+        st->form()->abrirJanela(19);
+        auto *aberta = qobject_cast<TCadVisitante *>(st->form()->janela(19));
+        QVERIFY(aberta);
+        st->form()->setReceive_Parametro(Json_0041("A", "ATUALIZANDO"));
+        QCOMPARE(aberta->lbDisponivel()->text(), QStringLiteral("ATUALIZANDO"));
+        fecharTela(*st, 19);
+        st->form()->FechaJanelas(45);
+        deixarRodar();
+        QVERIFY(sql("UPDATE PARAMETROS SET IC_CTRL_VISITANTE_PAR = 'N'"));
+    }
+
+    // The bus: "0039" is shown on every station, "0041" moves the state, "0038" clears the
+    // command time-out; a "0040" with no capture asked is ignored.
+    void barramento()
+    {
+        QTcpServer bus;
+        QVERIFY(bus.listen(QHostAddress::LocalHost));
+        QVERIFY(sql(QStringLiteral("UPDATE PARAMETROS SET CD_IP_SERVIDOR_PAR = '127.0.0.1', CD_PORTA_SERVIDOR_PAR = %1")
+                        .arg(bus.serverPort())));
+        TCadVisitante *v = tela();
+        QTRY_VERIFY_WITH_TIMEOUT(bus.hasPendingConnections() || v->monitor()->conectado(), 10000);
+        QTcpSocket *s = bus.nextPendingConnection();
+        QVERIFY(s);
+        QTRY_VERIFY(v->monitor()->verde());
+        Mensagens::clear();
+        v->tmTimeOut()->start(60000);
+        s->write((Json_0039("A") + "\r\n" + Json_0041("A", "ATUALIZANDO") + "\r\n").toUtf8());
+        s->write((QStringLiteral("{\"json\":\"0040\",\"client\":\"A\",\"ipfacial\":\"127.0.0.61\"}") + "\r\n").toUtf8());
+        QTRY_COMPARE(v->lbDisponivel()->text(), QStringLiteral("ATUALIZANDO"));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Existe uma atualização de Visitante em Andamento no Servidor, aguarde "
+                                                    "alguns segundos e tente novamente!"});
+        QVERIFY(!v->tmTimeOut()->isActive());
+        QVERIFY(!v->pedindoFoto());
+        delete v;
+        QVERIFY(sql("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = 1"));
+    }
+
+    // ---- Photos -------------------------------------------------------------------------------
+
+    // A photo from the stand-in station while including becomes "<id>.jpg" on confirm; a new
+    // photo of a visit that borrows one resets the link; an import writes the visit's own
+    // file through the real converter; an unreadable file is named.
+    void fotos()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QTcpServer livre;
+        QVERIFY(livre.listen(QHostAddress::LocalHost));
+        const quint16 porta = livre.serverPort();
+        livre.close();
+        QVERIFY(sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_FOTOS_PAR = %1").arg(porta)));
+        QFile::remove(installPath("WebcamPhotoStation"));
+        QFile::remove(installPath("WebcamPhotoStation.pedidos"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/EstacaoFotoSim"), installPath("WebcamPhotoStation")));
+        QFile::remove(installPath("ImageConverter"));
+        QVERIFY(QFile::copy(QStringLiteral(VELMOR_BIN_DIR "/ImageConverter"), installPath("ImageConverter")));
+        for (const QString &f : QDir(pasta()).entryList({"*.jpg", "*.JPG"}))
+            QFile::remove(pasta() + f);
+        TCadVisitante *v = tela();
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        preencher(v, "FOTO1", "COM FOTO");
+        auto *webcam = v->findChild<QPushButton *>("btnFotoWebCam");
+        webcam->click();
+        QTRY_VERIFY_WITH_TIMEOUT(EstacaoFoto::rodando(EstacaoFoto::kWebcam), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->canalFotos()->conectado(), 10000);
+        webcam->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pasta() + "VISITA.jpg"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->foto()->pixmap().isNull(), 10000);
+        QFile pedidos(installPath("WebcamPhotoStation.pedidos"));
+        QVERIFY(pedidos.open(QIODevice::ReadOnly));
+        const CamposJson pedido(QString::fromUtf8(pedidos.readAll()));
+        QCOMPARE(pedido.valor("id_pessoa") + "/" + pedido.valor("tp_foto"), QStringLiteral("VISITA/VISITA"));
+        confirmar(v);
+        const QString id = v->valor(v->linhaAtual(), "ID_CODIGO_VIS");
+        QVERIFY(QFile::exists(pasta() + id + ".jpg"));
+        QVERIFY(!QFile::exists(pasta() + "VISITA.jpg"));
+
+        // A returning visitor borrows that photo until a new one is taken.
+        QVERIFY(visita(50701, "FOTO2", "EMPRESTA", hoje("08:00:00"), "ID_CODIGO_FOTO_VIS = " + id));
+        v->Dentro();
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50701"));
+        QVERIFY(!v->foto()->pixmap().isNull());
+        webcam->click();
+        QTRY_VERIFY_WITH_TIMEOUT(valor("SELECT ID_CODIGO_FOTO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50701") == "0", 10000);
+        QVERIFY(QFile::exists(pasta() + "50701.jpg"));
+
+        // Importing into a visit that borrows writes its own file, never the other visit's.
+        QVERIFY(visita(50702, "FOTO3", "IMPORTA", hoje("08:10:00"), "ID_CODIGO_FOTO_VIS = " + id));
+        QFile antes(pasta() + id + ".jpg");
+        QVERIFY(antes.open(QIODevice::ReadOnly));
+        const QByteArray original = antes.readAll();
+        antes.close();
+        QTemporaryDir d;
+        QImage grande(400, 300, QImage::Format_RGB32);
+        grande.fill(Qt::magenta);
+        QVERIFY(grande.save(d.filePath("entrada.jpg"), "JPG"));
+        v->Dentro();
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50702"));
+        v->setEscolherArquivo([&] { return d.filePath("entrada.jpg"); });
+        v->importarFoto();
+        QTRY_VERIFY_WITH_TIMEOUT(valor("SELECT ID_CODIGO_FOTO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50702") == "0", 15000);
+        QVERIFY(QFile::exists(pasta() + "50702.jpg"));
+        QVERIFY(antes.open(QIODevice::ReadOnly));
+        QCOMPARE(antes.readAll(), original);
+
+        // An unreadable photo is named.
+        QFile ruim(pasta() + "50799.jpg");
+        QVERIFY(ruim.open(QIODevice::WriteOnly));
+        ruim.write("nao e uma imagem");
+        ruim.close();
+        Mensagens::clear();
+        v->Exibe_Fotos(v->foto(), "50799", "0");
+        QCOMPARE(Mensagens::recorded(),
+                 QStringList{"Imagem \r" + pasta() + "50799.jpg corrompida, tirar uma nova foto!"});
+        QVERIFY(v->foto()->pixmap().isNull());
+        delete v;
+        fecharJanela(EstacaoFoto::kWebcam);
+        QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(EstacaoFoto::kWebcam), 10000);
+    }
+
+    // ---- Cards, notices, quick search ------------------------------------------------------
+
+    void cartoes_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("8 digits") << "12345678" << true;
+        QTest::newRow("7 digits") << "1234567" << false;
+        QTest::newRow("pasted letters") << "1234ABCD" << false;
+        QTest::newRow("9 digits from the desk reader") << "123456789" << false;
+    }
+    void cartoes()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(bool, aceito);
+        QVERIFY(sql("DELETE FROM VISITANTE_CARTOES"));
+        auto *c = abrirTela<TCadCartaoVisita>(*st, 23);
+        QVERIFY(c);
+        Mensagens::clear();
+        c->btnIncluir()->click();
+        auto *e = qobject_cast<QLineEdit *>(c->editor("CD_CARTAO_VCT"));
+        QVERIFY(e);
+        QTest::keyClicks(e, "12a345678");   // a letter and a ninth digit cannot be typed
+        QCOMPARE(e->text(), QStringLiteral("12345678"));
+        e->setText(codigo);                  // pasted
+        c->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(), aceito ? QStringList{} : QStringList{"Código Wiegand inválido!"});
+        QCOMPARE(valor("SELECT COUNT(*) FROM VISITANTE_CARTOES"), aceito ? QStringLiteral("1") : QStringLiteral("0"));
+        if (aceito) {
+            QTRY_VERIFY(!c->editando());
+            QCOMPARE(valor("SELECT CONCAT(CD_STATUS_VCT, CD_USU_CAD_VCT) FROM VISITANTE_CARTOES"), QStringLiteral("ATIVO5"));
+            TdmValidacoes dm(st->database().db());
+            QVERIFY(dm.Validacao_Dispositivo_Visitante_Cartao(codigo));
+            VelmorMain::auxUsuario = 6;
+            c->setLinhaAtual(0);
+            c->Excluir();
+            VelmorMain::auxUsuario = 5;
+            QCOMPARE(valor("SELECT CONCAT(CD_STATUS_VCT, CD_USU_CAD_VCT) FROM VISITANTE_CARTOES"), QStringLiteral("INATIVO6"));
+            QCOMPARE(c->linhas(), 0);
+            QVERIFY(!dm.Validacao_Dispositivo_Visitante_Cartao(codigo));
+        } else {
+            QVERIFY(c->pendente());
+        }
+        fecharTela(*st, 23);
+    }
+
+    void avisos()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE_AVISOS"));
+        auto *a = abrirTela<TCadAvisoVisitas>(*st, 38);
+        QVERIFY(a);
+        Mensagens::clear();
+        a->btnIncluir()->click();
+        QCOMPARE(a->textoEditor("TP_DOCUMENTO_VIA"), QStringLiteral("RG"));
+        a->escolherPessoa("2");
+        QCOMPARE(a->nomePessoa()->text(), QStringLiteral("MORADOR DOIS"));
+        a->setTextoEditor("CD_DOCUMENTO_VIA", "77.1");
+        a->setTextoEditor("DS_NOME_VIA", "SOGRA");
+        a->setTextoEditor("DS_AVISO_VIA", "AVISAR O MORADOR");
+        a->setTextoEditor("CD_PERMISSAO_VIA", "PROIBIDO");
+        a->edbValidadeDe()->setFocus();
+        QTest::keyClicks(a->edbValidadeDe(), "01022026");
+        QCOMPARE(a->edbValidadeDe()->text(), QStringLiteral("01/02/2026"));
+        QTest::keyClicks(a->edbValidadeAte(), "31/01/2026");
+        QCOMPARE(a->edbValidadeAte()->text(), QStringLiteral("31/01/2026"));
+        a->btnConfirma()->click();
+        const QString naoAtualizado = QStringLiteral(
+            "Registro não foi Atualizado, verifique se todos os campos obrigatorios estão preenchidos corretamente!");
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Data Fim maior que Data Inicio de validade!", naoAtualizado}));
+        QVERIFY(a->pendente());
+        a->edbValidadeDe()->setText(QDate::currentDate().toString("dd/MM/yyyy"));
+        a->edbValidadeAte()->setText(QDate::currentDate().toString("dd/MM/yyyy"));
+        Mensagens::clear();
+        confirmar(a);
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(valor("SELECT CONCAT(ID_CODIGO_PES_VIA, CD_PERMISSAO_VIA, CD_STATUS_VIA, CD_USU_ULT_ATU_VIA) FROM VISITANTE_AVISOS"),
+                 QStringLiteral("2PROIBIDOATIVO5"));
+        // Effective on its one day, on the visitor screen's pass.
+        DadosVisita dados(st->form()->dbConexao());
+        QCOMPARE(int(PassagemDocumento::passar(dados, "77.1", "RG", 0, pasta(), 0, false).desfecho),
+                 int(ResultadoDocumento::Proibido));
+
+        // Consult by the unit's active residents.
+        const auto consultar = [&](const QString &unidade) {
+            a->btnConsultar()->click();
+            a->btnLimpar()->click();
+            a->escolherUnidadeConsulta(unidade);
+            a->btnExecutar()->click();
+            return a->linhas();
+        };
+        QCOMPARE(consultar("2"), 1);
+        QCOMPARE(consultar("1"), 0);
+        QCOMPARE(consultar("3"), 0);   // no residents
+
+        // A delete runs the checks of every write.
+        a->setLinhaAtual(0);
+        QVERIFY(sql("UPDATE VISITANTE_AVISOS SET DS_AVISO_VIA = ''"));
+        consultar(QString());
+        a->setLinhaAtual(0);
+        Mensagens::clear();
+        a->Excluir();
+        QCOMPARE(Mensagens::recorded(), (QStringList{"Você tem certeza que deseja excluir o registro?",
+                                                     "Falta informar a descrição do Aviso do Visitante!",
+                                                     "Erro ao Excluir Registro."}));
+        QVERIFY(sql("UPDATE VISITANTE_AVISOS SET DS_AVISO_VIA = 'X'"));
+        consultar(QString());
+        a->setLinhaAtual(0);
+        a->Excluir();
+        QCOMPARE(valor("SELECT CD_STATUS_VIA FROM VISITANTE_AVISOS"), QStringLiteral("INATIVO"));
+        QCOMPARE(a->linhas(), 0);
+        QCOMPARE(int(PassagemDocumento::passar(dados, "77.1", "RG", 0, pasta(), 0, false).desfecho),
+                 int(ResultadoDocumento::Nova));
+        fecharTela(*st, 38);
+    }
+
+    void consultaRapida()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(visita(50801, "R1", "RAPIDA UM", "2026-02-01 08:00:00"));
+        QVERIFY(visita(50802, "R2", "RAPIDA DOIS", "2026-02-02 08:00:00",
+                       "CD_STATUS_VIS = 'INATIVO', TS_SAIDA_VIS = '2026-02-02 09:30:00', ID_CODIGO_FOTO_VIS = 50801"));
+        for (const QString &f : QDir(pasta()).entryList({"*.jpg", "*.JPG"}))
+            QFile::remove(pasta() + f);
+        QVERIFY(gravarJpeg(pasta() + "50801.jpg", Qt::red));
+        QVERIFY(gravarJpeg(pasta() + "SemFoto.JPG", Qt::blue));
+        st->form()->abrirJanela(29);
+        auto *r = qobject_cast<TCons_F_VisitanteRapida *>(st->form()->janela(29));
+        QVERIFY(r);
+        QVERIFY(r->btnConsultar()->isVisibleTo(r));
+        r->btnConsultar()->click();
+        QCOMPARE(r->linhas(), 2);
+        QCOMPARE(r->valor(1, 7), QStringLiteral("02/02/2026 09:30"));
+        QCOMPARE(r->valor(1, 2), QStringLiteral("101"));
+        r->cbStatus()->setCurrentText("INATIVO");
+        r->btnConsultar()->click();
+        QCOMPARE(r->linhas(), 1);
+        // The borrowed photo is not shown here.
+        QCOMPARE(r->foto()->pixmap().toImage().pixelColor(5, 5).blue() > 200, true);
+        r->cbStatus()->setCurrentIndex(0);
+        r->edtDe()->setText("02/02/2026");
+        r->edtAte()->setText("02/02/2026");
+        r->btnConsultar()->click();
+        QCOMPARE(r->linhas(), 1);
+        QCOMPARE(r->valor(0, 0), QStringLiteral("50802"));
+        Mensagens::clear();
+        r->edtDe()->setText("2/02/2026");
+        QVERIFY(!r->conferirData(r->edtDe()));
+        QCOMPARE(Mensagens::recorded(), QStringList{"Data invalida Ex.: 27/10/2022"});
+        fecharTela(*st, 29);
+        // Without the consult right there is no "Consultar".
+        QVERIFY(sql("UPDATE GRUPO_USUARIO_PROG SET IC_CONSULTAR_GUP = 'False' WHERE ID_CODIGO_PRO_GUP IN "
+                    "(SELECT ID_CODIGO_PRO FROM PROGRAMA WHERE CD_BOTAO_MENU_PRO = 'btnVisConRapida')"));
+        st->form()->abrirJanela(29);
+        r = qobject_cast<TCons_F_VisitanteRapida *>(st->form()->janela(29));
+        QVERIFY(!r->btnConsultar()->isVisibleTo(r));
+        fecharTela(*st, 29);
     }
 };
 
