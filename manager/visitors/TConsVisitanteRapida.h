@@ -31,9 +31,6 @@ public:
     void Limpar();
     bool conferirData(QLineEdit *campo);
 
-protected:
-    
-
 private:
     void mostrarFotoAtual();
     QComboBox *m_status;

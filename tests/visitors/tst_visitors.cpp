@@ -3,6 +3,11 @@
 // database, the photo folder and the messages shown.
 #include "CampoData.h"
 #include "CanalFotos.h"
+#include "CapturaFacial.h"
+#include "ControlIdSim.h"
+#include "HikvisionSim.h"
+#include "IntelbrasSnapshotSim.h"
+#include "SenhasParametros.h"
 #include "Paths.h"
 #include "Json.h"
 #include "JanelaPorTitulo.h"
@@ -16,6 +21,7 @@
 #include "TelaTeste.h"
 #include "Validacao.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -845,6 +851,100 @@ private slots:
         delete v;
         fecharJanela(EstacaoFoto::kWebcam);
         QTRY_VERIFY_WITH_TIMEOUT(!EstacaoFoto::rodando(EstacaoFoto::kWebcam), 10000);
+    }
+
+
+    // Face terminals: a Hikvision picture taken while including waits as "VISITA.jpg" and takes
+    // the id on confirm; an Intelbras picture of a visit that borrows a photo resets the link;
+    // a Control iD picture comes with "0040" on the bus, and only the chosen terminal's.
+    void capturaFacial()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("DELETE FROM EQUIPAMENTOS"));
+        QVERIFY(sql("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' WHERE ID_CODIGO_EQT IN (8, 14, 18)"));
+        QVERIFY(gravarSenhaParametro(st->database().db(), SenhaPar::WebEquip, QStringLiteral("web\"senha")));
+        QVERIFY(sql("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'webadm'"));
+        sim::HikvisionSim hik;
+        hik.setCredentials("webadm", "web\"senha");
+        QImage img(24, 32, QImage::Format_RGB32);
+        img.fill(QColor(150, 20, 150));
+        QBuffer b(&hik.captureJpeg);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "JPG");
+        QVERIFY(hik.listen(QHostAddress("127.0.0.41"), 0));
+        sim::IntelbrasSnapshotSim intel;
+        intel.setCredentials("webadm", "web\"senha");
+        intel.setJpeg(hik.captureJpeg);
+        QVERIFY(intel.listen(QHostAddress("127.0.0.42")));
+        sim::ControlIdSim cid;
+        cid.setCredentials("webadm", "web\"senha");
+        QVERIFY(cid.listen(QHostAddress("127.0.0.43"), 0));
+        QVERIFY(sql(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID_CODIGO_EQP, ID_CODIGO_EQT_EQP, DS_EQUIPAMENTO_EQP, IC_HABILITADO_EQP, "
+                                   "CD_IP_EQP, CD_PORTA_EQP, CD_STATUS_EQP) VALUES (41, 14, 'A HIK', 'True', '127.0.0.41', %1, 'ATIVO'), "
+                                   "(42, 18, 'B INTEL', 'True', '127.0.0.42', %2, 'ATIVO'), "
+                                   "(43, 8, 'C CID', 'True', '127.0.0.43', %3, 'ATIVO')")
+                        .arg(hik.http().port())
+                        .arg(intel.http().port())
+                        .arg(cid.http().port())));
+        const QString remoto = velmorHome() + QStringLiteral("/Remoto/");
+        QDir().mkpath(remoto);
+        QTcpServer bus;
+        QVERIFY(bus.listen(QHostAddress::LocalHost));
+        QVERIFY(sql(QStringLiteral("UPDATE PARAMETROS SET DS_DIR_TEMPORARIO_REM_PAR = '%1', CD_IP_SERVIDOR_PAR = '127.0.0.1', "
+                                   "CD_PORTA_SERVIDOR_PAR = %2")
+                        .arg(remoto)
+                        .arg(bus.serverPort())));
+        for (const QString &f : QDir(pasta()).entryList({"*.jpg"}))
+            QFile::remove(pasta() + f);
+        TCadVisitante *v = tela();
+        QTRY_VERIFY_WITH_TIMEOUT(bus.hasPendingConnections(), 10000);
+        QTcpSocket *s = bus.nextPendingConnection();
+        const auto escolher = [&](const char *nome) { v->cbListaFaciais()->setCurrentIndex(v->cbListaFaciais()->findText(nome)); };
+
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        preencher(v, "FACE1", "HIK");
+        v->fotoFacial();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Escolha uma facial Antes!"});
+        escolher("A HIK");
+        v->fotoFacial();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->captura()->ocupada(), 15000);
+        QVERIFY(QFile::exists(pasta() + "VISITA.jpg"));
+        confirmar(v);
+        const QString id = v->valor(v->linhaAtual(), "ID_CODIGO_VIS");
+        QFile hikFoto(pasta() + id + ".jpg");
+        QVERIFY(hikFoto.open(QIODevice::ReadOnly));
+        QCOMPARE(hikFoto.readAll(), hik.captureJpeg);
+
+        QVERIFY(visita(50901, "FACE2", "INTEL", hoje("08:00:00"), "ID_CODIGO_FOTO_VIS = " + id));
+        v->Dentro();
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50901"));
+        escolher("B INTEL");
+        v->fotoFacial();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->captura()->ocupada(), 15000);
+        QTRY_COMPARE(valor("SELECT ID_CODIGO_FOTO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50901"), QStringLiteral("0"));
+        QVERIFY(QFile::exists(pasta() + "50901.jpg"));
+
+        QVERIFY(visita(50902, "FACE3", "CID", hoje("08:10:00")));
+        v->Dentro();
+        v->setLinhaAtual(linhaCom(v, "ID_CODIGO_VIS", "50902"));
+        escolher("C CID");
+        QFile temp(remoto + "ImageTemp.jpg");
+        QVERIFY(temp.open(QIODevice::WriteOnly));
+        temp.write(hik.captureJpeg);
+        temp.close();
+        for (const char *ip : {"127.0.0.99", "127.0.0.43"}) {
+            v->fotoFacial();
+            QTRY_VERIFY_WITH_TIMEOUT(v->tmTimeOut()->isActive(), 15000);
+            QCOMPARE(v->tmTimeOut()->interval(), 15000);
+            QVERIFY(v->pedindoFoto());
+            s->write(QStringLiteral(R"({"json":"0040","client":"A","ipfacial":"%1"})" "\r\n").arg(QLatin1String(ip)).toUtf8());
+            QTRY_VERIFY(!v->pedindoFoto());
+            QCOMPARE(QFile::exists(pasta() + "50902.jpg"), QByteArray(ip) == "127.0.0.43");
+        }
+        QVERIFY2(Mensagens::recorded() == QStringList{"Escolha uma facial Antes!"}, qPrintable(Mensagens::recorded().join('|')));
+        delete v;
+        QVERIFY(sql("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = 1"));
     }
 
     // ---- Cards, notices, quick search ------------------------------------------------------
