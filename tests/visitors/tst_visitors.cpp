@@ -12,7 +12,9 @@
 #include "Json.h"
 #include "JanelaPorTitulo.h"
 #include "JanelaProvisoria.h"
+#include "LeitorMesa.h"
 #include "LigacaoMonitor.h"
+#include "ListVal.h"
 #include "RegrasVisita.h"
 #include "TCadAvisoVisitas.h"
 #include "TCadCartaoVisita.h"
@@ -38,6 +40,12 @@ using namespace velmor;
 using namespace velmor::test;
 
 namespace {
+class LeitorSim : public LeitorAcionador {
+public:
+    QList<TAcionador> fila;
+    void LerAcionador(TAcionador &a, int) override { a = fila.isEmpty() ? TAcionador() : fila.takeFirst(); }
+};
+
 QDateTime dt(const char *t) { return QDateTime::fromString(QString::fromLatin1(t), QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 bool gravarJpeg(const QString &arquivo, QColor cor = Qt::darkCyan)
@@ -605,6 +613,89 @@ private slots:
         v->Dentro();
         QCOMPARE(v->cbbTipoVisita()->currentIndex(), -1);
         delete v;
+    }
+
+
+    // The lookups of the record area: the unit (its residents then offered as authorisers),
+    // the name (its document then checked), the resident search; the address.
+    void consultasAuxiliares()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(visita(51001, "LOOK1", "ROBERTO LOOKUP", "2026-01-01 08:00:00", "TS_SAIDA_VIS = NOW(), DS_TELEFONE_VIS = '321'"));
+        TCadVisitante *v = tela();
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        const auto escolherNaLista = [this](const QString &filtro, int linha) {
+            QTimer::singleShot(0, this, [filtro, linha] {
+                TLOV *d = TLOV::instancia();
+                if (!QTest::qWaitFor([d] { return d->isVisible(); }, 5000))
+                    return;
+                if (!filtro.isEmpty())
+                    QTest::keyClicks(d->edtFiltra(), filtro);
+                // A list that never fills is closed, and the choice it should have made fails below.
+                if (!QTest::qWaitFor([d, linha] { return d->linhas() > linha; }, 5000)) {
+                    qWarning() << "lookup list with" << d->linhas() << "rows";
+                    d->reject();
+                    return;
+                }
+                d->grid()->setCurrentIndex(d->grid()->model()->index(linha, 0));
+                d->btnOK()->click();
+            });
+        };
+        escolherNaLista(QString(), 1);   // ordered by block, then number: 101 A, 102 A, 103 B
+        v->findChild<QToolButton *>("btnConsultaUnidade")->click();
+        QCOMPARE(v->unidade(1)->text(), QStringLiteral("102"));
+        QCOMPARE(v->campo("ID_CODIGO_UNI_VIS").toString(), QStringLiteral("2"));
+        QCOMPARE(v->cbbAutorizou()->itemText(0), QStringLiteral("MORADOR DOIS"));
+        escolherNaLista("ROBERTO", 0);   // read only past 5 letters
+        v->findChild<QToolButton *>("btnNomeVisita")->click();
+        QCOMPARE(v->textoEditor("CD_DOCUMENTO_VIS"), QStringLiteral("LOOK1"));
+        v->saidaDocumento();
+        QCOMPARE(v->textoEditor("DS_TELEFONE_VIS"), QStringLiteral("321"));
+        escolherNaLista(QString(), 1);   // by name: MORADOR DOIS, MORADOR UM
+        v->findChild<QPushButton *>("btnPesqPessoa")->click();
+        QCOMPARE(v->campo("ID_CODIGO_UNI_VIS").toString(), QStringLiteral("1"));
+        QCOMPARE(v->unidade(1)->text(), QStringLiteral("101"));
+        v->cbbAutorizou()->setEditText("MORADOR UM");
+        confirmar(v);
+        v->mostrarEndereco();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Endereço : RUA DAS FLORES 10"});
+        Mensagens::clear();
+        v->findChild<QPushButton *>("btnPesqPessoa")->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Visitante não esta em modo Inclusão ou Alteração"});
+        delete v;
+    }
+
+    // With a required credential code the desk reader's button shows and its reading fills
+    // the code; without a reading the code is asked for.
+    void leitorMesa()
+    {
+        auto leitor = std::make_unique<LeitorSim>();
+        LeitorSim *sim = leitor.get();
+        setLeitorAcionador(std::move(leitor));
+        QVERIFY(sql("UPDATE PARAMETROS SET TP_DISP_VISITA_PAR = 'O'"));
+        TCadVisitante *v = tela();
+        QVERIFY(v->btnReader()->isVisibleTo(v));
+        Mensagens::clear();
+        v->btnIncluir()->click();
+        preencher(v, "LEITOR1", "COM LEITOR");
+        v->btnConfirma()->click();
+        QCOMPARE(Mensagens::recorded(), QStringList{"Falta informar o Disp. Acesso!"});
+        TAcionador a;
+        a.Tipo = 1;
+        a.Serial7d = 0x0012345;
+        sim->fila << TAcionador() << a;
+        v->btnReader()->click();
+        QVERIFY(!v->btnReader()->isEnabled());
+        QTRY_VERIFY(v->btnReader()->isEnabled());
+        QCOMPARE(v->textoEditor("CD_DISP_ACESSO_VIS"), codigoAcionador(1, 0x0012345));
+        Mensagens::clear();
+        confirmar(v);
+        QVERIFY2(Mensagens::recorded().isEmpty(), qPrintable(Mensagens::recorded().join('|')));
+        QCOMPARE(valor("SELECT CD_DISP_ACESSO_VIS FROM VISITANTE WHERE CD_DOCUMENTO_VIS = 'LEITOR1'"), codigoAcionador(1, 0x0012345));
+        delete v;
+        QVERIFY(sql("UPDATE PARAMETROS SET TP_DISP_VISITA_PAR = 'N'"));
+        setLeitorAcionador(std::make_unique<SemLeitorAcionador>());
     }
 
     // ---- Hand-over to the synchroniser --------------------------------------------------------
