@@ -1,6 +1,7 @@
 #include "SimHttpServer.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -35,6 +36,12 @@ SimAnswer SimAnswer::hang()
 {
     SimAnswer a;
     a.kind = Hang;
+    return a;
+}
+
+SimAnswer SimAnswer::late(SimAnswer a, int ms)
+{
+    a.delayMs = ms;
     return a;
 }
 
@@ -216,6 +223,23 @@ void SimHttpServer::onReadyRead(QTcpSocket *s)
         }
         if (a.kind == SimAnswer::Close) {
             s->abort();
+            return;
+        }
+        if (a.delayMs == 0)
+            a.delayMs = m_delayMs;
+        if (a.delayMs > 0) {
+            // Nothing more is read on this connection until the late answer has left.
+            it->hung = true;
+            QPointer<QTcpSocket> ps(s);
+            QTimer::singleShot(a.delayMs, this, [this, ps, a, keepAlive] {
+                if (!ps || !m_conns.contains(ps))
+                    return;
+                write(ps, a, keepAlive);
+                if (m_conns.contains(ps)) {
+                    m_conns[ps].hung = false;
+                    onReadyRead(ps);
+                }
+            });
             return;
         }
         write(s, a, keepAlive);

@@ -37,12 +37,15 @@ struct SimAnswer {
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    int delayMs = 0;   // the answer leaves this long after the request (the connection waits)
 
     static SimAnswer json(const QByteArray &body, int status = 200);
     static SimAnswer status_(int status, const QByteArray &body = QByteArray(),
                              const QByteArray &contentType = "application/json");
     static SimAnswer hang();
     static SimAnswer close();
+    // The answer a, sent ms after the request: a peer that answers after its client gave up.
+    static SimAnswer late(SimAnswer a, int ms);
 };
 
 // One request a simulated peer sent to the monitor, and how it ended.
@@ -78,6 +81,8 @@ public:
     // The next `times` requests whose path contains pathPart (empty: any path) get answer;
     // times < 0: for ever. Rules are tried in the order they were added.
     void script(const QString &pathPart, const SimAnswer &answer, int times = 1);
+    // Every answer leaves ms after its request (a terminal that takes its time).
+    void setDelay(int ms) { m_delayMs = ms; }
     void clearScript();
 
     QList<SimRequest> requests() const;
@@ -126,6 +131,7 @@ private:
     QString m_user, m_password, m_realm;
     QByteArray m_nonce;
     int m_challenged = 0;
+    int m_delayMs = 0;
 };
 
 } // namespace velmor::sim
