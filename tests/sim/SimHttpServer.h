@@ -7,13 +7,41 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 #include <memory>
 
 class QTcpSocket;
 
 namespace velmor::sim {
+
+// The listening socket; a connection is handed over as it comes in so that it can be wrapped
+// in TLS first.
+class SimTcpServer : public QTcpServer {
+public:
+    std::function<void(qintptr)> entrada;
+    void entregar(QTcpSocket *s) { addPendingConnection(s); }
+
+protected:
+    void incomingConnection(qintptr descritor) override
+    {
+        if (entrada)
+            entrada(descritor);
+        else
+            QTcpServer::incomingConnection(descritor);
+    }
+};
+
+// A self-signed certificate and its key, made for a test run (valid from an hour ago for a year).
+struct SimCertificado {
+    QSslCertificate certificado;
+    QSslKey chave;
+    QByteArray sha256() const;   // lower-case hex
+    static SimCertificado gerar(const QString &nomeComum);
+};
 
 // One request as the simulated peer received it.
 struct SimRequest {
@@ -75,6 +103,10 @@ public:
     QString errorString() const { return m_server.errorString(); }
 
     void setHandler(Handler h) { m_handler = std::move(h); }
+    // Serves HTTPS with this certificate from the next connection on (a null certificate:
+    // plain HTTP again). Connections already open keep theirs; reiniciar() cuts them.
+    void setTls(const SimCertificado &certificado);
+    bool tls() const { return !m_tls.certificado.isNull(); }
     void setAuth(Auth auth, const QString &user = QString(), const QString &password = QString(),
                  const QString &realm = QStringLiteral("sim"));
 
@@ -120,7 +152,10 @@ private:
     bool authorised(const SimRequest &r, SimAnswer *challenge);
     void write(QTcpSocket *s, const SimAnswer &a, bool keepAlive);
 
-    QTcpServer m_server;
+    void aceitar(qintptr descritor);
+
+    SimTcpServer m_server;
+    SimCertificado m_tls;
     QHash<QTcpSocket *, Conn> m_conns;
     Handler m_handler;
     QList<Rule> m_rules;
