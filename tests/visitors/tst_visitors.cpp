@@ -4,7 +4,9 @@
 #include "CampoData.h"
 #include "CanalFotos.h"
 #include "CapturaFacial.h"
+#include "CTRL_F_Visitante.h"
 #include "ControlIdSim.h"
+#include "SincCenario.h"
 #include "HikvisionSim.h"
 #include "IntelbrasSnapshotSim.h"
 #include "SenhasParametros.h"
@@ -760,8 +762,18 @@ private slots:
         QVERIFY(!v->btnAtualizaFaciais()->isEnabled());
         QVERIFY(v->tmTimeOut()->isActive());
         QCOMPARE(v->tmTimeOut()->interval(), 25000);   // 3 face terminals
-        if (auto *provisoria = qobject_cast<JanelaProvisoria *>(sinc))
-            QTRY_COMPARE(provisoria->ultimoParametro(), Json_0037("2", id4, "TOTAL", "0"));
+        // The order reaches the synchroniser, which answers for it (the notices go to the
+        // screen opened from the menu, not to this one).
+        auto *real = qobject_cast<CTRL_F_Visitante *>(sinc);
+        QVERIFY(real);
+        QSignalSpy avisos(real->sincronizador(), &visitantes::SincronizadorVisitante::aviso);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(avisos.cbegin(), avisos.cend(),
+                                             [&](const QList<QVariant> &a) {
+                                                 const CamposJson c(a.at(0).toString());
+                                                 return c.valor("json") == "0038" && c.valor("id_pessoa") == id4
+                                                        && c.valor("client") == "2";
+                                             }),
+                                 20000);
 
         // The synchroniser's notices, through the main window as it passes them on.
         v->setParametro(Json_0041("A", "ATUALIZANDO"));
@@ -1194,6 +1206,61 @@ private slots:
         r = qobject_cast<TCons_F_VisitanteRapida *>(st->form()->janela(29));
         QVERIFY(!r->btnConsultar()->isVisibleTo(r));
         fecharTela(*st, 29);
+    }
+
+    // The hand-over to the real synchroniser window and its simulated terminals: a visit
+    // altered and offered, "Yes", every terminal of its route loaded; then a terminal that
+    // does not answer is named and the visit marked incomplete.
+    void sincronizador()
+    {
+        QVERIFY(sql("DELETE FROM VISITANTE"));
+        QVERIFY(sql("DELETE FROM EQUIPAMENTOS"));   // the other tests' terminals are gone
+        SincCenario c;
+        QString erro;
+        QTemporaryDir fotos;
+        QVERIFY2(c.criar(st->database(), fotos.path(), &erro), qPrintable(erro));
+        QVERIFY(sql("UPDATE VISITANTE SET CD_DOCUMENTO_VIS = 'SINC1', ID_CODIGO_UNI_VIS = 1, NM_NOME_AUTORIZOU_VIS = 'MORADOR UM', "
+                    "ID_CODIGO_VOR_VIS = 1, ID_CODIGO_GRH_VIS = 1, ID_CODIGO_VTP_VIS = 1, CD_DISP_ACESSO_VIS = '0' "
+                    "WHERE ID_CODIGO_VIS = 50101"));
+        QVERIFY(sql("UPDATE ROTAS SET TP_ROTA_ROT = 'V' WHERE ID_CODIGO_ROT = 3901"));
+        st->form()->Parametros();
+        st->form()->abrirJanela(45);
+        QVERIFY(qobject_cast<CTRL_F_Visitante *>(st->form()->janela(45)));
+        st->form()->abrirJanela(19);
+        auto *v = qobject_cast<TCadVisitante *>(st->form()->janela(19));
+        QVERIFY(v);
+        v->setPassoProgressoMs(1);
+        v->btnConsultar()->click();
+        v->filtroTexto("edtCD_DOCUMENTO_VIS")->setText("SINC1");
+        v->btnExecutar()->click();
+        QCOMPARE(v->linhas(), 1);
+        Mensagens::clear();
+        Mensagens::setAnswers({true});
+        v->btnAlterar()->click();
+        v->setTextoEditor("DS_TELEFONE_VIS", "4321");
+        confirmar(v);
+        QTRY_VERIFY2_WITH_TIMEOUT(Mensagens::recorded().contains("Visitante atualizado com sucesso!"),
+                                  qPrintable(Mensagens::recorded().join('|') + " / " + v->lbDisponivel()->text()), 30000);
+        QCOMPARE(Mensagens::recorded().first(), QStringLiteral("Deseja atualizar agora?"));
+        QTRY_COMPARE_WITH_TIMEOUT(v->corBusy(), QStringLiteral("green"), 10000);
+        QCOMPARE(v->lbDisponivel()->text(), QStringLiteral("DISPONIVEL"));
+        QCOMPARE(valor("SELECT CD_ATUALIZACAO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50101"), QStringLiteral("ATUALIZADO"));
+        QTRY_COMPARE(v->corAtualizado(), QStringLiteral("green"));
+        QVERIFY(v->btnAtualizaFaciais()->isEnabled());
+
+        c.hik.reset();   // the Hikvision terminal is gone
+        Mensagens::clear();
+        v->Atual_Faciais();
+        QTRY_VERIFY_WITH_TIMEOUT(!Mensagens::recorded().isEmpty(), 30000);
+        const QString m = Mensagens::recorded().first();
+        QVERIFY2(m.startsWith("Não foram atualizada(s) as seguintes faciais: \r->") && m.contains("HIKVISION")
+                     && !m.contains("INTELBRAS"),
+                 qPrintable(m));
+        QTRY_COMPARE_WITH_TIMEOUT(v->corAtualizado(), QStringLiteral("red"), 10000);
+        QCOMPARE(valor("SELECT CD_ATUALIZACAO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = 50101"), QStringLiteral("INCOMPLETO"));
+        fecharTela(*st, 19);
+        st->form()->FechaJanelas(45);
+        deixarRodar(300);
     }
 };
 
