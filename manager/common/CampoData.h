@@ -1,4 +1,7 @@
 #pragma once
+#include "Funcoes.h"
+#include "Mensagem.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -21,5 +24,24 @@ protected:
         QLineEdit::keyPressEvent(e);
     }
 };
+
+// The check made when a typed date is left: a slash in the 4th or 5th place is refused with
+// the screen's example, any other text goes through CalcData (dd/mm/yyyy or ddmmyyyy) and is
+// written back as dd/mm/yyyy; false, with its message, when the text is refused.
+inline bool conferirDataDigitada(QLineEdit *campo, const QString &mensagem)
+{
+    const QString t = campo->text();
+    if (t.isEmpty())
+        return true;
+    if ((t.size() > 3 && t.at(3) == QLatin1Char('/')) || (t.size() > 4 && t.at(4) == QLatin1Char('/'))) {
+        ShowMessage(mensagem);
+        return false;
+    }
+    const QString d = CalcData(t);
+    if (d.isEmpty())
+        return false;
+    campo->setText(d);
+    return true;
+}
 
 } // namespace velmor

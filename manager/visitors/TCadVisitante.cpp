@@ -1,5 +1,6 @@
 #include "TCadVisitante.h"
 
+#include "CampoData.h"
 #include "CanalFotos.h"
 #include "CapturaFacial.h"
 #include "Db.h"
@@ -148,20 +149,9 @@ TCadVisitante::TCadVisitante(const Tempos &tempos, QWidget *parent) : CadastroFr
     if (EstacaoFoto::rodando(EstacaoFoto::kWebcam))
         m_canal->conectar();
     // Face terminals offered for a capture.
-    m_faciais->clear();
-    const QString sql = QStringLiteral(
-        "SELECT E.DS_EQUIPAMENTO_EQP, E.CD_IP_EQP, E.CD_PORTA_EQP, E.ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS E "
-        "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.CD_STATUS_EQP = \"ATIVO\" "
-        "AND E.IC_HABILITADO_EQP = \"True\" AND E.ID_CODIGO_EQT_EQP IN (14, 8, 18) AND T.CD_STATUS_EQT = \"ATIVO\" "
-        "AND T.IC_FACIAL_EQT = \"S\"");
-    SqlQuery q(conexao());
-    if (!q.exec(sql)) {
+    QString sql;
+    if (!lerTerminaisCaptura(m_faciais, conexao(), &sql))
         ShowMessage(QStringLiteral("Erro Sql\r") + sql);
-    } else {
-        while (q.next())
-            m_faciais->addItem(q.text(0), QStringList{q.text(1), q.text(2), q.text(3)});
-    }
-    m_faciais->setCurrentIndex(-1);
 }
 
 QString TCadVisitante::pastaFotos() const { return dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_VIS_PAR"))); }
@@ -1236,18 +1226,7 @@ void TCadVisitante::Limpar()
 
 bool TCadVisitante::conferirData(QLineEdit *campo)
 {
-    const QString t = campo->text();
-    if (t.isEmpty())
-        return true;
-    if ((t.size() > 3 && t.at(3) == QLatin1Char('/')) || (t.size() > 4 && t.at(4) == QLatin1Char('/'))) {
-        ShowMessage(QStringLiteral("Data invalida Ex.: 01/03/2006"));
-        return false;
-    }
-    const QString d = CalcData(t);
-    if (d.isEmpty())
-        return false;
-    campo->setText(d);
-    return true;
+    return conferirDataDigitada(campo, QStringLiteral("Data invalida Ex.: 01/03/2006"));
 }
 
 void TCadVisitante::Executar()

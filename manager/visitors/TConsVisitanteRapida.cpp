@@ -1,6 +1,7 @@
 #include "TConsVisitanteRapida.h"
 
 #include "CadastroFrame.h"
+#include "CampoData.h"
 #include "Db.h"
 #include "FotoRegistro.h"
 #include "Funcoes.h"
@@ -104,18 +105,7 @@ QString TCons_F_VisitanteRapida::valor(int linha, int coluna) const { return m_m
 
 bool TCons_F_VisitanteRapida::conferirData(QLineEdit *campo)
 {
-    const QString t = campo->text();
-    if (t.isEmpty())
-        return true;
-    if ((t.size() > 3 && t.at(3) == QLatin1Char('/')) || (t.size() > 4 && t.at(4) == QLatin1Char('/'))) {
-        ShowMessage(QStringLiteral("Data invalida Ex.: 27/10/2022"));
-        return false;
-    }
-    const QString d = CalcData(t);
-    if (d.isEmpty())
-        return false;
-    campo->setText(d);
-    return true;
+    return conferirDataDigitada(campo, QStringLiteral("Data invalida Ex.: 27/10/2022"));
 }
 
 void TCons_F_VisitanteRapida::Consultar()
