@@ -115,6 +115,7 @@ DescricaoCadastro TCadVisitante::descricaoTela()
                  campo(QStringLiteral("CD_PLACA_VEIC_VIS"), "Placa :", 7),
                  campo(QStringLiteral("DS_OBSERVACAO_VIS"), "Motivo :", 2000)};
     d.colunaDescricao = kNome;
+    d.cancelarConsultaNavega = true;   // the panel's "Cancelar" goes back to browsing
     d.cargaInicial = false;
     d.filtroAtivos = false;
     d.alterarDesabilita = true;
