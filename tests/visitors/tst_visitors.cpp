@@ -1050,6 +1050,30 @@ private slots:
         QVERIFY(sql("UPDATE PARAMETROS SET CD_PORTA_SERVIDOR_PAR = 1"));
     }
 
+
+    // A station's answer names a file only with an id of digits, or "VISITA" for a visit's
+    // photo taken before the visit has one.
+    void respostaEstacao()
+    {
+        QTcpServer estacao;
+        QVERIFY(estacao.listen(QHostAddress::LocalHost));
+        QVERIFY(sql(QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_FOTOS_PAR = %1").arg(estacao.serverPort())));
+        st->form()->Parametros();
+        QWidget janela;
+        CanalFotos canal(&janela, QStringLiteral("btnVisitante"), 200);
+        QSignalSpy prontas(&canal, &CanalFotos::fotoPronta);
+        canal.conectar();
+        QTRY_VERIFY(estacao.hasPendingConnections());
+        QTcpSocket *s = estacao.nextPendingConnection();
+        for (const char *id : {"../50001", "VISITA", "50001.jpg", "", "50002"})
+            for (const char *tipo : {"VISITA", "PESSOA"})
+                s->write((Json_0021("2", QString::fromLatin1(id), QString::fromLatin1(tipo), "01/01/2026 10:00:00") + "\r\n").toUtf8());
+        QTRY_COMPARE(prontas.size(), 3);
+        QCOMPARE(prontas.at(0).at(0).toString() + "/" + prontas.at(0).at(1).toString(), QStringLiteral("VISITA/VISITA"));
+        QCOMPARE(prontas.at(1).at(0).toString(), QStringLiteral("50002"));
+        QCOMPARE(prontas.at(2).at(0).toString(), QStringLiteral("50002"));
+    }
+
     // ---- Cards, notices, quick search ------------------------------------------------------
 
     void cartoes_data()
