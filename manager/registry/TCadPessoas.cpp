@@ -640,24 +640,7 @@ void TCadPessoas::mostrarFotoAtual()
 
 void TCadPessoas::fotoPelaEstacao(const QString &caption)
 {
-    // One kind of station at a time: the other is asked to close first.
-    const QString outra = caption == EstacaoFoto::kWebcam ? EstacaoFoto::kRtsp : EstacaoFoto::kWebcam;
-    const bool fechou = fecharJanela(outra);
-    QTimer::singleShot(fechou ? m_tempos.fecharEstacao : 0, this, [this, caption] {
-        if (!EstacaoFoto::rodando(caption)) {
-            if (MainWindowServices *f = VelmorForm())
-                f->Parametros();
-            if (EstacaoFoto::iniciar(caption))
-                QTimer::singleShot(m_tempos.iniciarEstacao, this, [this] {
-                    if (!m_canal->conectado())
-                        m_canal->conectar();
-                });
-            return;
-        }
-        if (!m_canal->conectado()) {
-            m_canal->conectar();
-            return;
-        }
+    m_canal->usarEstacao(caption, m_tempos.fecharEstacao, m_tempos.iniciarEstacao, [this, caption] {
         const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
         if (id.isEmpty()) {
             ShowMessage(caption == EstacaoFoto::kWebcam ? QStringLiteral("Nenhuma pessoa foi selecionada!")

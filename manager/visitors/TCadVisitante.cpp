@@ -1366,29 +1366,12 @@ void TCadVisitante::fotoPelaEstacao(const QString &caption)
     const bool webcam = caption == EstacaoFoto::kWebcam;
     if (webcam)
         Apagar_Foto_Visita();
-    // One kind of station at a time: the other is asked to close first.
-    const bool fechou = fecharJanela(webcam ? EstacaoFoto::kRtsp : EstacaoFoto::kWebcam);
-    QTimer::singleShot(fechou ? m_tempos.fecharEstacao : 0, this, [this, caption, webcam] {
-        if (!EstacaoFoto::rodando(caption)) {
-            if (MainWindowServices *f = VelmorForm())
-                f->Parametros();
-            if (EstacaoFoto::iniciar(caption))
-                QTimer::singleShot(m_tempos.iniciarEstacao, this, [this] {
-                    if (!m_canal->conectado())
-                        m_canal->conectar();
-                });
-            return;
-        }
-        if (!m_canal->conectado()) {
-            m_canal->conectar();
-            return;
-        }
-        const QString id = texto(campo(kId));
+    m_canal->usarEstacao(caption, m_tempos.fecharEstacao, m_tempos.iniciarEstacao, [this, webcam] {
         if (webcam && texto(campo(kStatus)) == QLatin1String("INATIVO")) {
             ShowMessage(QStringLiteral("Nenhuma Visita foi selecionada!"));
             return;
         }
-        if (!m_canal->pedirFoto(FotoVisita::alvo(id), QStringLiteral("VISITA")))
+        if (!m_canal->pedirFoto(FotoVisita::alvo(texto(campo(kId))), QStringLiteral("VISITA")))
             ShowMessage(QStringLiteral("Erro ao enviar Informações da Foto"));
     });
 }
