@@ -168,7 +168,7 @@ QByteArray apagarPortalAccessRules()
     return QByteArrayLiteral("{\"object\":\"portal_access_rules\"}");
 }
 
-QByteArray faces(const QList<ItemFace> &itens)
+QByteArray faces(const QList<ItemFace> &itens, bool match)
 {
     // Photos make this body large: it is written piece by piece rather than as one tree.
     qsizetype total = 40;
@@ -176,7 +176,7 @@ QByteArray faces(const QList<ItemFace> &itens)
         total += i.base64.size() + 64;
     QByteArray out;
     out.reserve(total);
-    out += "{\"match\":false,\"user_images\":[";
+    out += match ? "{\"match\":true,\"user_images\":[" : "{\"match\":false,\"user_images\":[";
     bool primeiro = true;
     for (const ItemFace &i : itens) {
         if (!primeiro)

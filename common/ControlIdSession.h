@@ -77,7 +77,8 @@ struct ItemFace {
     QByteArray base64;
 };
 inline constexpr qint64 kTimestampFace = 1628727478;
-QByteArray faces(const QList<ItemFace> &itens);
+// match: the terminal checks that the photo holds a face it can match (the visitor chain).
+QByteArray faces(const QList<ItemFace> &itens, bool match = false);
 
 // A body for an error line: password values replaced, long texts cut to limite characters.
 QString paraLog(const QByteArray &corpo, int limite = 400);

@@ -31,6 +31,8 @@ static QString shippedDefault(const QString &key)
         {Instalacao::SenhaLocalEquip, QStringLiteral("730268")},
         {Instalacao::UsuarioPrivilegiado, QStringLiteral("root")},
         {Instalacao::IdentificacaoNice, QStringLiteral("736158")},
+        {Instalacao::IdentificacaoNiceVisita1, QStringLiteral("58203716")},
+        {Instalacao::IdentificacaoNiceVisita99, QStringLiteral("735908")},
         {Instalacao::UsuarioRestauracao, QStringLiteral("root")},
         {Instalacao::BancoRestauracao, QStringLiteral("velmor")},
         {Instalacao::ServidorRestauracao, QStringLiteral("localhost")},

@@ -29,6 +29,9 @@ inline const QString SenhaPadraoPessoa = QStringLiteral("SenhaPadraoPessoa");   
 inline const QString FusoHorario = QStringLiteral("FusoHorario");                 // minutes from UTC
 inline const QString EstacoesPermitidas = QStringLiteral("EstacoesPermitidas");   // bus clients beyond loopback
 inline const QString IdentificacaoNice = QStringLiteral("IdentificacaoNice");     // identification 99 of every Nice face person
+// The two identifications (types 1 and 99) every visit carries on a Nice face terminal.
+inline const QString IdentificacaoNiceVisita1 = QStringLiteral("IdentificacaoNiceVisita1");
+inline const QString IdentificacaoNiceVisita99 = QStringLiteral("IdentificacaoNiceVisita99");
 // The database restore's account and target (the management program's "Restore DB").
 inline const QString UsuarioRestauracao = QStringLiteral("UsuarioRestauracao");
 inline const QString SenhaRestauracao = QStringLiteral("SenhaRestauracao");

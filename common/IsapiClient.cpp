@@ -138,7 +138,7 @@ QByteArray apagarFace(const QString &employeeNo)
     return corpoJson(j);
 }
 
-QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto)
+QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto, const QString &arquivoFoto)
 {
     Json rec;
     rec["faceLibType"] = "blackFD";
@@ -157,7 +157,7 @@ QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray
     out += "\r\n";
     out += delim;
     // The id is digits only; anything else would break the header line.
-    QByteArray arquivo = employeeNo.toUtf8();
+    QByteArray arquivo = (arquivoFoto.isEmpty() ? employeeNo : arquivoFoto).toUtf8();
     arquivo.replace('"', "").replace('\r', "").replace('\n', "");
     out += "Content-Disposition: form-data; name=\"FaceImage\"; filename=\"" + arquivo + ".jpg\"\r\n";
     out += "Content-Type: image/jpeg\r\n\r\n";
@@ -239,16 +239,17 @@ bool IsapiClient::enviar(int passo, const QByteArray &metodo, const QString &pat
     ultimaUrl = m_ip + path;
     ultimoCorpo = corpo;
     const QByteArray ct = tipo == QLatin1String("xml") ? QByteArrayLiteral("application/xml")
-                                                       : QByteArrayLiteral("application/json");
+                                                       : m_tipoJson;
     return m_nucleo.enviar(passo, metodo, QUrl(url(path)), ct, corpo);
 }
 
-bool IsapiClient::enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto)
+bool IsapiClient::enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto,
+                             const QString &arquivo)
 {
     ultimaUrl = m_ip + IsapiPath::FaceRecord;
     ultimoCorpo = QByteArrayLiteral("(foto da pessoa ") + employeeNo.toUtf8() + ')';
     return m_nucleo.enviar(passo, "POST", QUrl(url(IsapiPath::FaceRecord)), IsapiCorpo::kTipoMultipart,
-                           IsapiCorpo::face(employeeNo, nome, foto));
+                           IsapiCorpo::face(employeeNo, nome, foto, arquivo));
 }
 
 } // namespace velmor

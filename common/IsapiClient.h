@@ -56,7 +56,9 @@ QByteArray digital(const QString &employeeNo, int fingerPrintId, const QString &
 QByteArray apagarFace(const QString &employeeNo);
 // The multipart body of the face upload: the face record, then the photo's bytes unchanged.
 inline constexpr const char *kNascimentoFace = "1970-01-01";
-QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto);
+// arquivo names the photo file in the upload (the employee number when empty).
+QByteArray face(const QString &employeeNo, const QString &nome, const QByteArray &foto,
+                const QString &arquivo = QString());
 
 struct EntradaSemana {
     QString week;
@@ -88,7 +90,11 @@ public:
     // tipo "xml" sends application/xml, anything else application/json.
     bool enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo,
                 const QString &tipo = QStringLiteral("json"));
-    bool enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto);
+    bool enviarFace(int passo, const QString &employeeNo, const QString &nome, const QByteArray &foto,
+                    const QString &arquivo = QString());
+    // The content type of a "json" body (default "application/json").
+    void setTipoJson(const QByteArray &tipo) { m_tipoJson = tipo; }
+    void setTimeoutCliente(int ms) { m_nucleo.setTimeoutCliente(ms); }
 
     void abortar() { m_nucleo.abortar(); }
     bool ocupado() const { return m_nucleo.ocupado(); }
@@ -103,6 +109,7 @@ signals:
 private:
     NucleoHttp m_nucleo;
     QString m_ip;
+    QByteArray m_tipoJson = "application/json";
 };
 
 } // namespace velmor

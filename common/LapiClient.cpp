@@ -99,15 +99,15 @@ QByteArray pessoa(const Pessoa &p)
     info["PersonName"] = u8(p.nome);
     info["Remarks"] = u8(p.nome);
     info["TimeTemplateNum"] = p.horarioLivre ? 0 : 1;
-    info["TimeTemplateList"]
-        = Json::array({Json{{"BeginTime", p.inicio}, {"EndTime", p.fim}, {"Index", p.horarioLivre ? qint64(1) : p.grupo}}});
-    info["IdentificationNum"] = p.cartao.isEmpty() ? 0 : 1;
+    const qint64 indice = p.indiceModelo.value_or(p.horarioLivre ? qint64(1) : p.grupo);
+    info["TimeTemplateList"] = Json::array({Json{{"BeginTime", p.inicio}, {"EndTime", p.fim}, {"Index", indice}}});
+    info["IdentificationNum"] = p.numIdentificacoes.value_or(p.cartao.isEmpty() ? 0 : 1);
     info["IdentificationList"] = Json::array({Json{{"Type", 1}, {"Number", u8(p.cartao)}},
                                               Json{{"Type", 99}, {"Number", u8(p.identificacao99)}}});
     info["ImageNum"] = 1;
     Json img;
-    img["FaceID"] = p.id;
-    img["Name"] = u8(codigo + QStringLiteral(".jpg"));
+    img["FaceID"] = p.faceId.value_or(p.id);
+    img["Name"] = u8(p.nomeImagem.isEmpty() ? codigo + QStringLiteral(".jpg") : p.nomeImagem);
     img["Size"] = qint64(p.fotoBase64.size());
     img["Data"] = p.fotoBase64.toStdString();
     info["ImageList"] = Json::array({img});
@@ -226,7 +226,7 @@ bool LapiClient::enviar(int passo, const QByteArray &metodo, const QString &path
 {
     ultimaUrl = m_base + path;
     ultimoCorpo = corpo;
-    return m_nucleo.enviar(passo, metodo, QUrl(url(path)), QByteArrayLiteral("application/json"), corpo);
+    return m_nucleo.enviar(passo, metodo, QUrl(url(path)), m_tipoJson, corpo);
 }
 
 } // namespace velmor

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // The Nice face terminals' HTTP interface (paths under "/LAPI/V1.0/"): event subscription,
 // clock, people of library 3 with their face, card and validity, and the time templates.
 // Every answer carries the envelope read by lerEnvelope(). Bodies are built with the JSON
@@ -53,6 +55,12 @@ struct Pessoa {
     QString cartao;          // digits; empty for none
     QString identificacao99;
     QByteArray fotoBase64;   // empty for none
+    // What a visit carries in place of a resident's values: the template index, the count of
+    // identifications, the face id and the image's file name (unset: the resident's).
+    std::optional<qint64> indiceModelo;
+    std::optional<int> numIdentificacoes;
+    std::optional<qint64> faceId;
+    QString nomeImagem;
 };
 QByteArray pessoa(const Pessoa &p);
 
@@ -94,6 +102,9 @@ public:
     void configurar(const QString &ip, const QString &porta, const QString &usuario, const QString &senha);
     QString url(const QString &path) const;
     bool enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo = QByteArray());
+    // The content type of the bodies (default "application/json").
+    void setTipoJson(const QByteArray &tipo) { m_tipoJson = tipo; }
+    void setTimeoutCliente(int ms) { m_nucleo.setTimeoutCliente(ms); }
     void abortar() { m_nucleo.abortar(); }
     bool ocupado() const { return m_nucleo.ocupado(); }
     NucleoHttp &nucleo() { return m_nucleo; }
@@ -107,6 +118,7 @@ signals:
 private:
     NucleoHttp m_nucleo;
     QString m_base;
+    QByteArray m_tipoJson = "application/json";
 };
 
 } // namespace velmor

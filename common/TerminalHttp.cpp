@@ -7,10 +7,19 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QCryptographicHash>
 
 namespace velmor {
 
 static const char *kTentativas = "velmorAuthTentativas";
+static const char *kRecusa = "velmorCertificadoRecusado";
+static const char *kCertificado = "velmorCertificado";
+
+static QByteArray sha256Certificado(const QSslCertificate &c)
+{
+    return c.isNull() ? QByteArray() : c.digest(QCryptographicHash::Sha256).toHex();
+}
 
 NucleoHttp::NucleoHttp(QObject *parent)
     : QObject(parent), m_nam(new QNetworkAccessManager(this)), m_agente(kAgenteTerminal)
@@ -74,6 +83,15 @@ bool NucleoHttp::enviar(int passo, const QByteArray &metodo, const QUrl &url, co
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setMaximumRedirectsAllowed(5);
     req.setTransferTimeout(m_timeoutMs);
+    for (const auto &h : m_cabecalhos)
+        req.setRawHeader(h.first, h.second);
+    if (url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (m_verificar)
+            tls.setPeerVerifyMode(QSslSocket::QueryPeer);
+        tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+        req.setSslConfiguration(tls);
+    }
     QNetworkReply *reply = nullptr;
     if (metodo == "GET")
         reply = m_nam->get(req);
@@ -88,6 +106,18 @@ bool NucleoHttp::enviar(int passo, const QByteArray &metodo, const QUrl &url, co
     m_emVoo = true;
     const quint64 geracao = ++m_geracao;
     m_reply = reply;
+    if (m_verificar) {
+        // Checked once the handshake is done, before the request (and its credentials) goes out.
+        connect(reply, &QNetworkReply::encrypted, this, [this, reply] {
+            const QByteArray fp = sha256Certificado(reply->sslConfiguration().peerCertificate());
+            reply->setProperty(kCertificado, fp);
+            const QString recusa = m_verificar(fp);
+            if (!recusa.isEmpty()) {
+                reply->setProperty(kRecusa, recusa);
+                reply->abort();
+            }
+        });
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply, geracao, passo] { concluir(reply, geracao, passo); });
     return true;
 }
@@ -105,10 +135,21 @@ void NucleoHttp::concluir(QNetworkReply *reply, quint64 geracao, int passo)
     r.razao = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     r.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     r.corpo = reply->readAll();
+    if (reply->url().scheme() == QLatin1String("https")) {
+        r.certificado = sha256Certificado(reply->sslConfiguration().peerCertificate());
+        if (r.certificado.isEmpty())
+            r.certificado = reply->property(kCertificado).toByteArray();
+    }
+    const QString recusa = reply->property(kRecusa).toString();
+    if (!recusa.isEmpty()) {
+        r.status = 0;
+        r.corpo.clear();
+        r.certificadoRecusado = true;
+    }
     if (r.status == 0) {
         r.erroTransporte = true;
         r.codigoErro = int(reply->error());
-        r.textoErro = reply->errorString();
+        r.textoErro = recusa.isEmpty() ? reply->errorString() : recusa;
     }
     emit requestDone(r);
 }

@@ -1,9 +1,12 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 class QNetworkAccessManager;
@@ -27,6 +30,10 @@ struct RespostaHttp {
     QString razao;
     QString contentType;
     QByteArray corpo;
+    // HTTPS: the SHA-256 of the peer's certificate (lower-case hex), empty for plain HTTP.
+    QByteArray certificado;
+    // The peer's certificate was refused by the caller's check; nothing was sent to it.
+    bool certificadoRecusado = false;
 
     bool json() const { return contentType.contains(QLatin1String("application/json"), Qt::CaseInsensitive); }
     // Status 200 with a body: the only answer that moves a chain on.
@@ -45,6 +52,15 @@ public:
     void setTimeoutCliente(int ms) { m_timeoutMs = ms; }
     // The User-Agent the requests carry (kAgenteTerminal unless set).
     void setAgente(const QByteArray &agente) { m_agente = agente; }
+    // Headers every request carries besides Content-Type, User-Agent and Accept.
+    void setCabecalhos(const QList<QPair<QByteArray, QByteArray>> &cabecalhos) { m_cabecalhos = cabecalhos; }
+    // HTTPS peers whose certificate is not signed by a known authority (the controllers'
+    // own): the handshake takes any certificate, and this check, given the SHA-256 of the
+    // certificate as lower-case hex, decides once the handshake is done and before anything
+    // is sent. A non-empty text refuses the peer: the request ends as a transport failure
+    // with that text and certificadoRecusado set.
+    using VerificacaoCertificado = std::function<QString(const QByteArray &sha256)>;
+    void setVerificacaoCertificado(VerificacaoCertificado f) { m_verificar = std::move(f); }
 
     // Sends one request; false (nothing sent) while another is in flight or for a method
     // other than GET, PUT, POST and DELETE.
@@ -68,6 +84,8 @@ private:
     bool m_emVoo = false;
     int m_timeoutMs = 30000;
     QByteArray m_agente;
+    QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
+    VerificacaoCertificado m_verificar;
 };
 
 // The headers every terminal request carries.

@@ -598,7 +598,12 @@ bool AtualizacaoSistema::Atualizacoes_Especificas()
                 return false;
         }
     }
-    // Fix 5: the indexes by which the rules engine, the distribution pass and the screens look
+    // Fix 5: the pinned certificate of each Bravas controller (SHA-256, hex), empty until the
+    // controller's first answer.
+    if (!CriaAtuReg(QStringLiteral("EQUIPAMENTOS"), QStringLiteral("CD_CERTIFICADO_EQP"), QStringLiteral("VARCHAR(64)"),
+                    QStringLiteral("NULL"), QStringLiteral("CerEqp")))
+        return false;
+    // Fix 6: the indexes by which the rules engine, the distribution pass and the screens look
     // up link rows (without them each event or pair scans whole tables), and a row-number key
     // for the tables without one. A failure is reported and the next one follows.
     bool ok = true;

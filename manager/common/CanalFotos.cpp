@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -98,17 +99,43 @@ CanalFotos::CanalFotos(QWidget *janela, const QString &programa, int intervaloMs
         if (c.valor(QStringLiteral("json")) != QLatin1String("0021"))
             return;
         const QString id = c.valor(QStringLiteral("id_pessoa"));
-        // The id becomes a file name: digits only.
+        const QString tipo = c.valor(QStringLiteral("tp_foto"));
+        // The id becomes a file name: digits only, or the photo of a visit not yet written.
         static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
-        if (!digitos.match(id).hasMatch())
+        const bool visitaNova = id == QLatin1String("VISITA") && tipo == QLatin1String("VISITA");
+        if (!visitaNova && !digitos.match(id).hasMatch())
             return;
-        emit fotoPronta(id, c.valor(QStringLiteral("tp_foto")));
+        emit fotoPronta(id, tipo);
     });
 }
 
 QFrame *CanalFotos::lampada() const { return m_lampada->frame(); }
 
 void CanalFotos::conectar() { m_bus->start(true); }
+
+void CanalFotos::usarEstacao(const QString &caption, int fecharMs, int iniciarMs, const std::function<void()> &pedir)
+{
+    // One kind of station at a time: the other is asked to close first.
+    const QString outra = caption == EstacaoFoto::kWebcam ? EstacaoFoto::kRtsp : EstacaoFoto::kWebcam;
+    const bool fechou = fecharJanela(outra);
+    QTimer::singleShot(fechou ? fecharMs : 0, this, [this, caption, iniciarMs, pedir] {
+        if (!EstacaoFoto::rodando(caption)) {
+            if (MainWindowServices *f = VelmorForm())
+                f->Parametros();
+            if (EstacaoFoto::iniciar(caption))
+                QTimer::singleShot(iniciarMs, this, [this] {
+                    if (!conectado())
+                        conectar();
+                });
+            return;
+        }
+        if (!conectado()) {
+            conectar();
+            return;
+        }
+        pedir();
+    });
+}
 bool CanalFotos::conectado() const { return m_bus->isConnected(); }
 
 bool CanalFotos::pedirFoto(const QString &id, const QString &tpFoto)

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QWidget;
@@ -40,6 +42,11 @@ public:
 
     void conectar();
     bool conectado() const;
+    // A photo asked of the station of `caption`: the other kind of station is asked to close
+    // (and `fecharMs` allowed for it), the station is started when it does not run (and the
+    // channel dialled `iniciarMs` later), the channel dialled when it is down; `pedir` runs
+    // only when the station runs and the channel is up.
+    void usarEstacao(const QString &caption, int fecharMs, int iniciarMs, const std::function<void()> &pedir);
     // "0020" for a record; false when it could not be sent.
     bool pedirFoto(const QString &id, const QString &tpFoto);
 
@@ -47,7 +54,8 @@ public:
     QLabel *rotulo() const { return m_rotulo; }
 
 signals:
-    // A "0021": the record whose photo was stored (only ids made of digits get here).
+    // A "0021": the record whose photo was stored (only ids made of digits get here, and
+    // "VISITA" for the photo of a visit not yet written).
     void fotoPronta(const QString &id, const QString &tpFoto);
 
 private:

@@ -1,8 +1,10 @@
 #include "CapturaFacial.h"
 
+#include "Db.h"
 #include "TerminalHttp.h"
 
 #include <QAuthenticator>
+#include <QComboBox>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -253,5 +255,21 @@ void CapturaFacial::resposta(QNetworkReply *r)
 }
 
 void CapturaFacial::fim() { m_ocupada = false; }
+
+bool lerTerminaisCaptura(QComboBox *lista, const QSqlDatabase &db, QString *sql)
+{
+    lista->clear();
+    *sql = QStringLiteral(
+        "SELECT E.DS_EQUIPAMENTO_EQP, E.CD_IP_EQP, E.CD_PORTA_EQP, E.ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS E "
+        "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.CD_STATUS_EQP = \"ATIVO\" "
+        "AND E.IC_HABILITADO_EQP = \"True\" AND E.ID_CODIGO_EQT_EQP IN (14, 8, 18) AND T.CD_STATUS_EQT = \"ATIVO\" "
+        "AND T.IC_FACIAL_EQT = \"S\"");
+    SqlQuery q(db);
+    const bool ok = q.exec(*sql);
+    while (ok && q.next())
+        lista->addItem(q.text(0), QStringList{q.text(1), q.text(2), q.text(3)});
+    lista->setCurrentIndex(-1);
+    return ok;
+}
 
 } // namespace velmor

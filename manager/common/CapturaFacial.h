@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+class QComboBox;
 class QNetworkAccessManager;
+class QSqlDatabase;
 class QNetworkReply;
 class QProcess;
 
@@ -71,5 +73,10 @@ private:
     bool m_ocupada = false;
     bool m_digital = false;
 };
+
+// The face terminals offered for a capture (enabled and active Control iD, Hikvision and
+// Intelbras equipment of an active face type): their names in the list, each with its address,
+// port and type. False, with the statement in `sql`, when they cannot be read.
+bool lerTerminaisCaptura(QComboBox *lista, const QSqlDatabase &db, QString *sql);
 
 } // namespace velmor

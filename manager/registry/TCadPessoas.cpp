@@ -1,5 +1,6 @@
 #include "TCadPessoas.h"
 
+#include "CampoData.h"
 #include "CanalFotos.h"
 #include "CapturaFacial.h"
 #include "SenhasParametros.h"
@@ -65,23 +66,6 @@ QString dataTexto(const QVariant &v)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : texto(v);
 }
 
-// Typing the digits of a date puts the slashes in.
-class CampoData : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        QLineEdit::keyPressEvent(e);
-        if (e->key() == Qt::Key_Backspace || e->text() == QLatin1String("/"))
-            return;
-        if (text().size() == 2 || text().size() == 5) {
-            setText(text() + QLatin1Char('/'));
-            end(false);
-        }
-    }
-};
 } // namespace
 
 DescricaoCadastro TCadPessoas::descricaoTela()
@@ -446,18 +430,7 @@ void TCadPessoas::montarEventos(QTabWidget *paginas)
 
 bool TCadPessoas::conferirData(QLineEdit *campo)
 {
-    const QString t = campo->text();
-    if (t.isEmpty())
-        return true;
-    if ((t.size() > 3 && t.at(3) == QLatin1Char('/')) || (t.size() > 4 && t.at(4) == QLatin1Char('/'))) {
-        ShowMessage(QStringLiteral("Data invalida Ex.: 27/10/2022"));
-        return false;
-    }
-    const QString d = CalcData(t);
-    if (d.isEmpty())
-        return false;
-    campo->setText(d);
-    return true;
+    return conferirDataDigitada(campo, QStringLiteral("Data invalida Ex.: 27/10/2022"));
 }
 
 int TCadPessoas::eventos() const { return m_modeloEventos->rowCount(); }
@@ -629,20 +602,9 @@ void TCadPessoas::montarFotos(QHBoxLayout *ao)
 
 void TCadPessoas::lerFaciais()
 {
-    m_faciais->clear();
-    const QString sql = QStringLiteral(
-        "SELECT E.DS_EQUIPAMENTO_EQP, E.CD_IP_EQP, E.CD_PORTA_EQP, E.ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS E "
-        "JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP WHERE E.CD_STATUS_EQP = \"ATIVO\" "
-        "AND E.IC_HABILITADO_EQP = \"True\" AND E.ID_CODIGO_EQT_EQP IN (14, 8, 18) AND T.CD_STATUS_EQT = \"ATIVO\" "
-        "AND T.IC_FACIAL_EQT = \"S\"");
-    SqlQuery q(conexao());
-    if (!q.exec(sql)) {
+    QString sql;
+    if (!lerTerminaisCaptura(m_faciais, conexao(), &sql))
         ShowMessage(QStringLiteral("Erro Sql\r") + sql);
-        return;
-    }
-    while (q.next())
-        m_faciais->addItem(q.text(0), QStringList{q.text(1), q.text(2), q.text(3)});
-    m_faciais->setCurrentIndex(-1);
 }
 
 void TCadPessoas::fotoFacial()
@@ -679,24 +641,7 @@ void TCadPessoas::mostrarFotoAtual()
 
 void TCadPessoas::fotoPelaEstacao(const QString &caption)
 {
-    // One kind of station at a time: the other is asked to close first.
-    const QString outra = caption == EstacaoFoto::kWebcam ? EstacaoFoto::kRtsp : EstacaoFoto::kWebcam;
-    const bool fechou = fecharJanela(outra);
-    QTimer::singleShot(fechou ? m_tempos.fecharEstacao : 0, this, [this, caption] {
-        if (!EstacaoFoto::rodando(caption)) {
-            if (MainWindowServices *f = VelmorForm())
-                f->Parametros();
-            if (EstacaoFoto::iniciar(caption))
-                QTimer::singleShot(m_tempos.iniciarEstacao, this, [this] {
-                    if (!m_canal->conectado())
-                        m_canal->conectar();
-                });
-            return;
-        }
-        if (!m_canal->conectado()) {
-            m_canal->conectar();
-            return;
-        }
+    m_canal->usarEstacao(caption, m_tempos.fecharEstacao, m_tempos.iniciarEstacao, [this, caption] {
         const QString id = valor(linhaAtual(), QStringLiteral("ID_CODIGO_PES"));
         if (id.isEmpty()) {
             ShowMessage(caption == EstacaoFoto::kWebcam ? QStringLiteral("Nenhuma pessoa foi selecionada!")

@@ -163,7 +163,7 @@ const Expected kExpected[] = {
      "CD_USU_ULT_ATU_BHK:int:N TS_ULT_ATU_BHK:datetime:N",
      ""},
     {"EQUIPAMENTOS", "ID_CODIGO_EQP", 1,
-     "ID_CODIGO_EQP:int:N ID_CODIGO_EQT_EQP:int:N DS_EQUIPAMENTO_EQP:varchar(40):N "
+     "ID_CODIGO_EQP:int:N ID_CODIGO_EQT_EQP:int:N DS_EQUIPAMENTO_EQP:varchar(40):N CD_CERTIFICADO_EQP:varchar(64):Y "
      "IC_HABILITADO_EQP:varchar(5):N CD_IP_EQP:varchar(15):Y CD_PORTA_EQP:int:Y "
      "CD_SEQUENCIA_EQP:int:Y CD_NIVEL_ACES_EQP:varchar(1):N CD_STATUS_EQP:varchar(10):N "
      "IC_GRAVA_EVENTO_EQP:varchar(1):N IC_VIRTUAL_AUTOM_EQP:varchar(1):N IC_WIEG_HEXA_EQP:varchar(1):N "

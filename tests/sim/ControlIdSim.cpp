@@ -125,9 +125,12 @@ QList<Json> ControlIdSim::bodies(const QString &endpoint) const
 SimAnswer ControlIdSim::handle(const SimRequest &r)
 {
     const QString ep = r.path.mid(1);
-    // Removals are also taken by PUT, as the daily cleanup sends them.
-    if (r.method != QLatin1String("POST")
-        && !(r.method == QLatin1String("PUT") && ep == QLatin1String("destroy_objects.fcgi")))
+    // The object and image endpoints also take PUT, as the daily cleanup and the visitor
+    // chain send them.
+    static const QStringList kAceitaPut = {QStringLiteral("destroy_objects.fcgi"), QStringLiteral("create_objects.fcgi"),
+                                           QStringLiteral("user_destroy_image.fcgi"),
+                                           QStringLiteral("user_set_image_list.fcgi")};
+    if (r.method != QLatin1String("POST") && !(r.method == QLatin1String("PUT") && kAceitaPut.contains(ep)))
         return erro(QStringLiteral("method not allowed"), 405);
     if (m_maxBody > 0 && r.body.size() > m_maxBody)
         return erro(QStringLiteral("Request size (%1) is greater than maximum accepted (%2)").arg(r.body.size()).arg(m_maxBody));
@@ -169,6 +172,16 @@ SimAnswer ControlIdSim::handle(const SimRequest &r)
         return load(body);
     if (ep == QLatin1String("user_set_image_list.fcgi"))
         return images(body);
+    if (ep == QLatin1String("user_destroy_image.fcgi")) {
+        if (!body.contains("user_ids") || !body["user_ids"].is_array())
+            return erro(QStringLiteral("invalid user_ids"));
+        for (const Json &id : body["user_ids"]) {
+            if (!id.is_number_integer())
+                return erro(QStringLiteral("invalid user_ids"));
+            m_photos.remove(id.get<qint64>());
+        }
+        return SimAnswer::json("{}");
+    }
     if (ep == QLatin1String("remote_enroll.fcgi"))
         return remoteEnroll(body);
     return erro(QStringLiteral("not found"), 404);

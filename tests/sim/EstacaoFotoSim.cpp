@@ -3,7 +3,9 @@
 // "0020" at once as if the operator had pressed the photo button: it writes a real JPEG of
 // the record (a picture that differs from one id to the next) and sends "0021" to every
 // client. A parcel's photo ("ENCOMENDA" or "RETIRADA") goes to the parcel folder as
-// "<id>E.jpg" or "<id>R.jpg". It writes the argument it got to "<program>.args" beside itself.
+// "<id>E.jpg" or "<id>R.jpg"; a visit's ("VISITA") to the visitor folder, as "VISITA.jpg" while
+// the visit has no id. It writes the argument it got to "<program>.args" beside itself, and
+// appends every "0020" it takes, one a line, to "<program>.pedidos".
 #include "BusFraming.h"
 #include "JanelaPorTitulo.h"
 #include "Json.h"
@@ -39,6 +41,7 @@ int main(int argc, char *argv[])
     const CamposJson cfg(inicio);
     const QString pastaPessoas = dbFolder(cfg.valor(QStringLiteral("foto_pes")));
     const QString pastaEncomendas = dbFolder(cfg.valor(QStringLiteral("foto_enc")));
+    const QString pastaVisitas = dbFolder(cfg.valor(QStringLiteral("foto_vis")));
     const QString client = cfg.valor(QStringLiteral("client"));
     QTcpServer servidor;
     if (!servidor.listen(QHostAddress::LocalHost, quint16(cfg.valor(QStringLiteral("porta_server")).toUInt())))
@@ -52,16 +55,25 @@ int main(int argc, char *argv[])
                 const CamposJson req(QString::fromUtf8(bytes));
                 if (req.valor(QStringLiteral("json")) != QLatin1String("0020"))
                     return;
-                const QString id = req.valor(QStringLiteral("id_pessoa"));
+                QFile pedidos(eu + QStringLiteral(".pedidos"));
+                if (pedidos.open(QIODevice::Append))
+                    pedidos.write(bytes + "\n");
+                pedidos.close();
+                QString id = req.valor(QStringLiteral("id_pessoa"));
                 const QString tipo = req.valor(QStringLiteral("tp_foto"));
                 QString pasta = pastaPessoas, arquivo = id + QStringLiteral(".jpg");
                 if (tipo == QLatin1String("ENCOMENDA") || tipo == QLatin1String("RETIRADA")) {
                     pasta = pastaEncomendas;
                     arquivo = id + (tipo == QLatin1String("ENCOMENDA") ? QStringLiteral("E.jpg") : QStringLiteral("R.jpg"));
+                } else if (tipo == QLatin1String("VISITA")) {
+                    pasta = pastaVisitas;
+                    if (id.isEmpty())
+                        id = QStringLiteral("VISITA");
+                    arquivo = id + QStringLiteral(".jpg");
                 } else if (tipo != QLatin1String("PESSOA")) {
                     return;
                 }
-                if (id.toLongLong() <= 0)
+                if (id.toLongLong() <= 0 && id != QLatin1String("VISITA"))
                     return;
                 QImage img(240, 320, QImage::Format_RGB32);
                 img.fill(QColor::fromHsv(int((id.toLongLong() * 37 + tipo.size() * 61) % 360), 160, 200));

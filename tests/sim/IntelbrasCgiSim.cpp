@@ -37,10 +37,14 @@ SimAnswer erro(const QByteArray &motivo)
     return SimAnswer::status_(400, QByteArray::fromStdString(j.dump()), "application/json");
 }
 
-bool lerCorpo(const QByteArray &body, Json *j)
+// The terminal's own code page, unless the request names UTF-8 (the visitor chain does).
+bool lerCorpo(const QByteArray &body, Json *j, const QByteArray &contentType = QByteArray())
 {
-    QStringDecoder dec("windows-1252");
-    const QByteArray utf8 = QString(dec.decode(body)).toUtf8();
+    QByteArray utf8 = body;
+    if (!contentType.toLower().contains("charset=utf-8")) {
+        QStringDecoder dec("windows-1252");
+        utf8 = QString(dec.decode(body)).toUtf8();
+    }
     *j = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     return !j->is_discarded() && j->is_object();
 }
@@ -103,7 +107,7 @@ bool IntelbrasSnapshotSim::cgi(const SimRequest &r, SimAnswer *a)
             faces.remove(q[1].second);
             *a = ok();
         } else if (action == QLatin1String("insertMulti") && metodo("POST")) {
-            *a = inserirUsuario(r.body);
+            *a = inserirUsuario(r.body, r.header("content-type"));
         } else {
             *a = erro("action");
         }
@@ -111,7 +115,7 @@ bool IntelbrasSnapshotSim::cgi(const SimRequest &r, SimAnswer *a)
     }
     if (r.path.endsWith(QLatin1String("AccessCard.cgi"))) {
         Json j;
-        if (action != QLatin1String("insertMulti") || !metodo("POST") || !lerCorpo(r.body, &j) || !j.contains("CardList")
+        if (action != QLatin1String("insertMulti") || !metodo("POST") || !lerCorpo(r.body, &j, r.header("content-type")) || !j.contains("CardList")
             || !j["CardList"].is_array() || j["CardList"].size() != 1) {
             *a = erro("card");
             return true;
@@ -133,7 +137,7 @@ bool IntelbrasSnapshotSim::cgi(const SimRequest &r, SimAnswer *a)
         return true;
     }
     Json j;
-    if (action != QLatin1String("add") || !metodo("PUT") || !lerCorpo(r.body, &j) || !j.contains("Info")
+    if (action != QLatin1String("add") || !metodo("PUT") || !lerCorpo(r.body, &j, r.header("content-type")) || !j.contains("Info")
         || !j["Info"].contains("PhotoData") || !j["Info"]["PhotoData"].is_array() || j["Info"]["PhotoData"].size() != 1) {
         *a = erro("face");
         return true;
@@ -234,10 +238,10 @@ SimAnswer IntelbrasSnapshotSim::configurar(const SimRequest &r, const QList<QPai
     return ok();
 }
 
-SimAnswer IntelbrasSnapshotSim::inserirUsuario(const QByteArray &body)
+SimAnswer IntelbrasSnapshotSim::inserirUsuario(const QByteArray &body, const QByteArray &contentType)
 {
     Json j;
-    if (!lerCorpo(body, &j) || !j.contains("UserList") || !j["UserList"].is_array() || j["UserList"].size() != 1)
+    if (!lerCorpo(body, &j, contentType) || !j.contains("UserList") || !j["UserList"].is_array() || j["UserList"].size() != 1)
         return erro("user");
     const Json &u = j["UserList"][0];
     const QString id = texto(u, "UserID");

@@ -89,7 +89,7 @@ private:
     // Answers the loaders' paths; false for a path it does not know.
     bool cgi(const SimRequest &r, SimAnswer *a);
     SimAnswer configurar(const SimRequest &r, const QList<QPair<QString, QString>> &query, const QString &action);
-    SimAnswer inserirUsuario(const QByteArray &body);
+    SimAnswer inserirUsuario(const QByteArray &body, const QByteArray &contentType);
     struct RegraAlvo {
         QString alvo;
         SimAnswer resposta;

@@ -1,11 +1,18 @@
 #include "SimHttpServer.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 namespace velmor::sim {
 
@@ -38,6 +45,12 @@ SimAnswer SimAnswer::hang()
     return a;
 }
 
+SimAnswer SimAnswer::late(SimAnswer a, int ms)
+{
+    a.delayMs = ms;
+    return a;
+}
+
 SimAnswer SimAnswer::close()
 {
     SimAnswer a;
@@ -57,8 +70,54 @@ static QByteArray reasonFor(int status)
     }
 }
 
+QByteArray SimCertificado::sha256() const
+{
+    return certificado.isNull() ? QByteArray() : certificado.digest(QCryptographicHash::Sha256).toHex();
+}
+
+SimCertificado SimCertificado::gerar(const QString &nomeComum)
+{
+    SimCertificado out;
+    EVP_PKEY *chave = EVP_EC_gen("P-256");
+    X509 *x = X509_new();
+    if (!chave || !x) {
+        EVP_PKEY_free(chave);
+        X509_free(x);
+        return out;
+    }
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), long(QRandomGenerator::global()->bounded(1, 0x7fffffff)));
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 365L * 24 * 3600);
+    X509_set_pubkey(x, chave);
+    X509_NAME *nome = X509_get_subject_name(x);
+    const QByteArray cn = nomeComum.toUtf8();
+    X509_NAME_add_entry_by_txt(nome, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()), -1,
+                               -1, 0);
+    X509_set_issuer_name(x, nome);
+    X509_sign(x, chave, EVP_sha256());
+    auto pem = [](auto escrever) {
+        BIO *b = BIO_new(BIO_s_mem());
+        escrever(b);
+        char *dados = nullptr;
+        const long n = BIO_get_mem_data(b, &dados);
+        QByteArray r(dados, int(n));
+        BIO_free(b);
+        return r;
+    };
+    const QByteArray certPem = pem([x](BIO *b) { PEM_write_bio_X509(b, x); });
+    const QByteArray chavePem
+        = pem([chave](BIO *b) { PEM_write_bio_PrivateKey(b, chave, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(x);
+    EVP_PKEY_free(chave);
+    out.certificado = QSslCertificate(certPem, QSsl::Pem);
+    out.chave = QSslKey(chavePem, QSsl::Ec, QSsl::Pem);
+    return out;
+}
+
 SimHttpServer::SimHttpServer(QObject *parent) : QObject(parent)
 {
+    m_server.entrada = [this](qintptr d) { aceitar(d); };
     connect(&m_server, &QTcpServer::newConnection, this, &SimHttpServer::onNewConnection);
     m_nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
@@ -139,6 +198,38 @@ void SimHttpServer::clearRequests()
     m_requests.clear();
 }
 
+void SimHttpServer::setTls(const SimCertificado &certificado)
+{
+    m_tls = certificado;
+}
+
+void SimHttpServer::aceitar(qintptr descritor)
+{
+    if (!tls()) {
+        auto *s = new QTcpSocket(&m_server);
+        if (!s->setSocketDescriptor(descritor)) {
+            delete s;
+            return;
+        }
+        m_server.entregar(s);
+        return;
+    }
+    auto *s = new QSslSocket(&m_server);
+    if (!s->setSocketDescriptor(descritor)) {
+        delete s;
+        return;
+    }
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setLocalCertificate(m_tls.certificado);
+    c.setPrivateKey(m_tls.chave);
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    s->setSslConfiguration(c);
+    // A client that refuses the certificate ends the handshake; the socket goes with it.
+    connect(s, &QSslSocket::sslErrors, s, [s](const QList<QSslError> &) { s->abort(); });
+    s->startServerEncryption();
+    m_server.entregar(s);
+}
+
 void SimHttpServer::onNewConnection()
 {
     while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -216,6 +307,23 @@ void SimHttpServer::onReadyRead(QTcpSocket *s)
         }
         if (a.kind == SimAnswer::Close) {
             s->abort();
+            return;
+        }
+        if (a.delayMs == 0)
+            a.delayMs = m_delayMs;
+        if (a.delayMs > 0) {
+            // Nothing more is read on this connection until the late answer has left.
+            it->hung = true;
+            QPointer<QTcpSocket> ps(s);
+            QTimer::singleShot(a.delayMs, this, [this, ps, a, keepAlive] {
+                if (!ps || !m_conns.contains(ps))
+                    return;
+                write(ps, a, keepAlive);
+                if (m_conns.contains(ps)) {
+                    m_conns[ps].hung = false;
+                    onReadyRead(ps);
+                }
+            });
             return;
         }
         write(s, a, keepAlive);

@@ -7,13 +7,41 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 #include <memory>
 
 class QTcpSocket;
 
 namespace velmor::sim {
+
+// The listening socket; a connection is handed over as it comes in so that it can be wrapped
+// in TLS first.
+class SimTcpServer : public QTcpServer {
+public:
+    std::function<void(qintptr)> entrada;
+    void entregar(QTcpSocket *s) { addPendingConnection(s); }
+
+protected:
+    void incomingConnection(qintptr descritor) override
+    {
+        if (entrada)
+            entrada(descritor);
+        else
+            QTcpServer::incomingConnection(descritor);
+    }
+};
+
+// A self-signed certificate and its key, made for a test run (valid from an hour ago for a year).
+struct SimCertificado {
+    QSslCertificate certificado;
+    QSslKey chave;
+    QByteArray sha256() const;   // lower-case hex
+    static SimCertificado gerar(const QString &nomeComum);
+};
 
 // One request as the simulated peer received it.
 struct SimRequest {
@@ -37,12 +65,15 @@ struct SimAnswer {
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    int delayMs = 0;   // the answer leaves this long after the request (the connection waits)
 
     static SimAnswer json(const QByteArray &body, int status = 200);
     static SimAnswer status_(int status, const QByteArray &body = QByteArray(),
                              const QByteArray &contentType = "application/json");
     static SimAnswer hang();
     static SimAnswer close();
+    // The answer a, sent ms after the request: a peer that answers after its client gave up.
+    static SimAnswer late(SimAnswer a, int ms);
 };
 
 // One request a simulated peer sent to the monitor, and how it ended.
@@ -72,12 +103,18 @@ public:
     QString errorString() const { return m_server.errorString(); }
 
     void setHandler(Handler h) { m_handler = std::move(h); }
+    // Serves HTTPS with this certificate from the next connection on (a null certificate:
+    // plain HTTP again). Connections already open keep theirs; reiniciar() cuts them.
+    void setTls(const SimCertificado &certificado);
+    bool tls() const { return !m_tls.certificado.isNull(); }
     void setAuth(Auth auth, const QString &user = QString(), const QString &password = QString(),
                  const QString &realm = QStringLiteral("sim"));
 
     // The next `times` requests whose path contains pathPart (empty: any path) get answer;
     // times < 0: for ever. Rules are tried in the order they were added.
     void script(const QString &pathPart, const SimAnswer &answer, int times = 1);
+    // Every answer leaves ms after its request (a terminal that takes its time).
+    void setDelay(int ms) { m_delayMs = ms; }
     void clearScript();
 
     QList<SimRequest> requests() const;
@@ -115,7 +152,10 @@ private:
     bool authorised(const SimRequest &r, SimAnswer *challenge);
     void write(QTcpSocket *s, const SimAnswer &a, bool keepAlive);
 
-    QTcpServer m_server;
+    void aceitar(qintptr descritor);
+
+    SimTcpServer m_server;
+    SimCertificado m_tls;
     QHash<QTcpSocket *, Conn> m_conns;
     Handler m_handler;
     QList<Rule> m_rules;
@@ -126,6 +166,7 @@ private:
     QString m_user, m_password, m_realm;
     QByteArray m_nonce;
     int m_challenged = 0;
+    int m_delayMs = 0;
 };
 
 } // namespace velmor::sim

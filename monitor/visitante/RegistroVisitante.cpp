@@ -1,0 +1,4 @@
+#include "CTRL_F_Visitante.h"
+#include "RegistroDrivers.h"
+
+VELMOR_REGISTRAR_DRIVER(Tag::Visitante, createVisitanteWindow)
