@@ -165,6 +165,22 @@ private slots:
             QStringLiteral("0"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_c.fundos->sincronizacoes > 0, 30000);
     }
+
+    // "0028": the controller's groups are replaced and it holds exactly the entitled people.
+    void cargaTotal()
+    {
+        m_c.portaria->usuarios.insert(QStringLiteral("77"), {});
+        m_c.portaria->grupos.insert(QStringLiteral("902"), {QStringLiteral("ANTIGO")});
+        QVERIFY(pedirCargaTotal(*m_db, 61));
+        m_bus.sendRaw(R"({"json":"0028","client":"1"})" "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            valor(QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, '/', TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL WHERE "
+                                 "ID_CODIGO_EQP_ATG = 61")),
+            QStringLiteral("INATIVO/F"), 90000);
+        QCOMPARE(m_c.portaria->usuarios.keys(),
+                 (QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14")}));
+        QCOMPARE(m_c.portaria->grupos.value(QStringLiteral("902")).nome, QStringLiteral("COMERCIAL"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstBravasRoad)
