@@ -4,14 +4,18 @@
 // credential type, the senders refused, and the access names fetched into the exchange file.
 #include "BravasCenario.h"
 #include "BravasTasks.h"
+#include "CTRL_F_Bravas.h"
 #include "Json.h"
 #include "Mensagem.h"
+#include "MonitorContext.h"
 #include "MonitorFixture.h"
 #include "RequestQueue.h"
 #include "ServidorEventos.h"
 #include "TestDb.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace velmor;
@@ -299,6 +303,31 @@ private slots:
         QVERIFY(m_t->Carregar_Acessos());
         QTRY_VERIFY(m_memo.contains(QStringLiteral("HTTP CLIENT ERROR 500 - Internal Server Error")));
         m_t->dist()->setMarcado(2, false);
+    }
+
+    // The window pings each controller on its own and paints its panel; the bookkeeping
+    // learns which controllers answer.
+    void janelaPing()
+    {
+        m_t->fechar();
+        monitor::MonitorContext ctx;
+        ctx.setConnectionName(m_db->connectionName());
+        QVERIFY(ctx.Parametros());
+        QTemporaryDir pasta;
+        const QString ping = pasta.filePath(QStringLiteral("ping"));
+        QFile f(ping);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncase \"$*\" in *127.0.9.1*) exit 0;; esac\nexit 1\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        bravas::CTRL_F_Bravas w(9, nullptr, {30, 200, 3000});
+        w.sonda.pingProgram = ping;
+        QCOMPARE(w.tarefas()->quantidade(), 2);
+        QTRY_COMPARE(w.painel(1)->property("cor").toString(), QStringLiteral("green"));
+        QTRY_COMPARE(w.painel(2)->property("cor").toString(), QStringLiteral("red"));
+        QVERIFY(w.tarefas()->dist()->terminal(1).verde);
+        QVERIFY(!w.tarefas()->dist()->terminal(2).verde);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmor Controlador Bravas"));
     }
 };
 

@@ -15,6 +15,7 @@ CTRL_F_Bravas::CTRL_F_Bravas(int tag, QWidget *parent, const Opcoes &opcoes)
     : JanelaFacial(tag, QStringLiteral("Velmor Controlador Bravas"), opcoes, parent)
 {
     sonda.pingTimeoutSec = 2;
+    m_sondas = new QObject(this);
     monitor::MonitorContext *ctx = monitor::MonitorContext::instance();
     const QSqlDatabase db = ctx ? ctx->db() : QSqlDatabase::database();
     m_tarefas = new BravasTasks(db, fila(), this);
@@ -39,6 +40,14 @@ CTRL_F_Bravas::CTRL_F_Bravas(int tag, QWidget *parent, const Opcoes &opcoes)
     ligar(m_tarefas);
 }
 
+CTRL_F_Bravas::~CTRL_F_Bravas()
+{
+    // A ping still running ends here, while the panels it would paint still exist; its answer
+    // is not heard.
+    delete m_sondas;
+    m_sondas = nullptr;
+}
+
 void CTRL_F_Bravas::tmExecutaPingTimer()
 {
     // Each controller is pinged on its own; one that does not answer holds back nobody, and a
@@ -51,7 +60,7 @@ void CTRL_F_Bravas::tmExecutaPingTimer()
         if (ip.isEmpty())
             continue;
         m_pingando.insert(k);
-        online::probeAddress(ip, this, [self, k](bool respondeu) {
+        online::probeAddress(ip, m_sondas, [self, k](bool respondeu) {
             if (!self)
                 return;
             self->m_pingando.remove(k);

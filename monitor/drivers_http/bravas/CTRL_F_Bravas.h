@@ -17,6 +17,7 @@ class CTRL_F_Bravas : public faciais::JanelaFacial {
 public:
     static Opcoes opcoesPadrao() { return Opcoes{10000, 10000, BravasClient::kTimeoutDriver}; }
     explicit CTRL_F_Bravas(int tag = 9, QWidget *parent = nullptr, const Opcoes &opcoes = opcoesPadrao());
+    ~CTRL_F_Bravas() override;
     BravasTasks *tarefas() const { return m_tarefas; }
     QPlainTextEdit *mmJson() const { return m_mmJson; }
 
@@ -29,6 +30,8 @@ private:
     BravasTasks *m_tarefas = nullptr;
     QPlainTextEdit *m_mmJson = nullptr;
     QSet<int> m_pingando;
+    // The pings in progress belong to this object, which goes first when the window closes.
+    QObject *m_sondas = nullptr;
 };
 
 QWidget *createBravasWindow(int tag);
