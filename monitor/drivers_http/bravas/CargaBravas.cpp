@@ -491,8 +491,8 @@ void CargaBravas::HttpCliRequestDone(const RespostaHttp &r)
     TimeOutComando(0);
     progresso_();
     if (r.erroTransporte) {
-        showStatus(QStringLiteral("Post falhou com o erro #") + QString::number(r.codigoErro) + QLatin1Char(' ')
-                   + r.textoErro);
+        showStatus(QStringLiteral("Post falhou com o erro #") + QString::number(r.codigoErro));
+        showStatus(QStringLiteral("Erro ao enviar a requisição: ") + r.textoErro);
         fecharEm(m_iv.fecharLongoMs);
         if (m_fase == QLatin1String("TOTAL") || m_fase == QLatin1String("HORARIO"))
             fecharPedido(QStringLiteral("ATIVO"), QStringLiteral("N"));
@@ -526,6 +526,7 @@ void CargaBravas::HttpCliRequestDone(const RespostaHttp &r)
         if (r.json() && !r.corpo.isEmpty())
             showStatus(QStringLiteral("Erro BRIndex : ") + QString::number(r.passo) + QLatin1Char(' ')
                        + QString::fromUtf8(r.corpo));
+        showStatus(QStringLiteral("Erro ao enviar a requisição: ") + QString::number(r.status) + QLatin1Char(' ') + r.razao);
         // The step ends by its command time-out.
         TimeOutComando(m_iv.comandoMs);
         return;
