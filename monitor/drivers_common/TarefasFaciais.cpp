@@ -193,8 +193,8 @@ void TarefasFaciais::Monta_Equipamentos()
                                           "JOIN EQUIPAMENTO_TIPOS ON ID_CODIGO_EQT = ID_CODIGO_EQT_EQP "
                                           "WHERE IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO' "
                                           "AND CD_IP_EQP <> '' AND CD_STATUS_EQT = 'ATIVO' AND ID_CODIGO_CTL_EQT = ? "
-                                          "ORDER BY ID_CODIGO_EQP"),
-                           {m_marca.dist.familia});
+                                          "AND (? = 0 OR ID_CODIGO_EQT_EQP = ?) ORDER BY ID_CODIGO_EQP"),
+                           {m_marca.dist.familia, m_marca.tipoEquipamento, m_marca.tipoEquipamento});
     if (!ok) {
         gravar(QStringLiteral("htytgs"), QStringLiteral("Sql Erro ") + q.sql(), cm_N_GravaLog, cm_S_Exibe_Mens,
                cm_N_2min_Mens, cm_N_Alerta_verm);

@@ -64,6 +64,7 @@ private:
 class TarefasFaciais : public QObject {
     Q_OBJECT
 public:
+    static inline const QString kFiltro = QStringLiteral("0002|0004|0028|0043");
     struct Marca {
         DistribuicaoTerminais::Configuracao dist;
         QString colunaPorta;      // PARAMETROS column of the event server's port
@@ -73,8 +74,9 @@ public:
         // The one path (any case) the terminals post their events to; empty: any path and
         // any method.
         QString caminhoEventos;
+        QString filtro = kFiltro;  // the bus messages the window takes
+        int tipoEquipamento = 0;   // the terminals of one equipment type of the family only (0: all)
     };
-    static inline const QString kFiltro = QStringLiteral("0002|0004|0028|0043");
 
     TarefasFaciais(const Marca &marca, const QSqlDatabase &db, RequestQueue *fila, int prazoComandoMs,
                    QObject *parent = nullptr);
@@ -93,7 +95,8 @@ public:
     TdmValidacoes *validacoes() const { return m_dm.get(); }
     int quantidade() const { return m_dist->auxRecCountEqpto(); }
 
-    void Monta_Equipamentos();
+    virtual void Monta_Equipamentos();
+    const Marca &marcaDaJanela() const { return m_marca; }
     // At every bus connection: listens when not listening; a server already open stays so.
     bool abrirServidor();
     void fechar();

@@ -211,7 +211,7 @@ SimAnswer BravasSim::acao(const QString &nome, const Json &config, const Json &)
         u.foto = QByteArray::fromBase64(dados, QByteArray::AbortOnBase64DecodingErrors);
         u.corpo = config;
         const QString uuid = s(config, "uuid");
-        if (!bom || !u.veiculos.is_array() || uuid.isEmpty() || usuarios.contains(uuid)
+        if (!bom || !u.veiculos.is_array() || uuid.isEmpty() || usuarios.contains(uuid) || m_recusados.contains(uuid)
             || (!dados.isEmpty() && u.foto.isEmpty()))
             return erro(400, QStringLiteral("user"));
         usuarios.insert(uuid, u);

@@ -2,6 +2,7 @@
 #include "SimHttpServer.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,10 @@ public:
     // The next `vezes` requests of this action ("addUser", "deleteGroup", "setClock", "sync",
     // "status", "getAccessList", "deviceInfo", ...) get this answer and change nothing.
     void scriptAcao(const QString &acao, const SimAnswer &resposta, int vezes = 1);
+    void limparScripts() { m_scripts.clear(); }
+    // An add user of this uuid is refused (400).
+    void recusarUsuario(const QString &uuid) { m_recusados.insert(uuid); }
+    void limparRecusas() { m_recusados.clear(); }
     // The next sync leaves the synchronisation busy for this many status answers.
     void setPollsOcupado(int n) { m_pollsOcupado = n; }
 
@@ -78,6 +83,7 @@ private:
     SimHttpServer m_http;
     SimCertificado m_cert;
     QMap<QString, QList<QPair<SimAnswer, int>>> m_scripts;
+    QSet<QString> m_recusados;
     int m_pollsOcupado = 0;
     int m_ocupado = 0;
 };

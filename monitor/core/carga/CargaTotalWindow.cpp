@@ -136,22 +136,21 @@ void CargaTotalWindow::paintRow(int row)
         m_boxes[row]->setChecked(l.marcada);
 }
 
-QWidget *createCargaBravasPlaceholder(const QString &caption, const QString &mensagem, int closeAfterMs)
+static FabricaCargaBravas &fabricaCargaBravas()
 {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("Carga_F_Bravas"));
-    w->setToolTip(mensagem);
-    auto *v = new QVBoxLayout(w);
-    auto *label = new QLabel(QStringLiteral("Janela provisória: carga Bravas \"%1\". O carregador Bravas ainda não "
-                                            "está instalado nesta versão.").arg(caption), w);
-    label->setWordWrap(true);
-    v->addWidget(label);
-    // It reports nothing back; closing lets the next equipment of a full load start.
-    QTimer::singleShot(closeAfterMs, w, [w] {
-        QWidget *frame = w->parentWidget() ? w->parentWidget() : w;
-        frame->close();
-    });
-    return w;
+    static FabricaCargaBravas f;
+    return f;
+}
+
+bool registrarCargaBravas(FabricaCargaBravas fabrica)
+{
+    fabricaCargaBravas() = std::move(fabrica);
+    return true;
+}
+
+const FabricaCargaBravas &cargaBravasRegistrada()
+{
+    return fabricaCargaBravas();
 }
 
 QWidget *createCargaTotalWindow()
@@ -170,9 +169,10 @@ QWidget *createCargaTotalWindow()
     };
     s.abrirCargaBravas = [](const QString &caption, const QString &mensagem) -> QObject * {
         WindowRegistry *reg = WindowRegistry::instance();
-        if (!reg)
+        const FabricaCargaBravas &fabrica = cargaBravasRegistrada();
+        if (!reg || !fabrica)
             return nullptr;
-        return reg->openExtra(createCargaBravasPlaceholder(caption, mensagem), caption);
+        return reg->openExtra(fabrica(caption, mensagem), caption);
     };
     s.minimizarTelas = [] {
         if (WindowRegistry *reg = WindowRegistry::instance())

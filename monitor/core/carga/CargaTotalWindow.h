@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
+
 #include "CargaTotal.h"
 
 class QCheckBox;
@@ -41,8 +43,10 @@ private:
 // The window the main window's registry opens for tag 4, wired to the monitor.
 QWidget *createCargaTotalWindow();
 
-// The Bravas loader window (TCarga_F_Bravas) until its driver exists: a placeholder that
-// shows the order it was given and closes itself.
-QWidget *createCargaBravasPlaceholder(const QString &caption, const QString &mensagem, int closeAfterMs = 4000);
+// The Bravas loader window comes from the Bravas driver's folder, which registers how it is
+// made: (caption, "0023" message) -> the window, closed by itself when its load ends.
+using FabricaCargaBravas = std::function<QWidget *(const QString &caption, const QString &mensagem)>;
+bool registrarCargaBravas(FabricaCargaBravas fabrica);
+const FabricaCargaBravas &cargaBravasRegistrada();
 
 } // namespace velmor::monitor

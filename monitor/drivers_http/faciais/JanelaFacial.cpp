@@ -140,7 +140,7 @@ void JanelaFacial::ligar(drivers::TarefasFaciais *tarefas)
     m_saida->setCliente(rulesClient());
     connect(m_saida, &drivers::SaidaRegras::registro, this, &DriverFrame::Listar_Log);
     m_tarefas->enviarRegras = [this](const QString &m) { return m_saida->enviar(m); };
-    drivers::ligarFiltro(busClient(), fila(), drivers::TarefasFaciais::kFiltro, QStringLiteral("XX"));
+    drivers::ligarFiltro(busClient(), fila(), m_tarefas->marcaDaJanela().filtro, QStringLiteral("XX"));
     // The event server opens with the first bus connection and stays open afterwards.
     connect(busClient(), &BusClient::connected, m_tarefas, [this] { m_tarefas->abrirServidor(); });
 
@@ -182,6 +182,14 @@ void JanelaFacial::montarPaineis()
     }
 }
 
+void JanelaFacial::pintarPainel(int k, bool verde)
+{
+    if (k < 1 || k > m_paineis.size() || !m_tarefas)
+        return;
+    pintar(m_paineis[k - 1], verde ? QStringLiteral("green") : QStringLiteral("red"));
+    m_tarefas->dist()->setVerde(k, verde);
+}
+
 void JanelaFacial::tmExecutaPingTimer()
 {
     m_tmExecutaPing.setInterval(m_opcoes.pingMs);
@@ -193,15 +201,9 @@ void JanelaFacial::tmExecutaPingTimer()
         for (int k = 1; k <= m_paineis.size(); ++k) {
             if (m_tarefas->dist()->terminal(k).auxIP != en.ip)
                 continue;
-            QString cor;
-            if (en.cor == online::kCorVerde)
-                cor = QStringLiteral("green");
-            else if (en.cor == online::kCorVermelha)
-                cor = QStringLiteral("red");
-            else
+            if (en.cor != online::kCorVerde && en.cor != online::kCorVermelha)
                 continue;   // no result yet: the panel stays as it is
-            pintar(m_paineis[k - 1], cor);
-            m_tarefas->dist()->setVerde(k, en.cor == online::kCorVerde);
+            pintarPainel(k, en.cor == online::kCorVerde);
         }
     }
 }

@@ -40,7 +40,7 @@ public:
     QLabel *lampadaServidor() const { return m_spidhServer; }
     QLabel *rotuloServidor() const { return m_lbServer; }
     // Renews the panels' colours now (tmExecutaPing).
-    void tmExecutaPingTimer();
+    virtual void tmExecutaPingTimer();
 
 protected:
     // The make's tasks, on the frame's queue; call from the make's constructor.
@@ -49,6 +49,9 @@ protected:
     // Where the make puts its own buttons and memos.
     QHBoxLayout *botoes() const { return m_botoes; }
     QVBoxLayout *memos() const { return m_memos; }
+    // Paints panel k and tells the bookkeeping whether the terminal answers.
+    void pintarPainel(int k, bool verde);
+    drivers::TarefasFaciais *tarefasFaciais() const { return m_tarefas; }
     // Cleared by "Limpar" too.
     void adicionarMemo(QPlainTextEdit *m) { m_limpar.append(m); }
     Opcoes m_opcoes;
