@@ -50,6 +50,10 @@ public:
     void scriptAcao(const QString &acao, const SimAnswer &resposta, int vezes = 1);
     // The next sync leaves the synchronisation busy for this many status answers.
     void setPollsOcupado(int n) { m_pollsOcupado = n; }
+    // What the next sync and status answers carry as biometric.info, one object each, in
+    // order ({"status":"running"}, then {"status":"finished","data":{"results":[...]}}, ...);
+    // once they run out, the controller's own Busy and Idle.
+    void scriptSync(const QList<Json> &infos) { m_infosSync = infos; }
 
     QString data, hora;              // as the last set clock gave them
     QMap<QString, Grupo> grupos;     // by uuid
@@ -79,6 +83,7 @@ private:
     SimCertificado m_cert;
     QMap<QString, QList<QPair<SimAnswer, int>>> m_scripts;
     int m_pollsOcupado = 0;
+    QList<Json> m_infosSync;
     int m_ocupado = 0;
 };
 
