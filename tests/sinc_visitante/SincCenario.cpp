@@ -61,6 +61,35 @@ QByteArray jpeg()
 }
 } // namespace
 
+void SincCenario::colocar(qint64 id)
+{
+    const QString no = QString::number(id);
+    for (sim::ControlIdSim *c : {cid.get(), cidFora.get()})
+        c->addObject(QStringLiteral("users"), sim::ControlIdSim::Json{{"id", id}, {"registration", no.toStdString()},
+                                                                       {"name", "X"}, {"password", ""}, {"salt", ""},
+                                                                       {"begin_time", 0}, {"end_time", 0}});
+    hik->addUser(no, QStringLiteral("X"));
+    itb->users.insert(no, sim::IntelbrasSnapshotSim::Usuario{});
+    nice->addPerson(id, QStringLiteral("X"));
+}
+
+QList<int> SincCenario::comVisita(qint64 id) const
+{
+    const QString no = QString::number(id);
+    QList<int> out;
+    if (!cid->user(id).is_null())
+        out << kCid;
+    if (hik->users.contains(no))
+        out << kHik;
+    if (itb->users.contains(no))
+        out << kItb;
+    if (nice->people.contains(id))
+        out << kNice;
+    if (!cidFora->user(id).is_null())
+        out << kCidFora;
+    return out;
+}
+
 bool SincCenario::prepararBanco(const TestDatabase &db, QString *erro)
 {
     return test::prepararBanco(db, freePort(), freePort(), erro);

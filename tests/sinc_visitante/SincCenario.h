@@ -40,6 +40,11 @@ struct SincCenario {
     QString pastaFotos;
     QByteArray foto;   // the JPEG of visit 50101
 
+    // Puts visit id on every face terminal, as an earlier update would have left it.
+    void colocar(qint64 id);
+    // The face terminals that hold visit id, by equipment id.
+    QList<int> comVisita(qint64 id) const;
+
     // The seeded database, once; criar() then brings it back to the state above.
     static bool prepararBanco(const TestDatabase &db, QString *erro);
     bool criar(const TestDatabase &db, const QString &pastaFotos, QString *erro);

@@ -41,10 +41,8 @@ private:
         return m_db->exec(QStringLiteral("SET SESSION sql_mode = ''")) && m_db->exec(sql)
             && m_db->exec(QStringLiteral("SET SESSION sql_mode = DEFAULT"));
     }
-    // Puts visit id on every terminal, as an earlier update would have left it.
-    void colocar(qint64 id);
-    // The terminals that hold visit id, by equipment id.
-    QList<int> comVisita(qint64 id);
+    void colocar(qint64 id) { m_c->colocar(id); }
+    QList<int> comVisita(qint64 id) { return m_c->comVisita(id); }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
@@ -79,35 +77,6 @@ QString TstSincVisitante::valor(const QString &sql)
     if (!q.exec(sql) || !q.next())
         return QStringLiteral("<erro>");
     return q.text(0);
-}
-
-void TstSincVisitante::colocar(qint64 id)
-{
-    const QString no = QString::number(id);
-    for (sim::ControlIdSim *c : {m_c->cid.get(), m_c->cidFora.get()})
-        c->addObject(QStringLiteral("users"), sim::ControlIdSim::Json{{"id", id}, {"registration", no.toStdString()},
-                                                                       {"name", "X"}, {"password", ""}, {"salt", ""},
-                                                                       {"begin_time", 0}, {"end_time", 0}});
-    m_c->hik->addUser(no, QStringLiteral("X"));
-    m_c->itb->users.insert(no, sim::IntelbrasSnapshotSim::Usuario{});
-    m_c->nice->addPerson(id, QStringLiteral("X"));
-}
-
-QList<int> TstSincVisitante::comVisita(qint64 id)
-{
-    const QString no = QString::number(id);
-    QList<int> out;
-    if (!m_c->cid->user(id).is_null())
-        out << SincCenario::kCid;
-    if (m_c->hik->users.contains(no))
-        out << SincCenario::kHik;
-    if (m_c->itb->users.contains(no))
-        out << SincCenario::kItb;
-    if (m_c->nice->people.contains(id))
-        out << SincCenario::kNice;
-    if (!m_c->cidFora->user(id).is_null())
-        out << SincCenario::kCidFora;
-    return out;
 }
 
 void TstSincVisitante::totalNaRota()
