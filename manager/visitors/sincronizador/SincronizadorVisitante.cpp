@@ -831,18 +831,12 @@ void SincronizadorVisitante::passoNice(const RespostaHttp &r)
     }
 }
 
-QStringList SincronizadorVisitante::Monta_Rota_Visita()
+QStringList SincronizadorVisitante::primeiraColuna(const QString &sql, const QString &codigo)
 {
     SqlQuery q(m_db);
-    const QString sql = QStringLiteral(
-        "SELECT E.CD_IP_EQP FROM VISITANTE V INNER JOIN EQUIPAMENTO_ROTAS R ON R.ID_CODIGO_ROT_EQR = V.ID_CODIGO_ROT_VIS "
-        "INNER JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = R.ID_CODIGO_EQP_EQR "
-        "INNER JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP "
-        "WHERE V.ID_CODIGO_VIS = ? AND V.CD_STATUS_VIS = 'ATIVO' AND R.CD_STATUS_EQR = 'ATIVO' AND E.CD_STATUS_EQP = 'ATIVO' "
-        "AND E.IC_HABILITADO_EQP = 'True' AND T.CD_STATUS_EQT = 'ATIVO' AND T.ID_CODIGO_CTL_EQT = 2 ORDER BY E.ID_CODIGO_EQP");
     QStringList out;
     if (!q.exec(sql, {m_visita.id.toLongLong()})) {
-        log(QStringLiteral("FO9$2Q"), QStringLiteral("Erro Sql ") + sql, true, true, false, false);
+        log(codigo, QStringLiteral("Erro Sql ") + sql, true, true, false, false);
         return out;
     }
     while (q.next())
@@ -850,24 +844,27 @@ QStringList SincronizadorVisitante::Monta_Rota_Visita()
     return out;
 }
 
+QStringList SincronizadorVisitante::Monta_Rota_Visita()
+{
+    return primeiraColuna(QStringLiteral(
+        "SELECT E.CD_IP_EQP FROM VISITANTE V INNER JOIN EQUIPAMENTO_ROTAS R ON R.ID_CODIGO_ROT_EQR = V.ID_CODIGO_ROT_VIS "
+        "INNER JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = R.ID_CODIGO_EQP_EQR "
+        "INNER JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP "
+        "WHERE V.ID_CODIGO_VIS = ? AND V.CD_STATUS_VIS = 'ATIVO' AND R.CD_STATUS_EQR = 'ATIVO' AND E.CD_STATUS_EQP = 'ATIVO' "
+        "AND E.IC_HABILITADO_EQP = 'True' AND T.CD_STATUS_EQT = 'ATIVO' AND T.ID_CODIGO_CTL_EQT = 2 ORDER BY E.ID_CODIGO_EQP"),
+        QStringLiteral("FO9$2Q"));
+}
+
 QStringList SincronizadorVisitante::Pegar_Horarios()
 {
-    SqlQuery q(m_db);
-    const QString sql = QStringLiteral(
+    return primeiraColuna(QStringLiteral(
         "SELECT DISTINCT H.DS_HORARIO_HOR FROM VISITANTE V INNER JOIN GRUPO_HORARIOS G ON G.ID_CODIGO_GRH = V.ID_CODIGO_GRH_VIS "
         "INNER JOIN GRUPO_HORARIO_ACESSO_BRAVAS GA ON GA.ID_CODIGO_GRH_GHA = G.ID_CODIGO_GRH "
         "INNER JOIN HORARIOS H ON H.ID_CODIGO_HOR = GA.ID_CODIGO_HOR_GHA "
         "WHERE V.ID_CODIGO_VIS = ? AND V.CD_STATUS_VIS = 'ATIVO' AND G.CD_STATUS_GRH = 'ATIVO' AND G.IC_VISITANTE_GRH = 'S' "
         "AND GA.CD_STATUS_GHA = 'ATIVO' AND H.CD_STATUS_HOR = 'ATIVO' AND EXISTS (SELECT 1 FROM HORARIO_ACESSO_BRAVAS B "
-        "WHERE B.ID_CODIGO_HOR_HAB = H.ID_CODIGO_HOR AND B.CD_STATUS_HAB = 'ATIVO') ORDER BY H.DS_HORARIO_HOR");
-    QStringList out;
-    if (!q.exec(sql, {m_visita.id.toLongLong()})) {
-        log(QStringLiteral("Fader4"), QStringLiteral("Erro Sql ") + sql, true, true, false, false);
-        return out;
-    }
-    while (q.next())
-        out << q.text(0);
-    return out;
+        "WHERE B.ID_CODIGO_HOR_HAB = H.ID_CODIGO_HOR AND B.CD_STATUS_HAB = 'ATIVO') ORDER BY H.DS_HORARIO_HOR"),
+        QStringLiteral("Fader4"));
 }
 
 void SincronizadorVisitante::passoBravas(const RespostaHttp &r)

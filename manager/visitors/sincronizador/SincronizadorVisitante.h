@@ -160,6 +160,8 @@ private:
     // The readers of the visit's route and its Bravas schedule names, as the add command lists them.
     QStringList Monta_Rota_Visita();
     QStringList Pegar_Horarios();
+    // The first column of every row of a statement on the visit (its id bound).
+    QStringList primeiraColuna(const QString &sql, const QString &codigo);
 
     void log(const QString &codigo, const QString &texto, bool arquivo, bool popup, bool doisMin, bool alerta);
     void marcar(int indice, const QString &conectado);
