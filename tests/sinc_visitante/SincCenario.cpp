@@ -226,6 +226,8 @@ bool SincCenario::criarExtras(const TestDatabase &db, int quantos, int atrasoMs,
              << rota(3910 + i);
         extras.push_back(std::move(c));
     }
+    sqls.prepend(QStringLiteral("SET SESSION sql_mode = ''"));
+    sqls << QStringLiteral("SET SESSION sql_mode = DEFAULT");
     return rodar(db, sqls, erro);
 }
 
