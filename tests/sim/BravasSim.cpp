@@ -227,6 +227,10 @@ SimAnswer BravasSim::acao(const QString &nome, const Json &config, const Json &)
         }
         acoes << nome;
         Json j;
+        if (!m_infosSync.isEmpty()) {
+            j["biometric"]["info"] = m_infosSync.takeFirst();
+            return SimAnswer::json(QByteArray::fromStdString(j.dump()));
+        }
         j["biometric"]["info"]["status"] = m_ocupado > 0 ? "Busy" : "Idle";
         return SimAnswer::json(QByteArray::fromStdString(j.dump()));
     }

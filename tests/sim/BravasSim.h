@@ -55,6 +55,10 @@ public:
     void limparRecusas() { m_recusados.clear(); }
     // The next sync leaves the synchronisation busy for this many status answers.
     void setPollsOcupado(int n) { m_pollsOcupado = n; }
+    // What the next sync and status answers carry as biometric.info, one object each, in
+    // order ({"status":"running"}, then {"status":"finished","data":{"results":[...]}}, ...);
+    // once they run out, the controller's own Busy and Idle.
+    void scriptSync(const QList<Json> &infos) { m_infosSync = infos; }
 
     QString data, hora;              // as the last set clock gave them
     QMap<QString, Grupo> grupos;     // by uuid
@@ -85,6 +89,7 @@ private:
     QMap<QString, QList<QPair<SimAnswer, int>>> m_scripts;
     QSet<QString> m_recusados;
     int m_pollsOcupado = 0;
+    QList<Json> m_infosSync;
     int m_ocupado = 0;
 };
 

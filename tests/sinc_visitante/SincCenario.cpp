@@ -61,6 +61,35 @@ QByteArray jpeg()
 }
 } // namespace
 
+void SincCenario::colocar(qint64 id)
+{
+    const QString no = QString::number(id);
+    for (sim::ControlIdSim *c : {cid.get(), cidFora.get()})
+        c->addObject(QStringLiteral("users"), sim::ControlIdSim::Json{{"id", id}, {"registration", no.toStdString()},
+                                                                       {"name", "X"}, {"password", ""}, {"salt", ""},
+                                                                       {"begin_time", 0}, {"end_time", 0}});
+    hik->addUser(no, QStringLiteral("X"));
+    itb->users.insert(no, sim::IntelbrasSnapshotSim::Usuario{});
+    nice->addPerson(id, QStringLiteral("X"));
+}
+
+QList<int> SincCenario::comVisita(qint64 id) const
+{
+    const QString no = QString::number(id);
+    QList<int> out;
+    if (!cid->user(id).is_null())
+        out << kCid;
+    if (hik->users.contains(no))
+        out << kHik;
+    if (itb->users.contains(no))
+        out << kItb;
+    if (nice->people.contains(id))
+        out << kNice;
+    if (!cidFora->user(id).is_null())
+        out << kCidFora;
+    return out;
+}
+
 bool SincCenario::prepararBanco(const TestDatabase &db, QString *erro)
 {
     return test::prepararBanco(db, freePort(), freePort(), erro);
@@ -111,6 +140,10 @@ bool SincCenario::criar(const TestDatabase &db, const QString &pasta, QString *e
         QStringLiteral("DELETE FROM EQUIPAMENTOS WHERE ID_CODIGO_EQP BETWEEN 3900 AND 3999"),
         QStringLiteral("DELETE FROM ROTAS WHERE ID_CODIGO_ROT = 3901"),
         QStringLiteral("DELETE FROM EQUIPAMENTO_TIPOS WHERE ID_CODIGO_EQT = 3999"),
+        QStringLiteral("DELETE FROM GRUPO_HORARIOS WHERE ID_CODIGO_GRH = 3901"),
+        QStringLiteral("DELETE FROM HORARIOS WHERE ID_CODIGO_HOR = 3901"),
+        QStringLiteral("DELETE FROM GRUPO_HORARIO_ACESSO_BRAVAS WHERE ID_CODIGO_GRH_GHA = 3901"),
+        QStringLiteral("DELETE FROM HORARIO_ACESSO_BRAVAS WHERE ID_CODIGO_HOR_HAB = 3901"),
         QStringLiteral("UPDATE PARAMETROS SET CD_USUARIO_WEB_EQUIP_PAR = 'admin', DS_DIR_FOTOS_VIS_PAR = '%1/', "
                        "IC_CTRL_VISITANTE_PAR = 'S'").arg(pasta),
         QStringLiteral("UPDATE EQUIPAMENTO_TIPOS SET IC_FACIAL_EQT = 'S', CD_STATUS_EQT = 'ATIVO' "
@@ -150,6 +183,33 @@ bool SincCenario::criar(const TestDatabase &db, const QString &pasta, QString *e
     return true;
 }
 
+bool SincCenario::criarBravas(const TestDatabase &db, QString *erro)
+{
+    br1 = std::make_unique<sim::BravasSim>();
+    br2 = std::make_unique<sim::BravasSim>();
+    if (!br1->listen(QHostAddress(QStringLiteral("127.0.39.21")), 0) || !br2->listen(QHostAddress(QStringLiteral("127.0.39.22")), 0)) {
+        *erro = QStringLiteral("controladores Bravas em 127.0.39.21/22");
+        return false;
+    }
+    br1->setCredenciais(QStringLiteral("admin"), kSenha);
+    br2->setCredenciais(QStringLiteral("admin"), kSenha);
+    return rodar(db, {
+        QStringLiteral("SET SESSION sql_mode = ''"),
+        equipamento(kBr1, 6, QStringLiteral("127.0.39.21"), br1->port(), QStringLiteral("BRAVAS PORTARIA")),
+        equipamento(kBr2, 6, QStringLiteral("127.0.39.22"), br2->port(), QStringLiteral("BRAVAS GARAGEM")),
+        rota(kBr1), rota(kBr2),
+        QStringLiteral("INSERT INTO GRUPO_HORARIOS (ID_CODIGO_GRH, DS_GRUPO_HORARIO_GRH, CD_STATUS_GRH, IC_VISITANTE_GRH) "
+                       "VALUES (3901, 'VISITAS', 'ATIVO', 'S')"),
+        QStringLiteral("INSERT INTO HORARIOS (ID_CODIGO_HOR, DS_HORARIO_HOR, CD_STATUS_HOR) VALUES (3901, 'VISITA MANHA', 'ATIVO')"),
+        QStringLiteral("INSERT INTO GRUPO_HORARIO_ACESSO_BRAVAS (ID_CODIGO_GRH_GHA, ID_CODIGO_HOR_GHA, CD_STATUS_GHA) "
+                       "VALUES (3901, 3901, 'ATIVO')"),
+        QStringLiteral("INSERT INTO HORARIO_ACESSO_BRAVAS (ID_CODIGO_HOR_HAB, CD_ACESSO_BRAVAS_HAB, CD_STATUS_HAB) "
+                       "VALUES (3901, 'PORTA SOCIAL', 'ATIVO')"),
+        QStringLiteral("UPDATE VISITANTE SET ID_CODIGO_GRH_VIS = 3901 WHERE ID_CODIGO_VIS BETWEEN 50100 AND 50199"),
+        QStringLiteral("SET SESSION sql_mode = DEFAULT"),
+    }, erro);
+}
+
 bool SincCenario::criarExtras(const TestDatabase &db, int quantos, int atrasoMs, QString *erro)
 {
     QStringList sqls;
@@ -166,6 +226,8 @@ bool SincCenario::criarExtras(const TestDatabase &db, int quantos, int atrasoMs,
              << rota(3910 + i);
         extras.push_back(std::move(c));
     }
+    sqls.prepend(QStringLiteral("SET SESSION sql_mode = ''"));
+    sqls << QStringLiteral("SET SESSION sql_mode = DEFAULT");
     return rodar(db, sqls, erro);
 }
 

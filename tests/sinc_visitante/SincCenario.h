@@ -1,4 +1,5 @@
 #pragma once
+#include "BravasSim.h"
 #include "ControlIdSim.h"
 #include "HikvisionSim.h"
 #include "IntelbrasSnapshotSim.h"
@@ -39,9 +40,20 @@ struct SincCenario {
     QString pastaFotos;
     QByteArray foto;   // the JPEG of visit 50101
 
+    // Puts visit id on every face terminal, as an earlier update would have left it.
+    void colocar(qint64 id);
+    // The face terminals that hold visit id, by equipment id.
+    QList<int> comVisita(qint64 id) const;
+
     // The seeded database, once; criar() then brings it back to the state above.
     static bool prepararBanco(const TestDatabase &db, QString *erro);
     bool criar(const TestDatabase &db, const QString &pastaFotos, QString *erro);
+    // Two Bravas controllers (type 6) on the route, 3921 at 127.0.39.21 and 3922 at .22, and the
+    // visits' schedule group 3901 for visitors, whose schedule "VISITA MANHA" has a Bravas access.
+    static constexpr int kBr1 = 3921, kBr2 = 3922;
+    bool criarBravas(const TestDatabase &db, QString *erro);
+    std::unique_ptr<sim::BravasSim> br1, br2;
+
     // More Control iD terminals on the route at 127.0.39.<10+i>, ids from 3910 (the benchmark).
     bool criarExtras(const TestDatabase &db, int quantos, int atrasoMs, QString *erro);
     std::vector<std::unique_ptr<sim::ControlIdSim>> extras;

@@ -29,6 +29,8 @@ private slots:
     void falhas_data();
     void falhas();
     void varredura();
+    void bravas_data();
+    void bravas();
     void ordensPorBarramento();
 
 private:
@@ -39,10 +41,8 @@ private:
         return m_db->exec(QStringLiteral("SET SESSION sql_mode = ''")) && m_db->exec(sql)
             && m_db->exec(QStringLiteral("SET SESSION sql_mode = DEFAULT"));
     }
-    // Puts visit id on every terminal, as an earlier update would have left it.
-    void colocar(qint64 id);
-    // The terminals that hold visit id, by equipment id.
-    QList<int> comVisita(qint64 id);
+    void colocar(qint64 id) { m_c->colocar(id); }
+    QList<int> comVisita(qint64 id) { return m_c->comVisita(id); }
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<TestDatabase> m_db;
@@ -77,35 +77,6 @@ QString TstSincVisitante::valor(const QString &sql)
     if (!q.exec(sql) || !q.next())
         return QStringLiteral("<erro>");
     return q.text(0);
-}
-
-void TstSincVisitante::colocar(qint64 id)
-{
-    const QString no = QString::number(id);
-    for (sim::ControlIdSim *c : {m_c->cid.get(), m_c->cidFora.get()})
-        c->addObject(QStringLiteral("users"), sim::ControlIdSim::Json{{"id", id}, {"registration", no.toStdString()},
-                                                                       {"name", "X"}, {"password", ""}, {"salt", ""},
-                                                                       {"begin_time", 0}, {"end_time", 0}});
-    m_c->hik->addUser(no, QStringLiteral("X"));
-    m_c->itb->users.insert(no, sim::IntelbrasSnapshotSim::Usuario{});
-    m_c->nice->addPerson(id, QStringLiteral("X"));
-}
-
-QList<int> TstSincVisitante::comVisita(qint64 id)
-{
-    const QString no = QString::number(id);
-    QList<int> out;
-    if (!m_c->cid->user(id).is_null())
-        out << SincCenario::kCid;
-    if (m_c->hik->users.contains(no))
-        out << SincCenario::kHik;
-    if (m_c->itb->users.contains(no))
-        out << SincCenario::kItb;
-    if (m_c->nice->people.contains(id))
-        out << SincCenario::kNice;
-    if (!m_c->cidFora->user(id).is_null())
-        out << SincCenario::kCidFora;
-    return out;
 }
 
 void TstSincVisitante::totalNaRota()
@@ -330,6 +301,92 @@ void TstSincVisitante::ordensPorBarramento()
     QTRY_COMPARE_WITH_TIMEOUT(servidor.encerradas, 2, 20000);
     QCOMPARE(m_c->cid->http().count(QStringLiteral("login.fcgi")), 2);
     QCOMPARE(campo(servidor.ultimo0038(), "client"), QStringLiteral("0"));
+}
+
+using Json = sim::BravasSim::Json;
+
+void TstSincVisitante::bravas_data()
+{
+    QTest::addColumn<QString>("visita");
+    QTest::addColumn<QList<Json>>("sync1");        // what the first controller's sync answers
+    QTest::addColumn<QString>("falhaAcao");        // an action of the first controller answered 500
+    QTest::addColumn<bool>("adicionada");          // the visit ends up on the controllers
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("erros");
+    QTest::addColumn<QString>("atualizacao");
+
+    const Json rodando{{"status", "running"}};
+    const Json fim{{"status", "finished"},
+                   {"data", {{"results", Json::array({Json{{"name", "LEITOR 1"}, {"result", "Success"}},
+                                                     Json{{"name", "LEITOR 2"}, {"result", "Failed"}}})}}}};
+    const Json fimLimpo{{"status", "finished"}, {"data", {{"results", Json::array({Json{{"name", "LEITOR 1"}, {"result", "Success"}}})}}}};
+    const QString naoAtualizou = QStringLiteral("Não Atualizou o visitante ") + SincCenario::kNome;
+    QTest::newRow("visita aberta, sincronização com um leitor falho no último controlador")
+        << QStringLiteral("50101") << QList<Json>{rodando, fimLimpo} << QString() << true << QStringLiteral("OK")
+        << QStringList{QStringLiteral("LEITOR 2")} << QStringLiteral("INCOMPLETO");
+    QTest::newRow("visita encerrada: removida, sem inclusão")
+        << QStringLiteral("50102") << QList<Json>{fimLimpo} << QString() << false << QStringLiteral("OK")
+        << QStringList{QStringLiteral("LEITOR 2")} << QStringLiteral("INCOMPLETO");
+    QTest::newRow("visita vencida ainda ativa: removida, sem inclusão")
+        << QStringLiteral("50103") << QList<Json>{fimLimpo} << QString() << false << QStringLiteral("OK")
+        << QStringList{QStringLiteral("LEITOR 2")} << QStringLiteral("INCOMPLETO");
+    QTest::newRow("Idle") << QStringLiteral("50101") << QList<Json>{Json{{"status", "Idle"}}} << QString() << true
+                          << QStringLiteral("NOK")
+                          << QStringList{QStringLiteral("LEITOR 2"), naoAtualizou, QStringLiteral("BRAVAS PORTARIA")}
+                          << QStringLiteral("INCOMPLETO");
+    QTest::newRow("status 500 na inclusão")
+        << QStringLiteral("50101") << QList<Json>{} << QStringLiteral("addUser") << true << QStringLiteral("NOK")
+        << QStringList{QStringLiteral("LEITOR 2"), naoAtualizou, QStringLiteral("BRAVAS PORTARIA")} << QStringLiteral("INCOMPLETO");
+    QTest::newRow("sincronização que nunca termina")
+        << QStringLiteral("50101") << QList<Json>(400, rodando) << QString() << true << QStringLiteral("NOK")
+        << QStringList{QStringLiteral("LEITOR 2"), naoAtualizou, QStringLiteral("BRAVAS PORTARIA")} << QStringLiteral("INCOMPLETO");
+}
+
+void TstSincVisitante::bravas()
+{
+    QFETCH(QString, visita);
+    QFETCH(QList<Json>, sync1);
+    QFETCH(QString, falhaAcao);
+    QFETCH(bool, adicionada);
+    QFETCH(QString, status);
+    QFETCH(QStringList, erros);
+    QFETCH(QString, atualizacao);
+    QString erro;
+    QVERIFY2(m_c->criarBravas(*m_db, &erro), qPrintable(erro));
+    m_c->br1->scriptSync(sync1);
+    const Json fim{{"status", "finished"},
+                   {"data", {{"results", Json::array({Json{{"name", "LEITOR 2"}, {"result", "Failed"}}})}}}};
+    m_c->br2->scriptSync({Json{{"status", "running"}}, fim});
+    if (!falhaAcao.isEmpty())
+        m_c->br1->scriptAcao(falhaAcao, sim::SimAnswer::json("{\"erro\":1}", 500));
+    // In the monitor with a Bravas controller only the controllers are served.
+    SincTeste t(*m_db, QStringLiteral("SERVER"), true);
+    QCOMPARE(t.sinc->dispositivos().size(), 2);
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(t.ordem(visita));
+    QCOMPARE(campo(t.ultimo0038(), "status"), status);
+    QCOMPARE(t.erros0038(), erros);
+    QCOMPARE(valor(QStringLiteral("SELECT CD_ATUALIZACAO_VIS FROM VISITANTE WHERE ID_CODIGO_VIS = %1").arg(visita)), atualizacao);
+    // Both controllers were served whatever the first one did; no face terminal was asked.
+    QCOMPARE(m_c->br2->usuarios.contains(visita), adicionada);
+    QCOMPARE(m_c->br2->acoes.contains(QStringLiteral("addUser")), adicionada);
+    QCOMPARE(m_c->br2->acoes.first(), QStringLiteral("deviceInfo"));
+    QCOMPARE(m_c->br2->acoes.value(1), QStringLiteral("deleteUser"));
+    QVERIFY(m_c->br2->acoes.contains(QStringLiteral("sync")));
+    QCOMPARE(m_c->cid->http().count(), 0);
+    if (adicionada) {
+        const auto &u = m_c->br2->usuarios[visita];
+        QCOMPARE(u.nome, SincCenario::kNome);
+        QCOMPARE(u.readers, (QStringList{QStringLiteral("127.0.39.21"), QStringLiteral("127.0.39.22")}));
+        QCOMPARE(u.groups, QStringList{QStringLiteral("VISITA MANHA")});
+        QCOMPARE(u.foto, m_c->foto);
+    }
+    if (sync1.size() > 100) {
+        // The endless sync ended by the time-out counted from its command, polls or not.
+        QVERIFY(m_c->br1->acoes.count(QStringLiteral("status")) > 3);
+        QVERIFY(relogio.elapsed() < 3 * SincTeste::tempos().geralMs);
+    }
 }
 
 QTEST_MAIN(TstSincVisitante)

@@ -1,5 +1,6 @@
 #include "SincronizadorVisitante.h"
 
+#include "BravasClient.h"
 #include "ControlIdSession.h"
 #include "Db.h"
 #include "GravaLog.h"
@@ -31,6 +32,7 @@ enum : int {
     ItbSerial = 20, ItbApagarUsuario = 21, ItbUsuario = 22, ItbApagarFace = 25, ItbFace = 26,
     CidSessao = 40, CidApagarUsuario = 41, CidApagarImagem = 42, CidUsuario = 43, CidGrupo = 44, CidFace = 45,
     NiceSessao = 64, NiceApagar = 65, NicePessoa = 69,
+    BrSessao = 60, BrApagar = 61, BrAdicionar = 62, BrSync = 63,
 };
 }
 
@@ -64,12 +66,12 @@ SincronizadorVisitante::SincronizadorVisitante(const QSqlDatabase &db, const QSt
                                                const TemposVisitante &tempos, QObject *parent)
     : QObject(parent), m_db(db), m_local(local), m_modoBravas(modoBravas), m_tempos(tempos),
       m_controlId(new ControlIdSession(this)), m_hikvision(new IsapiClient(this)),
-      m_intelbras(new IntelbrasCgiClient(this)), m_nice(new LapiClient(this))
+      m_intelbras(new IntelbrasCgiClient(this)), m_nice(new LapiClient(this)), m_bravas(new BravasClient(this))
 {
     // The monitor runs unattended: its statements' failures are logged, never shown in a box.
     m_dm = std::make_unique<TdmValidacoes>(m_db, m_local == QLatin1String("SERVER") ? TdmValidacoes::Avisos::Log
                                                                                     : TdmValidacoes::Avisos::Caixa);
-    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral, &m_tmValidaBaixa})
+    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral, &m_tmValidaBaixa, &m_tmStatusBR})
         t->setSingleShot(true);
     m_timerComando.setInterval(m_tempos.comandoMs);
     m_timerProximo.setInterval(m_tempos.proximoMs);
@@ -100,6 +102,14 @@ SincronizadorVisitante::SincronizadorVisitante(const QSqlDatabase &db, const QSt
     connect(m_hikvision, &IsapiClient::requestDone, this, &SincronizadorVisitante::aoResponder);
     connect(m_intelbras, &IntelbrasCgiClient::requestDone, this, &SincronizadorVisitante::aoResponder);
     connect(m_nice, &LapiClient::requestDone, this, &SincronizadorVisitante::aoResponder);
+    m_bravas->setPrograma(kPrograma);
+    m_bravas->setTimeoutCliente(m_tempos.clienteBravasMs);
+    connect(m_bravas, &BravasClient::requestDone, this, &SincronizadorVisitante::aoResponder);
+    m_tmStatusBR.setInterval(m_tempos.statusBravasMs);
+    connect(&m_tmStatusBR, &QTimer::timeout, this, [this] {
+        if (m_emCurso)
+            enviar(Passo::BrSync, "POST", BravasPath::Biometric, BravasCorpo::statusBiometria(), true, false);
+    });
 }
 
 SincronizadorVisitante::~SincronizadorVisitante() { fechar(); }
@@ -124,7 +134,7 @@ void SincronizadorVisitante::iniciar()
 
 void SincronizadorVisitante::fechar()
 {
-    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral, &m_tmValidaBaixa})
+    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral, &m_tmValidaBaixa, &m_tmStatusBR})
         t->stop();
     ++m_geracao;
     abortarCliente();
@@ -250,6 +260,13 @@ void SincronizadorVisitante::Atualizar_Visitante(const QString &pedido)
         return;
     }
     m_processar = m_tipoAtua == kTotal && visitaAberta(m_visita);
+    m_errosBravas.clear();
+    m_falhasBravas.clear();
+    for (const TRec_SN &d : std::as_const(m_dispositivos))
+        if (d.auxID_CODIGO_EQT == TipoEqt::Bravas) {
+            m_errosBravas << d.auxDS_EQUIPAMENTO_EQP;
+            break;
+        }
     m_foto = fotoVisita(m_pastaFotos, m_visita);
     m_indice = -1;
     Executar_Atualizacao_Visitante();
@@ -355,6 +372,10 @@ void SincronizadorVisitante::timerComandoTimer()
     } else if (tipo == TipoEqt::NiceFacial) {
         m_nice->configurar(d.auxIP, d.auxPorta, m_usuarioWeb, m_senhaWeb);
         enviar(Passo::NiceSessao, "GET", LapiPath::DeviceInfo);
+    } else if (tipo == TipoEqt::Bravas) {
+        m_bravas->configurar(d.auxIP, d.auxPorta, m_usuarioWeb, m_senhaWeb, m_db.connectionName(), d.auxID.toLongLong());
+        // The first request waits for the client's own time-out only.
+        enviar(Passo::BrSessao, "GET", BravasPath::DeviceInfo, QByteArray(), false);
     } else {
         log(QStringLiteral("PsgT6s"), QStringLiteral("Tipo de equipamento %1 desconhecido!").arg(tipo), false, true,
             false, false);
@@ -367,6 +388,7 @@ void SincronizadorVisitante::Ativar_Proxima_Atualizacao_Visita()
     ++m_geracao;
     m_tmTimeOut.stop();
     m_tmTimeOutGeral.stop();
+    m_tmStatusBR.stop();
     m_timerProximo.start();
 }
 
@@ -376,6 +398,8 @@ void SincronizadorVisitante::falharDispositivo(const QString &motivo)
         return;
     abortarCliente();
     marcar(m_indice, QStringLiteral("N"));
+    if (m_indice >= 0 && m_indice < m_dispositivos.size() && atual().auxID_CODIGO_EQT == TipoEqt::Bravas)
+        m_falhasBravas << atual().auxDS_EQUIPAMENTO_EQP;
     emit trace(QStringLiteral("Falhou: %1 -->> %2").arg(m_indice >= 0 && m_indice < m_dispositivos.size()
                                                             ? atual().auxDS_EQUIPAMENTO_EQP : QString(), motivo));
     Ativar_Proxima_Atualizacao_Visita();
@@ -397,9 +421,22 @@ void SincronizadorVisitante::Finalizar_Total()
     const Visita visita = m_visita;
     const QString client = m_clientSol;
     QStringList erros;
-    for (const TRec_SN &d : std::as_const(m_dispositivos))
-        if (d.auxConectado == QLatin1String("N"))
-            erros << d.auxDS_EQUIPAMENTO_EQP;
+    bool falhou = false;
+    if (m_modoBravas) {
+        // The readers the last finished sync reported failed, and every controller that failed.
+        erros = m_errosBravas;
+        if (!m_falhasBravas.isEmpty()) {
+            falhou = true;
+            erros << QStringLiteral("Não Atualizou o visitante %1").arg(visita.nome);
+            for (const QString &f : std::as_const(m_falhasBravas))
+                if (!erros.contains(f))
+                    erros << f;
+        }
+    } else {
+        for (const TRec_SN &d : std::as_const(m_dispositivos))
+            if (d.auxConectado == QLatin1String("N"))
+                erros << d.auxDS_EQUIPAMENTO_EQP;
+    }
     Encerra_Atualizacao();
     const QString estado = erros.isEmpty() ? QStringLiteral("ATUALIZADO") : QStringLiteral("INCOMPLETO");
     SqlQuery q(m_db);
@@ -408,13 +445,13 @@ void SincronizadorVisitante::Finalizar_Total()
         log(QStringLiteral("Atuvis"), QStringLiteral("Erro Sql ") + sql, true, false, false, true);
         emit erroSql(QStringLiteral("Erro Sql\r") + sql);
     }
-    emit aviso(Json_0038(client, visita.id, QStringLiteral("OK"), erros));
+    emit aviso(Json_0038(client, visita.id, falhou ? QStringLiteral("NOK") : QStringLiteral("OK"), erros));
 }
 
 void SincronizadorVisitante::Encerra_Atualizacao()
 {
     ++m_geracao;
-    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral})
+    for (QTimer *t : {&m_timerComando, &m_timerProximo, &m_tmTimeOut, &m_tmTimeOutGeral, &m_tmStatusBR})
         t->stop();
     abortarCliente();
     const bool estava = m_emCurso;
@@ -497,7 +534,7 @@ void SincronizadorVisitante::Criar_Baixa_Visitante_Equipamento()
 // ---- Requests and answers -------------------------------------------------------------------
 
 bool SincronizadorVisitante::enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo,
-                                    bool tempoSemResposta)
+                                    bool tempoSemResposta, bool reiniciaGeral)
 {
     const TRec_SN &d = atual();
     m_visIndex = passo;
@@ -506,7 +543,8 @@ bool SincronizadorVisitante::enviar(int passo, const QByteArray &metodo, const Q
         m_tmTimeOut.start();
         emit trace(QStringLiteral("---liga time out"));
     }
-    m_tmTimeOutGeral.start();
+    if (reiniciaGeral)
+        m_tmTimeOutGeral.start();
     emit trace(QStringLiteral("Executa comando IP %1 equipamento = %2").arg(d.auxIP, d.auxDS_EQUIPAMENTO_EQP));
     bool ok = false;
     const QString &tipo = d.auxID_CODIGO_EQT;
@@ -518,6 +556,8 @@ bool SincronizadorVisitante::enviar(int passo, const QByteArray &metodo, const Q
         ok = m_intelbras->enviar(passo, metodo, path, corpo);
     else if (tipo == TipoEqt::NiceFacial)
         ok = m_nice->enviar(passo, metodo, path, corpo);
+    else if (tipo == TipoEqt::Bravas)
+        ok = m_bravas->enviar(passo, metodo, path, corpo);
     if (!ok) {
         emit trace(QStringLiteral("Erro ao enviar a requisição: %1").arg(QStringLiteral("cliente ocupado ou endereço inválido")));
         falharDispositivo(QStringLiteral("Erro ao enviar a requisição"));
@@ -532,6 +572,7 @@ void SincronizadorVisitante::abortarCliente()
     m_hikvision->abortar();
     m_intelbras->abortar();
     m_nice->abortar();
+    m_bravas->abortar();
 }
 
 void SincronizadorVisitante::aoResponder(const RespostaHttp &r)
@@ -543,6 +584,17 @@ void SincronizadorVisitante::aoResponder(const RespostaHttp &r)
     m_aguardando = false;
     m_tmTimeOut.stop();
     emit trace(QStringLiteral("---desliga time out"));
+    const bool bravas = atual().auxID_CODIGO_EQT == TipoEqt::Bravas;
+    if (bravas && (r.erroTransporte || r.status != 200)) {
+        // A controller's refusal always reaches the operator.
+        const QString texto = r.erroTransporte ? QStringLiteral("Post falhou com o erro #%1 - ").arg(r.codigoErro)
+                                               : QStringLiteral("Command Status Code -> Erro = %1 - ").arg(r.status);
+        log(r.erroTransporte ? QStringLiteral("gfrsds") : QStringLiteral("QfFred"), texto, true, true, true, true);
+        emit trace(r.erroTransporte ? QStringLiteral("Post falhou com o ErrCode = %1").arg(r.codigoErro)
+                                    : QStringLiteral("Post falhou com o StatusCode = %1").arg(r.status));
+        falharDispositivo(texto);
+        return;
+    }
     if (r.erroTransporte) {
         emit trace(QStringLiteral("Post falhou com o erro #%1").arg(r.codigoErro));
         falharDispositivo(QStringLiteral("erro #%1 %2").arg(r.codigoErro).arg(r.textoErro));
@@ -564,6 +616,8 @@ void SincronizadorVisitante::aoResponder(const RespostaHttp &r)
         passoIntelbras(r);
     else if (tipo == TipoEqt::NiceFacial)
         passoNice(r);
+    else if (tipo == TipoEqt::Bravas)
+        passoBravas(r);
 }
 
 void SincronizadorVisitante::tmTimeOutTimer()
@@ -772,6 +826,110 @@ void SincronizadorVisitante::passoNice(const RespostaHttp &r)
         }
         Ativar_Proxima_Atualizacao_Visita();
         break;
+    default:
+        break;
+    }
+}
+
+QStringList SincronizadorVisitante::primeiraColuna(const QString &sql, const QString &codigo)
+{
+    SqlQuery q(m_db);
+    QStringList out;
+    if (!q.exec(sql, {m_visita.id.toLongLong()})) {
+        log(codigo, QStringLiteral("Erro Sql ") + sql, true, true, false, false);
+        return out;
+    }
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+QStringList SincronizadorVisitante::Monta_Rota_Visita()
+{
+    return primeiraColuna(QStringLiteral(
+        "SELECT E.CD_IP_EQP FROM VISITANTE V INNER JOIN EQUIPAMENTO_ROTAS R ON R.ID_CODIGO_ROT_EQR = V.ID_CODIGO_ROT_VIS "
+        "INNER JOIN EQUIPAMENTOS E ON E.ID_CODIGO_EQP = R.ID_CODIGO_EQP_EQR "
+        "INNER JOIN EQUIPAMENTO_TIPOS T ON T.ID_CODIGO_EQT = E.ID_CODIGO_EQT_EQP "
+        "WHERE V.ID_CODIGO_VIS = ? AND V.CD_STATUS_VIS = 'ATIVO' AND R.CD_STATUS_EQR = 'ATIVO' AND E.CD_STATUS_EQP = 'ATIVO' "
+        "AND E.IC_HABILITADO_EQP = 'True' AND T.CD_STATUS_EQT = 'ATIVO' AND T.ID_CODIGO_CTL_EQT = 2 ORDER BY E.ID_CODIGO_EQP"),
+        QStringLiteral("FO9$2Q"));
+}
+
+QStringList SincronizadorVisitante::Pegar_Horarios()
+{
+    return primeiraColuna(QStringLiteral(
+        "SELECT DISTINCT H.DS_HORARIO_HOR FROM VISITANTE V INNER JOIN GRUPO_HORARIOS G ON G.ID_CODIGO_GRH = V.ID_CODIGO_GRH_VIS "
+        "INNER JOIN GRUPO_HORARIO_ACESSO_BRAVAS GA ON GA.ID_CODIGO_GRH_GHA = G.ID_CODIGO_GRH "
+        "INNER JOIN HORARIOS H ON H.ID_CODIGO_HOR = GA.ID_CODIGO_HOR_GHA "
+        "WHERE V.ID_CODIGO_VIS = ? AND V.CD_STATUS_VIS = 'ATIVO' AND G.CD_STATUS_GRH = 'ATIVO' AND G.IC_VISITANTE_GRH = 'S' "
+        "AND GA.CD_STATUS_GHA = 'ATIVO' AND H.CD_STATUS_HOR = 'ATIVO' AND EXISTS (SELECT 1 FROM HORARIO_ACESSO_BRAVAS B "
+        "WHERE B.ID_CODIGO_HOR_HAB = H.ID_CODIGO_HOR AND B.CD_STATUS_HAB = 'ATIVO') ORDER BY H.DS_HORARIO_HOR"),
+        QStringLiteral("Fader4"));
+}
+
+void SincronizadorVisitante::passoBravas(const RespostaHttp &r)
+{
+    const QString hora = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    emit trace(QString::fromUtf8(r.corpo));
+    switch (r.passo) {
+    case Passo::BrSessao:
+        emit trace(QStringLiteral("VISITANTE %1---->>> BR_GETSESSION").arg(hora));
+        // Always removed; added back only while the visit is open (an expired visit that is
+        // still active stays off the controller).
+        enviar(m_processar ? Passo::BrApagar : Passo::BrAdicionar, "POST", BravasPath::User,
+               BravasCorpo::apagarUsuario(m_visita.id));
+        break;
+    case Passo::BrApagar: {
+        emit trace(QStringLiteral("VISITANTE %1---->>> BR_DELUSER").arg(hora));
+        emit trace(QStringLiteral("Atualizando -->> %1").arg(m_visita.nome));
+        BravasCorpo::Usuario u;
+        u.nome = m_visita.nome;
+        u.uuid = m_visita.id;
+        u.groups = Pegar_Horarios();
+        u.readers = Monta_Rota_Visita();
+        u.fotoBase64 = m_foto.bytes.toBase64();
+        depois(m_tempos.pausaBravasMs, [this, u] {
+            enviar(Passo::BrAdicionar, "POST", BravasPath::User, BravasCorpo::adicionarUsuario(u));
+        });
+        break;
+    }
+    case Passo::BrAdicionar:
+        emit trace(QStringLiteral("VISITANTE %1---->>> BR_ADDUSER").arg(hora));
+        emit ocupado(true);
+        // The sync's time-out counts from here: its polls do not restart it.
+        enviar(Passo::BrSync, "POST", BravasPath::Biometric, BravasCorpo::sincronizar());
+        break;
+    case Passo::BrSync: {
+        emit trace(QStringLiteral("VISITANTE %1---->>> BR_SYNC EXECUTADO COM SUCESSO AGORA EXECUTAR PROXIMA BR_SYNC_PESSOA")
+                       .arg(hora));
+        const QString estado = statusBiometria(r.corpo);
+        if (estado == QLatin1String("finished")) {
+            emit trace(QStringLiteral("finished ---->>>"));
+            QStringList falhos;
+            const Json j = Json::parse(r.corpo.constData(), r.corpo.constData() + r.corpo.size(), nullptr, false);
+            const Json resultados = j.is_object() ? j.value("biometric", Json()).value("info", Json()).value("data", Json())
+                                                        .value("results", Json())
+                                                  : Json();
+            if (resultados.is_array())
+                for (const Json &x : resultados) {
+                    if (!x.is_object())
+                        continue;
+                    const QString nome = QString::fromStdString(x.value("name", std::string()));
+                    const QString resultado = QString::fromStdString(x.value("result", std::string()));
+                    emit trace(QStringLiteral("Name: %1 Result: %2").arg(nome, resultado));
+                    if (resultado == QLatin1String("Failed"))
+                        falhos << nome;
+                }
+            m_errosBravas = falhos;
+            Ativar_Proxima_Atualizacao_Visita();
+        } else if (estado == QLatin1String("Idle") || estado.isEmpty()) {
+            log(QStringLiteral("PappRe"), QStringLiteral("Status Sync %1 desconhecido!").arg(estado), true, true, true, true);
+            falharDispositivo(QStringLiteral("Status Sync %1 desconhecido!").arg(estado));
+        } else {
+            m_tmStatusBR.start();
+        }
+        break;
+    }
     default:
         break;
     }

@@ -14,6 +14,7 @@
 #include <memory>
 
 namespace velmor {
+class BravasClient;
 class ControlIdSession;
 class IntelbrasCgiClient;
 class IsapiClient;
@@ -135,8 +136,10 @@ private:
     void Criar_Baixa_Visitante_Equipamento();
 
     // Requests and answers.
+    // tempoSemResposta: arms the no-answer time-out; reiniciaGeral: the request counts as progress
+    // (a Bravas status poll does not, so a sync that never ends runs out).
     bool enviar(int passo, const QByteArray &metodo, const QString &path, const QByteArray &corpo = QByteArray(),
-                bool tempoSemResposta = true);
+                bool tempoSemResposta = true, bool reiniciaGeral = true);
     void aoResponder(const RespostaHttp &r);
     void tmTimeOutTimer();
     void tmTimeOutGeralTimer();
@@ -153,6 +156,12 @@ private:
     void passoHikvision(const RespostaHttp &r);
     void passoIntelbras(const RespostaHttp &r);
     void passoNice(const RespostaHttp &r);
+    void passoBravas(const RespostaHttp &r);
+    // The readers of the visit's route and its Bravas schedule names, as the add command lists them.
+    QStringList Monta_Rota_Visita();
+    QStringList Pegar_Horarios();
+    // The first column of every row of a statement on the visit (its id bound).
+    QStringList primeiraColuna(const QString &sql, const QString &codigo);
 
     void log(const QString &codigo, const QString &texto, bool arquivo, bool popup, bool doisMin, bool alerta);
     void marcar(int indice, const QString &conectado);
@@ -183,8 +192,13 @@ private:
     IsapiClient *m_hikvision;
     IntelbrasCgiClient *m_intelbras;
     LapiClient *m_nice;
+    BravasClient *m_bravas;
+    // The error text of a Bravas update: the first controller's description until a sync
+    // finishes, then the readers that failed it; and the controllers that failed.
+    QStringList m_errosBravas;
+    QStringList m_falhasBravas;
 
-    QTimer m_timerComando, m_timerProximo, m_tmTimeOut, m_tmTimeOutGeral, m_tmValidaBaixa;
+    QTimer m_timerComando, m_timerProximo, m_tmTimeOut, m_tmTimeOutGeral, m_tmValidaBaixa, m_tmStatusBR;
 };
 
 } // namespace velmor::visitantes
