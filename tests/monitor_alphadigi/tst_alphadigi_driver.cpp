@@ -35,6 +35,9 @@ private:
     QString campo(const QString &m, const char *chave) { return Pega_Execucao(QString(), m, QString::fromLatin1(chave)); }
     // Posts the event from camera 1 and waits for its answer; what it sent to the rules server.
     QStringList evento(const sim::AlphadigiCameraSim::Json &e);
+    // Camera 1 left without acknowledgements of each kind: only `repetido` comes back, and
+    // `sqlAberto` still reads `aberto`.
+    void semConfirmar(const QString &repetido, const QString &sqlAberto, const QString &aberto);
 
     std::unique_ptr<TestDatabase> m_db;
     AlphadigiCenario m_c;
@@ -157,29 +160,49 @@ void TstAlphadigiDriver::distribuicao()
                                                    alphadigi::comandoApagar(QStringLiteral("ABC1D23"))}));
 }
 
-void TstAlphadigiDriver::cameraQueNaoConfirma()
+void TstAlphadigiDriver::semConfirmar(const QString &repetido, const QString &sqlAberto, const QString &aberto)
 {
-    sim::AlphadigiCameraSim &cam = *m_c.cam1;
-    QString erro;
-    QVERIFY2(AlphadigiCenario::distribuir(*m_db, 9003, 311, 701, QStringLiteral("S"), &erro), qPrintable(erro));
-    const auto aberta = [this] {
-        return valor(QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = 9003"));
-    };
-    const QString apagar = alphadigi::comandoApagar(QStringLiteral("ABC1D23"));
     // Silent, refusing, answering garbage: the same command comes back at each heartbeat and
-    // the row stays open.
+    // what asked for it stays open.
+    sim::AlphadigiCameraSim &cam = *m_c.cam1;
     for (auto ack : {sim::AlphadigiCameraSim::Ack::Silent, sim::AlphadigiCameraSim::Ack::Refuse,
                      sim::AlphadigiCameraSim::Ack::Garbage}) {
         cam.setAck(ack);
         const int n = cam.commands.size();
         QTRY_VERIFY(cam.commands.size() >= n + 3);
-        QCOMPARE(cam.commands.mid(n).count(apagar), cam.commands.size() - n);
-        QCOMPARE(aberta(), QStringLiteral("ATIVO"));
+        QCOMPARE(cam.commands.mid(n).count(repetido), cam.commands.size() - n);
+        QCOMPARE(valor(sqlAberto), aberto);
     }
+}
+
+void TstAlphadigiDriver::cameraQueNaoConfirma()
+{
+    sim::AlphadigiCameraSim &cam = *m_c.cam1;
+    QString erro;
+    QVERIFY2(AlphadigiCenario::distribuir(*m_db, 9003, 311, 701, QStringLiteral("S"), &erro), qPrintable(erro));
+    const QString linha = QStringLiteral("SELECT CD_STATUS_DDE FROM DISTRIBUICAO_DISP_EQUIP WHERE ID_CODIGO_DDE = 9003");
+    semConfirmar(alphadigi::comandoApagar(QStringLiteral("ABC1D23")), linha, QStringLiteral("ATIVO"));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_memo.contains(QStringLiteral("Erro na recepção da transmissão, resíduo da transmissão = resposta quebrada")));
     cam.setAck(sim::AlphadigiCameraSim::Ack::Ok);
-    QTRY_COMPARE(aberta(), QStringLiteral("INATIVO"));
+    QTRY_COMPARE(valor(linha), QStringLiteral("INATIVO"));
     QVERIFY(cam.whiteList.contains(QStringLiteral("ABC1D23")));
+
+    // A full reload the camera never acknowledges is not done: its request stays open, and the
+    // camera keeps what it held.
+    cam.setAck(sim::AlphadigiCameraSim::Ack::Silent);
+    QVERIFY(pedirCargaTotal(*m_db, AlphadigiCenario::kCam1));
+    const QString recarga = QStringLiteral("SELECT CONCAT(CD_STATUS_ATG, TP_ATUALIZACAO_ATG) FROM ATUALIZACAO_GERAL "
+                                           "WHERE ID_CODIGO_EQP_ATG = 701 ORDER BY ID_CODIGO_ATG DESC LIMIT 1");
+    semConfirmar(alphadigi::comandoApagarTudo(), recarga, QStringLiteral("ATIVOS"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(cam.whiteList.contains(QStringLiteral("ABC1D23")));
+    cam.setAck(sim::AlphadigiCameraSim::Ack::Ok);
+    QTRY_COMPARE_WITH_TIMEOUT(valor(recarga), QStringLiteral("INATIVOF"), 20000);
+    const QList<QString> tem = cam.whiteList.keys();
+    QCOMPARE(QSet<QString>(tem.begin(), tem.end()), AlphadigiCenario::devidas1(248));
 }
 
 QStringList TstAlphadigiDriver::evento(const sim::AlphadigiCameraSim::Json &e)
