@@ -177,16 +177,16 @@ private slots:
     void linhasDobradas()
     {
         QPlainTextEdit log;
-        const QStringList rodada = {"10.0.0.1 -  Conectado", "10.0.0.2 -  Conectado"};
+        const QStringList rodada = {"127.0.0.11 -  Conectado", "127.0.0.12 -  Conectado"};
         for (int i = 0; i < 3; ++i)
             for (const QString &l : rodada)
                 acrescentarLinhaDobrada(&log, l, 2);
-        QCOMPARE(log.toPlainText(), QString("10.0.0.1 -  Conectado (3x)\n10.0.0.2 -  Conectado (3x)"));
-        acrescentarLinhaDobrada(&log, "10.0.0.1 -  Desconectado", 2);
-        acrescentarLinhaDobrada(&log, "10.0.0.2 -  Conectado", 2);
-        acrescentarLinhaDobrada(&log, "10.0.0.1 -  Conectado", 2);
-        QCOMPARE(log.toPlainText(), QString("10.0.0.1 -  Conectado (3x)\n10.0.0.2 -  Conectado (4x)\n"
-                                            "10.0.0.1 -  Desconectado\n10.0.0.1 -  Conectado"));
+        QCOMPARE(log.toPlainText(), QString("127.0.0.11 -  Conectado (3x)\n127.0.0.12 -  Conectado (3x)"));
+        acrescentarLinhaDobrada(&log, "127.0.0.11 -  Desconectado", 2);
+        acrescentarLinhaDobrada(&log, "127.0.0.12 -  Conectado", 2);
+        acrescentarLinhaDobrada(&log, "127.0.0.11 -  Conectado", 2);
+        QCOMPARE(log.toPlainText(), QString("127.0.0.11 -  Conectado (3x)\n127.0.0.12 -  Conectado (4x)\n"
+                                            "127.0.0.11 -  Desconectado\n127.0.0.11 -  Conectado"));
         // A line that only looks like a count is a line of its own; reach 1 folds only the last.
         log.clear();
         for (const char *l : {"fila (2x)", "fila", "fila", "outra", "fila"})
