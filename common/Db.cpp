@@ -358,6 +358,20 @@ bool reabrir(const QSqlDatabase &db)
     return reabrirAgora(db.connectionName());
 }
 
+bool abrir(const QSqlDatabase &db)
+{
+    QSqlDatabase c = db;
+    if (c.open()) {
+        prepareSession(c);
+        return true;
+    }
+    // Down from the start: its statements fail at once as an outage, and the keeper opens it
+    // on the connection's thread as soon as the server answers.
+    marcarPerdida(db.connectionName(), c.lastError());
+    agendarReabertura(db.connectionName());
+    return false;
+}
+
 int transactionDepth(const QSqlDatabase &db)
 {
     return depthOf(db.connectionName());

@@ -77,6 +77,9 @@ int geracao(const QSqlDatabase &db);
 quint64 falhasDeConexao(const QSqlDatabase &db);
 // Reopens a connection that is down now, if the server answers (outside any unit of work).
 bool reabrir(const QSqlDatabase &db);
+// Opens a new connection with its session settings; one that does not open is kept down,
+// reopened by the keeper on a timer of the calling thread (which must be its own).
+bool abrir(const QSqlDatabase &db);
 
 // The text of the error a statement gets while its connection is down.
 QString textoConexaoIndisponivel();

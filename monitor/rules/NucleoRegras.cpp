@@ -51,31 +51,31 @@ void logRegras(const QString &local, const QString &mensagem)
 } // namespace
 
 NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRegras intervalos)
-    : QObject(parent), m_db(db), m_int(intervalos)
+    : NucleoRegras(db.connectionName(), parent, intervalos)
 {
-    // A connection of the engine's own, on the same data source and user.
+}
+
+NucleoRegras::NucleoRegras(const QString &conexao, QObject *parent, IntervalosRegras intervalos)
+    : QObject(parent), m_int(intervalos), m_tmDistribuirAtualizacao(this), m_tmLote(this)
+{
+    // A connection of the engine's own, on the same data source and user, made on the thread
+    // that runs the engine (cloned by name, which is safe from any thread). It never falls
+    // back on the connection it was given: one that does not open now is kept down and the
+    // events meanwhile are refused as an outage, until the keeper opens it.
     static std::atomic<int> serie{0};
-    const QString nome = db.connectionName() + QStringLiteral("_regras") + QString::number(++serie);
-    {
-        QSqlDatabase c = QSqlDatabase::cloneDatabase(db, nome);
-        if (c.open()) {
-            Db::prepareSession(c);
-            m_db = c;
-            m_conexaoPropria = nome;
-        } else {
-            logRegras(QStringLiteral("RgCon1"), QStringLiteral("Conexão própria das regras não aberta: ")
-                                                    + c.lastError().text());
-            c = QSqlDatabase();
-            QSqlDatabase::removeDatabase(nome);
-        }
-    }
-    if (!m_conexaoPropria.isEmpty()) {
+    m_conexaoPropria = conexao + QStringLiteral("_regras") + QString::number(++serie);
+    m_db = QSqlDatabase::cloneDatabase(conexao, m_conexaoPropria);
+    if (!Db::abrir(m_db))
+        logRegras(QStringLiteral("RgCon1"), QStringLiteral("Conexão própria das regras não aberta: ")
+                                                + m_db.lastError().text());
+    else {
         QSqlQuery q(m_db);
-        m_lotes = q.exec(kCriaMarca);
+        q.exec(kCriaMarca);
     }
     m_val = std::make_unique<TdmValidacoes>(m_db, TdmValidacoes::Avisos::Log);
     m_motor = std::make_unique<MotorRegras>(m_db, *m_val);
     m_motor->setListaLogs([this](const QString &t) { listaLogs(t); });
+    m_motor->dados().setAoLerRegras([this](const Leitura &l) { emit regrasLidas(l); });
 
     m_servidor = new ServidorRegras(this);
     connect(m_servidor, &ServidorRegras::mensagem, this, &NucleoRegras::receberRegras);
@@ -107,7 +107,7 @@ NucleoRegras::NucleoRegras(const QSqlDatabase &db, QObject *parent, IntervalosRe
     });
     connect(m_bus, &BusClient::messageReceived, this, &NucleoRegras::receberBarramento);
 
-    m_distribuicao = new Distribuicao(db.connectionName(), this);
+    m_distribuicao = new Distribuicao(conexao, this);
     connect(m_distribuicao, &Distribuicao::mensagem, this, [this](const QString &t) { enviar(t, 998); });
     connect(m_distribuicao, &Distribuicao::listaLogs, this, &NucleoRegras::listaLogs);
     // The periodic pass is re-armed after every pass, so the retirement of inactive
@@ -142,11 +142,9 @@ NucleoRegras::~NucleoRegras()
     m_distribuicao = nullptr;
     m_motor.reset();
     m_val.reset();
-    if (!m_conexaoPropria.isEmpty()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_conexaoPropria);
-    }
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_conexaoPropria);
 }
 
 void NucleoRegras::setTemBravas(bool v)

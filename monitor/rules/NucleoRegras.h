@@ -41,7 +41,8 @@ struct IntervalosRegras {
 // distribution update and the periodic timers. The window (VelmorRegra) shows its state and
 // log.
 //
-// The engine works on a connection of its own (a copy of the one it is given), so that its
+// The engine works on a connection of its own (a copy of the one it is given, opened on the
+// thread that builds the engine, which must be the one that runs it), so that its
 // transactions never take in another window's statements. Events that wait in the queue
 // behind each other are recorded in one transaction (a unit of work inside it, such as a
 // parking count, is a savepoint of it), committed when the queue runs dry, after
@@ -66,6 +67,8 @@ public:
     using Difusao = std::function<void(const QString &mensagem)>;
 
     NucleoRegras(const QSqlDatabase &db, QObject *parent = nullptr, IntervalosRegras intervalos = {});
+    // conexao: name of the connection whose data source and user the engine's own takes.
+    NucleoRegras(const QString &conexao, QObject *parent = nullptr, IntervalosRegras intervalos = {});
     ~NucleoRegras() override;
 
     // In-process broadcast on the monitor's bus server (optional).
@@ -114,6 +117,7 @@ signals:
     void lampadaThread(bool verde);               // "Thread Atividade": red at each watchdog tick, green on the answer
     void decisaoEnviada();
     void loteGravado(int eventos);                // a batch of events committed, its messages sent
+    void regrasLidas(const velmor::regras::Leitura &leitura);  // the decision rows of the last read
 
 private:
     void receberRegras(const QByteArray &texto);
@@ -134,7 +138,7 @@ private:
     void listaLogs(const QString &texto);
 
     QSqlDatabase m_db;
-    QString m_conexaoPropria;   // name of the engine's own connection, empty when it has none
+    QString m_conexaoPropria;   // name of the engine's own connection
     IntervalosRegras m_int;
     std::unique_ptr<TdmValidacoes> m_val;
     std::unique_ptr<MotorRegras> m_motor;
@@ -149,7 +153,7 @@ private:
         QList<Saida> saidas;
         QElapsedTimer idade;
     } m_lote;
-    bool m_lotes = false;       // batches possible (own connection and its marker table)
+    bool m_lotes = true;        // batches possible (the marker table can be made)
     QTimer m_tmLote;
     QString m_auxClientSolic;
     Difusao m_difusao;

@@ -5,6 +5,7 @@
 #include "Mensagem.h"
 #include "MotorRegras.h"
 
+#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -45,8 +46,10 @@ ServidorRegras::ServidorRegras(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, &ServidorRegras::aoConectar);
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         emit registro(QStringLiteral("Erro Servidor Regras: ") + m_server->errorString());
-        // Shown after the accept handler returns, so the engine is never held inside it.
-        QTimer::singleShot(0, this, [] { ShowMessage(QStringLiteral("Erro Servidor Regras")); });
+        // Shown by the application's thread (the one that shows windows), so the engine is
+        // never held by it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ShowMessage(QStringLiteral("Erro Servidor Regras")); },
+                                  Qt::QueuedConnection);
     });
 }
 

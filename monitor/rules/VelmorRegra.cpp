@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,13 +14,24 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace velmor::regras {
 
+namespace {
+// How long destroying the window waits for the engine to end its batch and its connection.
+constexpr unsigned long kFimMotorMs = 30000;
+} // namespace
+
 VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegras intervalos)
-    : QWidget(parent), m_nucleo(new NucleoRegras(db, this, intervalos))
+    : QWidget(parent), m_thread(new QThread), m_motor(std::make_shared<Motor>())
 {
+    m_motor->janela = this;
+    m_motor->contexto = new QObject;
+    m_motor->contexto->moveToThread(m_thread);
+    m_thread->setObjectName(QStringLiteral("VelmorRegras"));
+    m_thread->start();
     setWindowTitle(QStringLiteral("Velmor Regras e Eventos"));
     resize(937, 673);
     m_painel = new QWidget(this);
@@ -80,43 +92,61 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     lampada(m_lampMonitor, "red");
     lampada(m_lampServidor, "red");
 
-    connect(m_nucleo, &NucleoRegras::logLinha, this, &VelmorRegra::Lista_Logs);
-    connect(m_nucleo, &NucleoRegras::lampadaThread, this,
-            [this](bool verde) { lampada(m_lampThread, verde ? "lime" : "red"); });
-    connect(m_nucleo, &NucleoRegras::portaCliente, this,
-            [this](quint16 p) { m_edtPortaSaida->setText(QString::number(p)); });
-    connect(m_nucleo, &NucleoRegras::estadoServidor, this, [this](bool escutando, quint16 porta) {
-        lampada(m_lampServidor, escutando ? "lime" : "red");
-        m_btnServidor->setText(escutando ? QStringLiteral("Desconectar") : QStringLiteral("Conectar"));
-        if (escutando)
-            m_lblServidor->setText(QStringLiteral("Server Regras : ") + QString::number(porta));
-    });
-    connect(m_nucleo, &NucleoRegras::estadoMonitor, this, [this](bool conectado, quint16 porta) {
-        lampada(m_lampMonitor, conectado ? "lime" : "red");
-        m_lampMonitorAmarela = false;
-        m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
-    });
-    // While the bus server is being sought the lamp blinks yellow and red, one step a try.
-    connect(m_nucleo, &NucleoRegras::tentativaMonitor, this, [this](quint16 porta) {
-        m_lampMonitorAmarela = !m_lampMonitorAmarela;
-        lampada(m_lampMonitor, m_lampMonitorAmarela ? "yellow" : "red");
-        m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
-    });
-    connect(m_nucleo, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {
-        if (!m_chkExibir->isChecked())
+    // The engine is built on its thread, so that its connection, sockets and timers belong
+    // there; what it says reaches this window as queued signals.
+    const QString conexao = db.connectionName();
+    naThread([conexao, intervalos](Motor &m) {
+        auto *n = new NucleoRegras(conexao, nullptr, intervalos);
+        m.nucleo = n;
+        // Connected while the window is known to be there; its end then undoes the connections.
+        QMutexLocker l(&m.lock);
+        VelmorRegra *const self = m.janela;
+        if (!self)
             return;
-        m_loteEnvio->adicionar(QStringLiteral("---------------------------\n") + texto);
+        self->ligar(n);
     });
-    m_nucleo->motor().dados().setAoLerRegras([this](const Leitura &l) {
-        m_ultimaLeitura = l;
-        m_loteGrade->pedir();
-    });
-    connect(m_btnExecucao0003B, &QPushButton::clicked, this, [this] { m_nucleo->Execucao0003B(); });
-    connect(m_btnServidor, &QPushButton::clicked, this, [this] { m_nucleo->Abrir_Server_Regras(); });
+    connect(m_btnExecucao0003B, &QPushButton::clicked, this, [this] { noMotor([](NucleoRegras &n) { n.Execucao0003B(); }); });
+    connect(m_btnServidor, &QPushButton::clicked, this,
+            [this] { noMotor([](NucleoRegras &n) { n.Abrir_Server_Regras(); }); });
     connect(m_btnLimpar, &QPushButton::clicked, this, [this] {
         m_loteLog->limpar();
         m_loteEnvio->limpar();
     });
+}
+
+void VelmorRegra::ligar(NucleoRegras *n)
+{
+        connect(n, &NucleoRegras::logLinha, this, &VelmorRegra::Lista_Logs);
+        connect(n, &NucleoRegras::lampadaThread, this,
+                [this](bool verde) { lampada(m_lampThread, verde ? "lime" : "red"); });
+        connect(n, &NucleoRegras::portaCliente, this,
+                [this](quint16 p) { m_edtPortaSaida->setText(QString::number(p)); });
+        connect(n, &NucleoRegras::estadoServidor, this, [this](bool escutando, quint16 porta) {
+            lampada(m_lampServidor, escutando ? "lime" : "red");
+            m_btnServidor->setText(escutando ? QStringLiteral("Desconectar") : QStringLiteral("Conectar"));
+            if (escutando)
+                m_lblServidor->setText(QStringLiteral("Server Regras : ") + QString::number(porta));
+        });
+        connect(n, &NucleoRegras::estadoMonitor, this, [this](bool conectado, quint16 porta) {
+            lampada(m_lampMonitor, conectado ? "lime" : "red");
+            m_lampMonitorAmarela = false;
+            m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
+        });
+        // While the bus server is being sought the lamp blinks yellow and red, one step a try.
+        connect(n, &NucleoRegras::tentativaMonitor, this, [this](quint16 porta) {
+            m_lampMonitorAmarela = !m_lampMonitorAmarela;
+            lampada(m_lampMonitor, m_lampMonitorAmarela ? "yellow" : "red");
+            m_lblMonitor->setText(QStringLiteral("Conexão Monitor : ") + QString::number(porta));
+        });
+        connect(n, &NucleoRegras::textoEnviado, this, [this](const QString &texto) {
+            if (!m_chkExibir->isChecked())
+                return;
+            m_loteEnvio->adicionar(QStringLiteral("---------------------------\n") + texto);
+        });
+        connect(n, &NucleoRegras::regrasLidas, this, [this](const Leitura &l) {
+            m_ultimaLeitura = l;
+            m_loteGrade->pedir();
+        });
 }
 
 VelmorRegra::~VelmorRegra()
@@ -124,14 +154,79 @@ VelmorRegra::~VelmorRegra()
     Fechar_Conexoes();
 }
 
+void VelmorRegra::naThread(std::function<void(Motor &)> f)
+{
+    QMetaObject::invokeMethod(m_motor->contexto, [m = m_motor, f = std::move(f)] { f(*m); }, Qt::QueuedConnection);
+}
+
+void VelmorRegra::noMotor(std::function<void(NucleoRegras &)> f)
+{
+    if (!m_thread)
+        return;
+    naThread([f = std::move(f)](Motor &m) {
+        if (m.nucleo)
+            f(*m.nucleo);
+    });
+}
+
+void VelmorRegra::setDifusao(NucleoRegras::Difusao d)
+{
+    // The broadcast runs on this window's thread (where the bus server lives), in the order
+    // the engine sends: one queued call per message, none once the window is gone.
+    auto difusao = [m = std::weak_ptr<Motor>(m_motor), d = std::move(d)](const QString &texto) {
+        const std::shared_ptr<Motor> motor = m.lock();
+        if (!motor)
+            return;
+        QMutexLocker l(&motor->lock);
+        if (motor->janela)
+            QMetaObject::invokeMethod(motor->janela, [d, texto] { d(texto); }, Qt::QueuedConnection);
+    };
+    noMotor([difusao](NucleoRegras &n) { n.setDifusao(difusao); });
+}
+
+void VelmorRegra::setTemBravas(bool v)
+{
+    noMotor([v](NucleoRegras &n) { n.setTemBravas(v); });
+}
+
 void VelmorRegra::iniciar()
 {
-    m_nucleo->iniciar();
+    noMotor([](NucleoRegras &n) { n.iniciar(); });
 }
 
 void VelmorRegra::Fechar_Conexoes()
 {
-    m_nucleo->fechar();
+    if (!m_thread)
+        return;
+    // The engine ends on its own thread after the calls already queued to it: its batch is
+    // committed or rolled back whole and its connection closed there; then the thread ends.
+    naThread([](Motor &m) {
+        delete m.nucleo;
+        m.nucleo = nullptr;
+        {
+            QMutexLocker l(&m.lock);
+            m.janela = nullptr;
+        }
+        delete m.contexto;
+        m.contexto = nullptr;
+        QThread::currentThread()->quit();
+    });
+    if (m_thread->wait(kFimMotorMs)) {
+        delete m_thread;
+    } else {
+        // A stuck engine is reported and its thread left to end on its own, telling this
+        // window nothing more.
+        qCritical("Regras: o motor não terminou em %lu ms", kFimMotorMs);
+        {
+            QMutexLocker l(&m_motor->lock);
+            m_motor->janela = nullptr;
+        }
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    }
+    m_thread = nullptr;
+    // What the engine said last (the last batch's broadcasts among it) is delivered before
+    // the window goes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void VelmorRegra::Lista_Logs(const QString &linha)

@@ -60,6 +60,19 @@ QString m22(const QString &exibe, const QString &evento, const QString &pes, con
                      QStringLiteral("N"), atua, QStringLiteral("N"));
 }
 
+// Runs f with the rules window's engine on its thread and waits for it, taking the signals
+// that come meanwhile.
+template <typename F>
+void noMotor(regras::VelmorRegra &w, F f)
+{
+    std::atomic<bool> feito{false};
+    w.noMotor([&f, &feito](NucleoRegras &n) {
+        f(n);
+        feito = true;
+    });
+    QVERIFY(QTest::qWaitFor([&feito] { return feito.load(); }, 20000));
+}
+
 QString chave(const QString &msg, const QString &k)
 {
     return Pega_Execucao(QString(), msg, k);
@@ -1026,30 +1039,35 @@ private slots:
         regras::IntervalosRegras iv;
         iv.validaThreadMs = 50;
         iv.primeiraDistribuicaoMs = 3600 * 1000;
+        // The window's engine runs on its own thread: what it signals is taken here.
+        QObject aqui;
+        QList<bool> cores;
+        int reinicios = 0;
         regras::VelmorRegra w(m_db->db(), nullptr, iv);
         QStringList enviados;
         w.setDifusao([&enviados](const QString &m) { enviados << m; });
-        QSignalSpy lampada(&w.nucleo(), &NucleoRegras::lampadaThread);
-        QSignalSpy reiniciada(&w.nucleo().fila(), &RequestQueue::reiniciada);
-        w.nucleo().fila().Abre_Thread_Principal();
-        QTRY_VERIFY(lampada.count() >= 4);
-        QList<bool> cores;
-        for (const auto &a : lampada)
-            cores << a.at(0).toBool();
+        noMotor(w, [&](NucleoRegras &n) {
+            QVERIFY(QThread::currentThread() == w.threadMotor() && n.thread() == w.threadMotor());
+            connect(&n, &NucleoRegras::lampadaThread, &aqui, [&cores](bool v) { cores << v; });
+            connect(&n.fila(), &RequestQueue::reiniciada, &aqui, [&reinicios] { ++reinicios; });
+            n.fila().Abre_Thread_Principal();
+        });
+        QTRY_VERIFY(cores.size() >= 4);
         QVERIFY(cores.contains(true) && cores.contains(false));
 
         const qint64 tamanhoLog = QFileInfo(AppLog::filePath()).size();
-        NucleoRegras &n = w.nucleo();
         const QString msg = QStringLiteral("{\"json\":\"0099\",\"client\":\"7\"}");
-        n.Executa_Thread(QStringLiteral("P"), msg, 998, "NULL", "NULL", 3, true, 1, "7");
-        n.Executa_Thread(QStringLiteral("P"), msg, 201, "NULL", "NULL", 3, true, 1, "7");
-        n.Executa_Thread(QStringLiteral("P"), msg, 555, "NULL", "NULL", 3, true, 1, "7");
-        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004\"}"), 3,
-                         true, 1, "XX");
-        // An internal task no one releases holds the queue until its time-out.
-        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 777, "NULL", "NULL", 1, true, 1, "XX");
-        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004A\"}"), 3,
-                         true, 1, "XX");
+        noMotor(w, [&msg](NucleoRegras &n) {
+            n.Executa_Thread(QStringLiteral("P"), msg, 998, "NULL", "NULL", 3, true, 1, "7");
+            n.Executa_Thread(QStringLiteral("P"), msg, 201, "NULL", "NULL", 3, true, 1, "7");
+            n.Executa_Thread(QStringLiteral("P"), msg, 555, "NULL", "NULL", 3, true, 1, "7");
+            n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004\"}"),
+                             3, true, 1, "XX");
+            // An internal task no one releases holds the queue until its time-out.
+            n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 777, "NULL", "NULL", 1, true, 1, "XX");
+            n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004A\"}"),
+                             3, true, 1, "XX");
+        });
         QTRY_COMPARE_WITH_TIMEOUT(enviados.size(), 4, 5000);
         QCOMPARE(enviados, (QStringList{msg, msg, "{\"json\":\"0004\"}", "{\"json\":\"0004A\"}"}));
         const auto aviso = [&w] {
@@ -1067,12 +1085,99 @@ private slots:
         QVERIFY(linhas.contains(QStringLiteral("SEM RESPOSTA do comando!")));
 
         // A dispatcher that stops answering is replaced; the task waiting for it still runs.
-        n.fila().simularFalhaDespachante();
-        n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004B\"}"), 3,
-                         true, 1, "XX");
-        QTRY_VERIFY_WITH_TIMEOUT(reiniciada.count() >= 1, 5000);
+        noMotor(w, [](NucleoRegras &n) {
+            n.fila().simularFalhaDespachante();
+            n.Executa_Thread(QStringLiteral("P"), cm_Tarefa_Interna, 999, "NULL", QStringLiteral("{\"json\":\"0004B\"}"),
+                             3, true, 1, "XX");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(reinicios >= 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(enviados.size(), 5, 5000);
         QCOMPARE(enviados.last(), QStringLiteral("{\"json\":\"0004B\"}"));
+    }
+
+    // The window's engine on its own thread: bursts from two drivers are decided every one, each
+    // driver's in the order it sent them, with their passages; a dispatcher replaced by the
+    // watchdog while events arrive loses none and runs none twice; closing the window while it
+    // decides leaves what it recorded whole, each recorded event answered and no other.
+    void motorNaThreadPropria()
+    {
+        const quint16 porta = portaLivre();
+        executar({QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_REGRAS_PAR = %1").arg(porta)});
+        marcar();
+        QObject aqui;
+        QStringList decisoes;
+        int reinicios = 0;
+        auto w = std::make_unique<regras::VelmorRegra>(m_db->db());
+        w->setDifusao([&decisoes](const QString &m) {
+            if (chave(m, QStringLiteral("json")) == u"0002")
+                decisoes << chave(m, QStringLiteral("evento_serial")) + QLatin1Char(':') + chave(m, QStringLiteral("cd_critica"));
+        });
+        w->noMotor([&aqui, &reinicios](NucleoRegras &n) {
+            connect(&n.fila(), &RequestQueue::reiniciada, &aqui, [&reinicios] { ++reinicios; });
+        });
+        w->iniciar();
+        DriverTeste a, b;
+        QVERIFY(QTest::qWaitFor([&] { return a.conectar(porta, 200); }, 5000));
+        QVERIFY(b.conectar(porta));
+        const auto rajada = [](const char *pes, const char *dsp, const QString &prefixo, int de, int ate) {
+            QByteArray r;
+            for (int i = de; i < ate; ++i)
+                r += m1("0", pes, "901", dsp, prefixo + QString::number(i), i % 2 ? "2" : "1").toUtf8() + "\r\n";
+            return r;
+        };
+        const auto deCada = [&decisoes](const QString &prefixo) {
+            QStringList r;
+            for (const QString &d : decisoes)
+                if (d.startsWith(prefixo))
+                    r << d;
+            return r;
+        };
+        const auto esperado = [](const QString &prefixo, int de, int ate) {
+            QStringList r;
+            for (int i = de; i < ate; ++i)
+                r << prefixo + QString::number(i) + QStringLiteral(":OK");
+            return r;
+        };
+        a.enviarBruto(rajada("10", "20", QStringLiteral("A"), 0, 40));
+        b.enviarBruto(rajada("16", "29", QStringLiteral("B"), 0, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(decisoes.size(), 80, 20000);
+        QCOMPARE(deCada(QStringLiteral("A")), esperado(QStringLiteral("A"), 0, 40));
+        QCOMPARE(deCada(QStringLiteral("B")), esperado(QStringLiteral("B"), 0, 40));
+        QCOMPARE(registros(), QStringList(80, QStringLiteral("P:OK")));
+
+        // The dispatcher stops answering while a burst arrives: it is replaced, and every event
+        // is decided once, in order.
+        decisoes.clear();
+        marcar();
+        w->noMotor([](NucleoRegras &n) { n.fila().simularFalhaDespachante(); });
+        a.enviarBruto(rajada("10", "20", QStringLiteral("A"), 40, 60));
+        QTRY_VERIFY_WITH_TIMEOUT(reinicios >= 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(decisoes.size(), 20, 20000);
+        QCOMPARE(decisoes, esperado(QStringLiteral("A"), 40, 60));
+        QCOMPARE(registros(), QStringList(20, QStringLiteral("P:OK")));
+
+        // Closed while it decides: no crash; what was recorded is a whole run of the burst from
+        // its start, each event once, and exactly those events were answered.
+        decisoes.clear();
+        marcar();
+        a.enviarBruto(rajada("10", "20", QStringLiteral("C"), 0, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(!decisoes.isEmpty(), 20000);
+        w.reset();
+        QStringList sentidos;
+        QSqlQuery q(m_db->db());
+        QVERIFY(q.exec(QStringLiteral("SELECT IC_SENTIDO_PAS FROM PASSAGEM WHERE ID_CODIGO_PAS > %1 ORDER BY ID_CODIGO_PAS")
+                           .arg(m_maxPas)));
+        while (q.next())
+            sentidos << q.value(0).toString();
+        const int gravadas = int(sentidos.size());
+        QVERIFY(gravadas >= 1 && gravadas <= 200);
+        for (int i = 1; i < gravadas; ++i)
+            QVERIFY2(sentidos[i] != sentidos[i - 1], qPrintable(sentidos.join(QLatin1Char(','))));
+        QCOMPARE(registros(), QStringList(gravadas, QStringLiteral("P:OK")));
+        QCOMPARE(decisoes, esperado(QStringLiteral("C"), 0, gravadas));
+        QCOMPARE(valor("SELECT IC_NIVEL_ACES1_PES FROM PESSOA WHERE ID_CODIGO_PES = 10"),
+                 gravadas % 2 ? QStringLiteral("E") : QStringLiteral("S"));
+        executar({QStringLiteral("UPDATE PARAMETROS SET CD_PORTA_REGRAS_PAR = %1").arg(m_portaRegras)});
     }
 
     // ---- Distribution ----
@@ -1203,8 +1308,10 @@ private slots:
         QCOMPARE(fechar.count(), 1);
         QCOMPARE(fechar.at(0).at(0).toInt(), 2);
         // The log list never holds more than 51 lines.
-        for (int i = 0; i < 60; ++i)
-            QMetaObject::invokeMethod(&w.nucleo(), "logLinha", Q_ARG(QString, QStringLiteral("linha %1").arg(i)));
+        noMotor(w, [](NucleoRegras &n) {
+            for (int i = 0; i < 60; ++i)
+                emit n.logLinha(QStringLiteral("linha %1").arg(i));
+        });
         QTRY_VERIFY(w.lstLogRegras()->count() > 0);
         QVERIFY(w.lstLogRegras()->count() <= 51);
     }
@@ -1222,7 +1329,10 @@ private slots:
                     return c;
             return -1;
         };
-        w.nucleo().motor().Validando_Evento_OnLine(m1("0", "10", "901", "20", "000020", "1"));
+        noMotor(w, [](NucleoRegras &n) {
+            n.motor().Validando_Evento_OnLine(m1("0", "10", "901", "20", "000020", "1"));
+            n.motor().tomarSaidas();
+        });
         QTRY_COMPARE(g->rowCount(), 1);
         const int nome = coluna("NM_PESSOA");
         QVERIFY(nome >= 0);
@@ -1230,9 +1340,11 @@ private slots:
         QCOMPARE(coluna("JANELAS_HOR"), -1);
         QCOMPARE(coluna("CD_PLACA_VEI"), -1);
         QCOMPARE(g->item(0, nome)->text(), QStringLiteral("JOAO"));
-        w.nucleo().motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
+        noMotor(w, [](NucleoRegras &n) {
+            n.motor().Validando_Evento_OnLine(m1("0", "999999", "901", "20", "000020", "1"));
+            n.motor().tomarSaidas();
+        });
         QTRY_COMPARE(g->rowCount(), 0);
-        w.nucleo().motor().tomarSaidas();
     }
 
     // The hidden button starts the next distribution batch and says so in the log list.
@@ -1242,7 +1354,12 @@ private slots:
         QVERIFY(w.btnExecucao0003B()->isHidden());
         QCOMPARE(w.btnExecucao0003B()->text(), QStringLiteral("Execução 0003B"));
         w.btnExecucao0003B()->click();
-        QVERIFY(w.nucleo().distribuicaoEmAndamento());
+        const auto emAndamento = [&w] {
+            bool sim = false;
+            noMotor(w, [&sim](NucleoRegras &n) { sim = n.distribuicaoEmAndamento(); });
+            return sim;
+        };
+        QVERIFY(emAndamento());
         const auto achou = [&w] {
             for (int i = 0; i < w.lstLogRegras()->count(); ++i)
                 if (w.lstLogRegras()->item(i)->text().endsWith(QStringLiteral(" - Execução 0003B")))
@@ -1250,7 +1367,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(achou());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.nucleo().distribuicaoEmAndamento(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!emAndamento(), 20000);
     }
 };
 

@@ -134,6 +134,10 @@ private slots:
         if (!regras)
             qWarning("monitor log: %s", qPrintable(logMonitor().right(3000)));
         QVERIFY(regras);
+        // The rules engine decides on a thread of its own, so it may answer an event while the
+        // monitor's window thread, busy opening its windows, has not yet taken this peer's bus
+        // connection: a broadcast then would not reach it. Served once it gets an answer.
+        QVERIFY(regrasNoBarramento(*m_bus));
     }
 
     void cleanupTestCase()
