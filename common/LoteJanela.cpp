@@ -96,6 +96,9 @@ void MemoLote::descarregar()
 ListaLote::ListaLote(QListWidget *lista, int maximo, QObject *parent)
     : QObject(parent ? parent : lista), m_lista(lista), m_maximo(maximo)
 {
+    // Log lines are one line each: the list sizes one item and lays out only what is shown,
+    // instead of measuring every line at every update.
+    m_lista->setUniformItemSizes(true);
     prepararTimer(m_timer, this, [this] { descarregar(); });
 }
 

@@ -1033,6 +1033,29 @@ private slots:
         executar({"DROP TABLE PESO_TESTE"});
     }
 
+    // An engine whose own connection does not open refuses events as an outage, never
+    // deciding them on another connection, and records nothing.
+    void conexaoPropriaQueNaoAbre()
+    {
+        {
+            QSqlDatabase morta = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("regras_morta"));
+            morta.setDatabaseName(QStringLiteral("DSN=VelmorInexistente"));
+        }
+        marcar();
+        {
+            NucleoRegras n(QStringLiteral("regras_morta"));
+            QStringList enviados;
+            n.setDifusao([&enviados](const QString &m) { enviados << m; });
+            n.fila().Abre_Thread_Principal();
+            n.enfileirar(m1("0", "10", "901", "20", "MORTA", "1"));
+            QTRY_COMPARE(enviados.size(), 1);
+            QCOMPARE(chave(enviados.first(), QStringLiteral("evento_serial")), QStringLiteral("MORTA"));
+            QCOMPARE(chave(enviados.first(), QStringLiteral("cd_critica")), QStringLiteral("BD"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("regras_morta"));
+        QCOMPARE(registros(), QStringList());
+    }
+
     // The queue's task codes, its heartbeat lamp and a dispatcher replaced by the watchdog.
     void filaDeTarefas()
     {
