@@ -129,6 +129,14 @@ NucleoRegras::NucleoRegras(const QString &conexao, QObject *parent, IntervalosRe
     m_tmLote.setSingleShot(true);
     connect(&m_tmLote, &QTimer::timeout, this, &NucleoRegras::fecharLote);
 
+    connect(Db::Vigia::instance(), &Db::Vigia::restabelecida, this, [this](const QString &conexao) {
+        if (conexao != m_conexaoPropria || !m_abrirServidorAoVoltar)
+            return;
+        m_abrirServidorAoVoltar = false;
+        if (!m_servidor->isListening())
+            Abrir_Server_Regras();
+    });
+
     m_tmDistribuirAtualizacao.setSingleShot(true);
     connect(&m_tmDistribuirAtualizacao, &QTimer::timeout, this, &NucleoRegras::distribuicaoPeriodica);
 }
@@ -165,6 +173,7 @@ void NucleoRegras::iniciar()
 
 void NucleoRegras::fechar()
 {
+    m_abrirServidorAoVoltar = false;
     m_tmDistribuirAtualizacao.stop();
     if (m_fila)
         m_fila->Fechar();
@@ -177,6 +186,7 @@ void NucleoRegras::fechar()
 
 bool NucleoRegras::Abrir_Server_Regras()
 {
+    m_abrirServidorAoVoltar = false;
     if (m_servidor->isListening()) {
         m_servidor->close();
         listaLogs(carimbo() + QStringLiteral("::Parou de ouvir porta!"));
@@ -185,10 +195,20 @@ bool NucleoRegras::Abrir_Server_Regras()
     }
     ParametrosRegras p;
     QString sql;
-    if (!m_motor->dados().lerParametros(p, &sql) && auxGAL)
-        Grava_Log(kProgramaRegras, cm_S_Alerta_verm, QStringLiteral("jDE565"), cm_G_Modo_Arq_A_F, cm_S_GravaLog,
-                  cm_S_Exibe_Mens, cm_N_2min_Mens, QStringLiteral("Erro Sql ") + sql, cm_N_envia_email,
-                  AppLog::habMensagens());
+    if (!m_motor->dados().lerParametros(p, &sql)) {
+        if (Db::caida(m_db)) {
+            // The engine's connection is not up yet, so its port is unknown: the server opens
+            // on it as soon as the connection is back, never on a port of the system's choice.
+            listaLogs(carimbo() + QStringLiteral("::Servidor Regras aguardando a conexão com o banco"));
+            emit estadoServidor(false, 0);
+            m_abrirServidorAoVoltar = true;
+            return false;
+        }
+        if (auxGAL)
+            Grava_Log(kProgramaRegras, cm_S_Alerta_verm, QStringLiteral("jDE565"), cm_G_Modo_Arq_A_F, cm_S_GravaLog,
+                      cm_S_Exibe_Mens, cm_N_2min_Mens, QStringLiteral("Erro Sql ") + sql, cm_N_envia_email,
+                      AppLog::habMensagens());
+    }
     const QString porta = QString::number(p.portaRegras);
     if (!m_servidor->listen(p.portaRegras, m_enderecoEscuta)) {
         listaLogs(carimbo() + QStringLiteral("::Erro ao abrir conexão SocketServer Porta : ") + porta);

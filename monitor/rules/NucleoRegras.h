@@ -165,6 +165,7 @@ private:
     };
     QList<Retida> m_retidas;
     int m_auxContLog = 0;
+    bool m_abrirServidorAoVoltar = false;   // the server waits for the connection to learn its port
 };
 
 } // namespace velmor::regras

@@ -1034,7 +1034,7 @@ private slots:
     }
 
     // An engine whose own connection does not open refuses events as an outage, never
-    // deciding them on another connection, and records nothing.
+    // deciding them on another connection, records nothing and opens no rules server yet.
     void conexaoPropriaQueNaoAbre()
     {
         {
@@ -1051,6 +1051,10 @@ private slots:
             QTRY_COMPARE(enviados.size(), 1);
             QCOMPARE(chave(enviados.first(), QStringLiteral("evento_serial")), QStringLiteral("MORTA"));
             QCOMPARE(chave(enviados.first(), QStringLiteral("cd_critica")), QStringLiteral("BD"));
+            // Its port is unknown until the connection is back: the rules server waits for it
+            // instead of listening on whatever port the system would give.
+            QVERIFY(!n.Abrir_Server_Regras());
+            QVERIFY(!n.servidorAberto());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("regras_morta"));
         QCOMPARE(registros(), QStringList());
