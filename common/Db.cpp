@@ -51,6 +51,7 @@ namespace {
 struct Estado {
     int depth = 0;           // open units of work
     bool caida = false;      // lost and not yet reopened
+    bool desfeita = false;   // the open unit of work was ended by the server (a deadlock victim)
     int geracao = 0;
     quint64 falhas = 0;
     int esperaMs = 0;        // next back-off of the timer
@@ -90,21 +91,28 @@ bool begin(const QSqlDatabase &db)
     const QString name = db.connectionName();
     const int depth = depthOf(name);
     const bool ok = executar(db, [&](QSqlError &erro) {
+        QSqlQuery q(db);
+        // Begun and ended by statements, so the session's autocommit is never toggled (two
+        // round trips less per unit of work).
         if (depth == 0) {
-            QSqlDatabase c = db;
-            if (c.transaction())
+            if (q.exec(QStringLiteral("START TRANSACTION")))
                 return true;
-            erro = c.lastError();
+            erro = q.lastError();
             return false;
         }
-        QSqlQuery q(db);
         if (q.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth)))
             return true;
         erro = q.lastError();
         return false;
     });
-    if (ok)
-        setDepth(name, depth + 1);
+    if (ok) {
+        comEstado(name, [depth](Estado &e) {
+            e.depth = depth + 1;
+            if (depth == 0)
+                e.desfeita = false;
+            return 0;
+        });
+    }
     return ok;
 }
 
@@ -115,11 +123,13 @@ bool commit(const QSqlDatabase &db)
     if (depth <= 0)
         return false;
     if (depth == 1) {
+        // A unit the server ended is never committed: what ran after its end would be
+        // committed without the rest. It stays open for the caller's rollback().
         const bool ok = executar(db, [&](QSqlError &erro) {
-            QSqlDatabase c = db;
-            if (c.commit())
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("COMMIT")))
                 return true;
-            erro = c.lastError();
+            erro = q.lastError();
             return false;
         });
         if (ok)
@@ -134,7 +144,7 @@ bool commit(const QSqlDatabase &db)
         return false;
     });
     // A savepoint that is gone means the server already ended the transaction (a deadlock
-    // victim); the outer unit finds that out when it commits.
+    // victim); the outer unit's commit then fails.
     setDepth(name, depth - 1);
     return ok;
 }
@@ -147,10 +157,11 @@ bool rollback(const QSqlDatabase &db)
         setDepth(name, 0);
         // The session and its transaction went with a lost connection: the unit ends by
         // opening the connection again.
+        comEstado(name, [](Estado &e) { return e.desfeita = false; });
         if (caida(db))
             return reabrir(db);
-        QSqlDatabase c = db;
-        return c.rollback();
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("ROLLBACK"));
     }
     setDepth(name, depth - 1);
     if (caida(db))
@@ -317,11 +328,19 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
         agendarReabertura(name);
         return false;
     }
+    // Inside a unit of work the server ended, nothing more runs: a statement would run on its
+    // own, outside the unit, and stay whatever the unit's owner then decides.
+    if (comEstado(name, [](Estado &e) { return e.depth > 0 && e.desfeita; }))
+        return false;
     QSqlError erro;
     if (tentativa(erro))
         return true;
-    if (!conexaoPerdida(erro))
+    if (!conexaoPerdida(erro)) {
+        // A deadlock victim's transaction is rolled back whole by the server.
+        if (erro.nativeErrorCode().trimmed() == QLatin1String("1213"))
+            comEstado(name, [](Estado &e) { return e.desfeita = e.depth > 0; });
         return false;
+    }
     marcarPerdida(name, erro);
     if (depthOf(name) == 0 && reabrirAgora(name)) {
         QSqlError outra;
@@ -334,6 +353,11 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
     contarFalha(name);
     agendarReabertura(name);
     return false;
+}
+
+bool desfeita(const QSqlDatabase &db)
+{
+    return comEstado(db.connectionName(), [](Estado &e) { return e.depth > 0 && e.desfeita; });
 }
 
 bool caida(const QSqlDatabase &db)
@@ -409,7 +433,9 @@ bool SqlQuery::exec(const QString &sql, const QVariantList &values)
         return feito;
     });
     if (!ok)
-        m_erro = Db::caida(m_db) ? Db::textoConexaoIndisponivel() : m_query.lastError().text();
+        m_erro = Db::caida(m_db)      ? Db::textoConexaoIndisponivel()
+                 : Db::desfeita(m_db) ? QStringLiteral("Transação desfeita pelo servidor")
+                                      : m_query.lastError().text();
     return ok;
 }
 

@@ -71,6 +71,9 @@ bool executar(const QSqlDatabase &db, const std::function<bool(QSqlError &erro)>
 
 // The connection is down (lost and not yet reopened).
 bool caida(const QSqlDatabase &db);
+// The open unit of work was ended by the server (its deadlock victim): its statements fail at
+// once and its commit() fails, until its rollback().
+bool desfeita(const QSqlDatabase &db);
 // Changes at every reopening of the connection.
 int geracao(const QSqlDatabase &db);
 // Statements of the connection that failed because it was lost or down, so far.

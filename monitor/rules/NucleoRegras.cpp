@@ -38,10 +38,6 @@ bool decide(const QString &codigo)
 {
     return codigo == u"0001" || codigo == u"0017" || codigo == u"0018" || codigo == u"0022" || codigo == u"0036";
 }
-// A row of this session's own table marks a batch: if the server ended the transaction
-// under the engine (a deadlock victim), the row is gone when the batch commits.
-const QString kCriaMarca = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS velmor_lote_regras (n INT) ENGINE=InnoDB");
-
 void logRegras(const QString &local, const QString &mensagem)
 {
     if (auxGAL)
@@ -68,10 +64,6 @@ NucleoRegras::NucleoRegras(const QString &conexao, QObject *parent, IntervalosRe
     if (!Db::abrir(m_db))
         logRegras(QStringLiteral("RgCon1"), QStringLiteral("Conexão própria das regras não aberta: ")
                                                 + m_db.lastError().text());
-    else {
-        QSqlQuery q(m_db);
-        q.exec(kCriaMarca);
-    }
     m_val = std::make_unique<TdmValidacoes>(m_db, TdmValidacoes::Avisos::Log);
     m_motor = std::make_unique<MotorRegras>(m_db, *m_val);
     m_motor->setListaLogs([this](const QString &t) { listaLogs(t); });
@@ -352,23 +344,8 @@ void NucleoRegras::decidirSozinho(const QString &mensagem)
 
 bool NucleoRegras::abrirLote()
 {
-    if (!m_lotes || Db::transactionDepth(m_db) != 0)
+    if (Db::transactionDepth(m_db) != 0 || !Db::begin(m_db))
         return false;
-    if (!Db::begin(m_db))
-        return false;
-    SqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("INSERT INTO velmor_lote_regras VALUES (1)"))) {
-        // The session's table is gone with a lost connection: made again, or no batches.
-        Db::rollback(m_db);
-        if (Db::caida(m_db))
-            return false;
-        SqlQuery c(m_db);
-        m_lotes = c.exec(kCriaMarca);
-        if (!m_lotes)
-            logRegras(QStringLiteral("RgLot0"),
-                      QStringLiteral("Eventos gravados um a um: ") + q.lastError());
-        return false;
-    }
     m_lote.aberto = true;
     m_lote.idade.start();
     m_val->lembrarCriticas(true);
@@ -384,8 +361,9 @@ void NucleoRegras::fecharLote()
     m_val->lembrarCriticas(false);
     Lote lote;
     std::swap(lote, m_lote);
-    SqlQuery q(m_db);
-    const bool inteiro = q.exec(QStringLiteral("DELETE FROM velmor_lote_regras")) && q.numRowsAffected() == 1;
+    // A transaction the server ended under the engine (a deadlock victim) or that went with
+    // the connection is never committed.
+    const bool inteiro = !Db::desfeita(m_db) && !Db::caida(m_db);
     if (inteiro && Db::commit(m_db)) {
         for (const Saida &s : lote.saidas)
             enviar(s.texto, s.codigo);
@@ -396,7 +374,9 @@ void NucleoRegras::fecharLote()
     // committed before the answer was lost. Once the connection is back, the batch's own
     // passages say which it was, so no event is recorded twice.
     const bool incerto = inteiro && Db::caida(m_db);
-    const QString erro = inteiro ? m_db.lastError().text() : QStringLiteral("transação desfeita pelo servidor");
+    const QString erro = inteiro            ? m_db.lastError().text()
+                         : Db::caida(m_db) ? Db::textoConexaoIndisponivel()
+                                           : QStringLiteral("transação desfeita pelo servidor");
     Db::rollback(m_db);
     if (incerto) {
         const int gravado = loteJaGravado(lote.eventos);

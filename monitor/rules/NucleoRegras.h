@@ -153,7 +153,6 @@ private:
         QList<Saida> saidas;
         QElapsedTimer idade;
     } m_lote;
-    bool m_lotes = true;        // batches possible (the marker table can be made)
     QTimer m_tmLote;
     QString m_auxClientSolic;
     Difusao m_difusao;

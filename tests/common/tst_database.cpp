@@ -9,11 +9,15 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace velmor;
 
@@ -221,6 +225,57 @@ private slots:
         QCOMPARE(Db::transactionDepth(db), 0);
         QCOMPARE(nomes(), QStringLiteral("a,c"));
         QVERIFY(!Db::commit(db));
+    }
+
+    // A unit of work runs with the session's autocommit untouched; when the server ends it
+    // under us (its deadlock victim), nothing more of it runs and it cannot be committed, so
+    // no statement after the deadlock is left behind on its own; its rollback starts afresh.
+    void deadlockVictimEndsTheUnit()
+    {
+        const QSqlDatabase db = m_db->db();
+        SqlQuery q(db);
+        QVERIFY(q.exec("DELETE FROM T_EVT"));
+        QVERIFY(q.exec("INSERT INTO T_EVT (ID_CODIGO_EVT, NM_EVT) VALUES (1, 'x'), (2, 'y')"));
+        QVERIFY(Db::begin(db));
+        QVERIFY(q.exec("SELECT @@autocommit, @@in_transaction") && q.next());
+        QCOMPARE(q.text(0) + q.text(1), QStringLiteral("11"));
+        QVERIFY(q.exec("UPDATE T_EVT SET TS_EVT = NOW() WHERE ID_CODIGO_EVT = 1"));
+        // Another session, heavier, so the server takes ours as the victim: it holds 'y' and
+        // then waits for 'x'.
+        std::atomic<int> fase{0};
+        const QString origem = db.connectionName();
+        std::thread outro([&fase, origem] {
+            {
+                QSqlDatabase c = QSqlDatabase::cloneDatabase(origem, QStringLiteral("deadlock_outro"));
+                QVERIFY(c.open());
+                QSqlQuery o(c);
+                o.exec("START TRANSACTION");
+                o.exec("INSERT INTO T_EVT (NM_EVT) SELECT CONCAT('p', seq) FROM seq_1_to_300");
+                o.exec("UPDATE T_EVT SET TS_EVT = NOW() WHERE ID_CODIGO_EVT = 2");
+                fase = 1;
+                o.exec("UPDATE T_EVT SET TS_EVT = NOW() WHERE ID_CODIGO_EVT = 1");
+                o.exec("ROLLBACK");
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("deadlock_outro"));
+        });
+        const auto fim = qScopeGuard([&outro] { outro.join(); });
+        while (fase == 0)
+            QThread::msleep(1);
+        QThread::msleep(100);
+        const bool vitima = !q.exec("UPDATE T_EVT SET TS_EVT = NOW() WHERE ID_CODIGO_EVT = 2");
+        QVERIFY(vitima);
+        QVERIFY(Db::desfeita(db));
+        QVERIFY(!q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('z')"));
+        QVERIFY(!Db::commit(db));
+        QCOMPARE(Db::transactionDepth(db), 1);
+        QVERIFY(Db::rollback(db));
+        QVERIFY(!Db::desfeita(db));
+        QVERIFY(Db::begin(db));
+        QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('w')"));
+        QVERIFY(Db::commit(db));
+        QVERIFY(q.exec("SELECT GROUP_CONCAT(NM_EVT ORDER BY NM_EVT) FROM T_EVT"));
+        QVERIFY(q.next());
+        QCOMPARE(q.text(0), QStringLiteral("w,x,y"));
     }
 
     // Outside a unit of work the failing statement reopens the connection and runs again:
