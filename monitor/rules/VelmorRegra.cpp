@@ -31,7 +31,12 @@ VelmorRegra::VelmorRegra(const QSqlDatabase &db, QWidget *parent, IntervalosRegr
     m_motor->contexto = new QObject;
     m_motor->contexto->moveToThread(m_thread);
     m_thread->setObjectName(QStringLiteral("VelmorRegras"));
-    m_thread->start();
+    // The engine's thread starts once the turn that created this window is over. The monitor
+    // opens its driver windows, and their bus clients, in that same turn; an engine that took
+    // events before then would broadcast their orders (a visit written off at the exit) to a
+    // bus nobody has joined yet, and they would be lost. The calls made meanwhile wait for it
+    // in their order.
+    QMetaObject::invokeMethod(this, [this] { iniciarThread(); }, Qt::QueuedConnection);
     setWindowTitle(QStringLiteral("Velmor Regras e Eventos"));
     resize(937, 673);
     m_painel = new QWidget(this);
@@ -149,6 +154,12 @@ void VelmorRegra::ligar(NucleoRegras *n)
         });
 }
 
+void VelmorRegra::iniciarThread()
+{
+    if (m_thread && !m_thread->isRunning() && !m_thread->isFinished())
+        m_thread->start();
+}
+
 VelmorRegra::~VelmorRegra()
 {
     Fechar_Conexoes();
@@ -198,6 +209,8 @@ void VelmorRegra::Fechar_Conexoes()
 {
     if (!m_thread)
         return;
+    // Closed before its thread ever started: it starts now, so that what was queued to it runs.
+    iniciarThread();
     // The engine ends on its own thread after the calls already queued to it: its batch is
     // committed or rolled back whole and its connection closed there; then the thread ends.
     naThread([](Motor &m) {

@@ -35,7 +35,8 @@ namespace velmor::regras {
 // The engine (NucleoRegras and all it builds: rules server, bus client, queue, decisions and
 // its own copy of db's connection, opened there) is built and runs on a thread of its own,
 // so a window's painting never delays a decision; the distribution update has a further
-// thread. The window talks to it only through queued calls and signals: log lines, lamps and
+// thread. That thread starts once the turn of the event loop that created the window is
+// over. The window talks to it only through queued calls and signals: log lines, lamps and
 // grid rows come as values, buttons and the calls below go as queued calls, run on the
 // engine's thread in the order they were made. The broadcast given to setDifusao runs on the
 // window's thread, in the order the engine sends, after the batch it belongs to was
@@ -77,6 +78,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Starts the engine's thread (once; nothing after it has ended).
+    void iniciarThread();
     // Connects the engine's signals to this window (called on the engine's thread).
     void ligar(NucleoRegras *n);
     void Lista_Logs(const QString &linha);

@@ -1343,6 +1343,23 @@ private slots:
         QVERIFY(w.lstLogRegras()->count() <= 51);
     }
 
+    // A window destroyed in the turn that made it, before its engine's thread ever ran: what
+    // was queued to the engine still runs there, and the engine's own connection goes with it.
+    void janelaFechadaAntesDoMotor()
+    {
+        QStringList conexoes = QSqlDatabase::connectionNames();
+        conexoes.sort();
+        std::atomic<bool> rodou{false};
+        {
+            regras::VelmorRegra w(m_db->db());
+            w.noMotor([&rodou](NucleoRegras &) { rodou = true; });
+        }
+        QVERIFY(rodou);
+        QStringList depois = QSqlDatabase::connectionNames();
+        depois.sort();
+        QCOMPARE(depois, conexoes);
+    }
+
     // The grid follows the decision query: each person or visitor decision row read replaces
     // what it shows; a request without a row leaves it empty.
     void janelaGradeRegras()
