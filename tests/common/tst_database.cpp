@@ -1,3 +1,4 @@
+#include "ConexaoPropria.h"
 #include "Db.h"
 #include "InstallSettings.h"
 #include "Mensagem.h"
@@ -469,6 +470,50 @@ private slots:
     }
 
     // A server that takes the connection and never speaks: the open fails by time-out.
+    // Work handed to a connection of its own runs off the caller's thread, on a connection
+    // other than the caller's, one at a time in the order given; the answers come back on the
+    // caller's thread in that order; destroying it still runs what was handed over.
+    void conexaoPropriaKeepsOrder()
+    {
+        QThread *const aqui = QThread::currentThread();
+        SqlQuery limpa(m_db->db());
+        QVERIFY(limpa.exec("DELETE FROM T_EVT"));
+        QList<int> respostas;
+        bool foraDaqui = true, conexaoPropria = true;
+        auto *c = new ConexaoPropria(m_db->db().connectionName());
+        const int n = 50;
+        for (int i = 0; i < n; ++i)
+            c->executar<int>(
+                [i, &foraDaqui, &conexaoPropria, aqui, nome = m_db->db().connectionName()](const QSqlDatabase &db) {
+                    foraDaqui = foraDaqui && QThread::currentThread() != aqui;
+                    conexaoPropria = conexaoPropria && db.connectionName() != nome;
+                    SqlQuery q(db);
+                    return q.exec("INSERT INTO T_EVT (NM_EVT) VALUES (?)", {QString::number(i)}) ? i : -1;
+                },
+                [&respostas, aqui](const int &r) {
+                    QVERIFY(QThread::currentThread() == aqui);
+                    respostas << r;
+                });
+        QTRY_COMPARE(respostas.size(), n);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(respostas[i], i);
+        QVERIFY(foraDaqui);
+        QVERIFY(conexaoPropria);
+        c->executar([](const QSqlDatabase &db) {
+            SqlQuery q(db);
+            q.exec("INSERT INTO T_EVT (NM_EVT) VALUES ('ultimo')");
+        });
+        delete c;
+        SqlQuery q(m_db->db());
+        QVERIFY(q.exec("SELECT NM_EVT FROM T_EVT ORDER BY ID_CODIGO_EVT"));
+        QStringList nomes;
+        while (q.next())
+            nomes << q.text(0);
+        QCOMPARE(nomes.size(), n + 1);
+        QCOMPARE(nomes.first(), QString("0"));
+        QCOMPARE(nomes.last(), QString("ultimo"));
+    }
+
     void silentServerTimesOut()
     {
         QTcpServer silent;

@@ -1,0 +1,57 @@
+#pragma once
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace velmor {
+
+// Database work off the calling thread: one thread of its own with one connection of its own
+// (a copy, by name, of the connection given: same data source and user), opened on that
+// thread and kept there, as QtSql requires.
+//
+// Work runs one at a time, in the order it was handed over; each answer is handed back on the
+// thread that owns this object (the one that created it), in that same order, by a queued
+// call. So a window whose events need the database keeps their order and never waits for a
+// statement:
+//     m_banco = new ConexaoPropria(ctx->db().connectionName(), this);
+//     m_banco->executar<Achado>([codigo](const QSqlDatabase &db) { return procurar(db, codigo); },
+//                               [this](const Achado &a) { continuar(a); });
+// A connection that does not open is given to the work as it is: its statements fail, which
+// callers take as the database being away; the connection keeper reopens it on its thread.
+// Destroying this object runs the work already handed over, closes the connection on its
+// thread and ends the thread; answers not yet delivered are dropped with it.
+class ConexaoPropria : public QObject {
+    Q_OBJECT
+public:
+    explicit ConexaoPropria(const QString &conexaoBase, QObject *parent = nullptr);
+    ~ConexaoPropria() override;
+
+    // Runs trabalho on the connection's thread; then resposta with its result on this
+    // object's thread.
+    template <typename R>
+    void executar(std::function<R(const QSqlDatabase &)> trabalho, std::function<void(const R &)> resposta)
+    {
+        auto resultado = std::make_shared<R>();
+        postar([trabalho = std::move(trabalho), resultado](const QSqlDatabase &db) { *resultado = trabalho(db); },
+               [resposta = std::move(resposta), resultado] { resposta(*resultado); });
+    }
+    // Work with no answer (a write whose outcome the caller logs on its own).
+    void executar(std::function<void(const QSqlDatabase &)> trabalho) { postar(std::move(trabalho), {}); }
+
+    QString nomeConexao() const { return m_nome; }
+
+private:
+    void postar(std::function<void(const QSqlDatabase &)> trabalho, std::function<void()> resposta);
+
+    class Contexto;
+    QThread *m_thread;
+    Contexto *m_contexto;
+    QString m_nome;
+};
+
+} // namespace velmor
