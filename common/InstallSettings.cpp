@@ -25,6 +25,7 @@ static QString shippedDefault(const QString &key)
         {Instalacao::SenhaExclusaoGuarita, QStringLiteral("K738205")},
         {Instalacao::SenhaPadraoPessoa, QStringLiteral("TRIVEX")},
         {Instalacao::FusoHorario, QStringLiteral("-180")},
+        {Instalacao::ValidadeParametrosMs, QStringLiteral("5000")},
         {Instalacao::UsuarioWebEquip, QStringLiteral("admin")},
         {Instalacao::SenhaWebEquip, QStringLiteral("qorvi")},
         {Instalacao::UsuarioLocalEquip, QStringLiteral("999999")},

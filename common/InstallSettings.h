@@ -28,6 +28,8 @@ inline const QString SenhaConfiguracao = QStringLiteral("SenhaConfiguracao");   
 inline const QString SenhaPadraoPessoa = QStringLiteral("SenhaPadraoPessoa");     // marker: person without a keypad password
 inline const QString FusoHorario = QStringLiteral("FusoHorario");                 // minutes from UTC
 inline const QString EstacoesPermitidas = QStringLiteral("EstacoesPermitidas");   // bus clients beyond loopback
+// How long (ms) the device monitor takes a PARAMETROS flag read per access event as current.
+inline const QString ValidadeParametrosMs = QStringLiteral("ValidadeParametrosMs");
 inline const QString IdentificacaoNice = QStringLiteral("IdentificacaoNice");     // identification 99 of every Nice face person
 // The two identifications (types 1 and 99) every visit carries on a Nice face terminal.
 inline const QString IdentificacaoNiceVisita1 = QStringLiteral("IdentificacaoNiceVisita1");

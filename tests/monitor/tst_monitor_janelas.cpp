@@ -4,6 +4,7 @@
 #include "BusServer.h"
 #include "Json.h"
 #include "MonitorContext.h"
+#include <QSqlQuery>
 #include "MonitorDispatcher.h"
 #include "MonitorFixture.h"
 #include "MonitorLog.h"
@@ -58,6 +59,7 @@ private slots:
     void portasZkTeco();
     void driverRegistradoNaPasta();
     void bancoPerdidoEncerra();
+    void flagPorEventoSemConsulta();
     void listaLog_data();
     void listaLog();
     void listaLogMensagem();
@@ -270,6 +272,36 @@ void TstMonitorJanelas::bancoPerdidoEncerra()
         QTRY_COMPARE(m_fatal, 1);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("monitor_keepalive"));
+}
+
+// A flag read on every access event is taken from what was read within the validity
+// interval, with no statement; a change made meanwhile is seen once the interval is over, and
+// at once after a whole-row read.
+void TstMonitorJanelas::flagPorEventoSemConsulta()
+{
+    auto consultas = [this] {
+        QSqlQuery q(m_db->db());
+        q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Com_select'"));
+        return q.next() ? q.value(1).toLongLong() : -1;
+    };
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAMETROS SET IC_GUARITA_REMOTO_PAR = 'S'")));
+    m_ctx->setValidadeParametroMs(60000);
+    QVERIFY(m_ctx->Parametros());
+    const qint64 base = consultas();
+    const qint64 propria = consultas() - base;   // what counting itself adds
+    const qint64 antes = consultas();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(m_ctx->parametroAtual(QStringLiteral("IC_GUARITA_REMOTO_PAR")), QStringLiteral("S"));
+    QCOMPARE(consultas() - antes, propria);
+
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAMETROS SET IC_GUARITA_REMOTO_PAR = 'N'")));
+    QCOMPARE(m_ctx->parametroAtual(QStringLiteral("IC_GUARITA_REMOTO_PAR")), QStringLiteral("S"));
+    QVERIFY(m_ctx->Parametros());
+    QCOMPARE(m_ctx->parametroAtual(QStringLiteral("IC_GUARITA_REMOTO_PAR")), QStringLiteral("N"));
+
+    m_ctx->setValidadeParametroMs(50);
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE PARAMETROS SET IC_GUARITA_REMOTO_PAR = 'S'")));
+    QTRY_COMPARE(m_ctx->parametroAtual(QStringLiteral("IC_GUARITA_REMOTO_PAR")), QStringLiteral("S"));
 }
 
 void TstMonitorJanelas::sobreCentrado()

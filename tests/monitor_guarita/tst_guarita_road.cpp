@@ -3,6 +3,7 @@
 // broadcasts its decision, and the driver fires the reader's relay on the module. Then the
 // module commands the management program sends over the bus.
 #include "GuaritaCenario.h"
+#include "InstallSettings.h"
 #include "GuaritaSim.h"
 #include "Json.h"
 #include "MonitorFixture.h"
@@ -63,6 +64,8 @@ void TstGuaritaRoad::initTestCase()
     QVERIFY2(GuaritaCenario::criar(*m_db, m_sim, bus, regras, &erro), qPrintable(erro));
     m_monitor = std::make_unique<MonitorProcess>();
     QVERIFY(m_monitor->ok());
+    // The remote-mode flag is switched between cases: the monitor reads it afresh each time.
+    m_monitor->setInstallSetting(Instalacao::ValidadeParametrosMs, QStringLiteral("0"));
     QVERIFY2(m_monitor->start(m_db->dataSource(), bus), "the monitor did not start");
     QVERIFY(m_bus.conectar(bus));
     // Time of day well inside the day, so that t0 + 2 minutes stays on the same date.

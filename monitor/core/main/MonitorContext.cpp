@@ -19,6 +19,7 @@ MonitorContext::MonitorContext(QObject *parent)
     : QObject(parent), m_connection(QString::fromLatin1(QSqlDatabase::defaultConnection))
 {
     g_context.storeRelease(this);
+    m_relogio.start();
 }
 
 MonitorContext::~MonitorContext()
@@ -55,6 +56,7 @@ bool MonitorContext::Parametros()
         return false;
     }
     m_parametros = q.rows().first();
+    m_linhaLidaEm = m_relogio.elapsed();
     return true;
 }
 
@@ -79,6 +81,10 @@ QString MonitorContext::parametroAtual(const QString &coluna)
             return QString();
         return parametro(coluna);
     }
+    const qint64 agora = m_relogio.elapsed();
+    const qint64 lidaEm = qMax(m_linhaLidaEm, m_colunaLidaEm.value(coluna, -1));
+    if (lidaEm >= 0 && agora - lidaEm < m_validadeParametroMs)
+        return parametro(coluna);
     if (!m_dm || m_dmConexao != m_connection) {
         m_dm = std::make_unique<TdmValidacoes>(db(), TdmValidacoes::Avisos::Log);
         m_dmConexao = m_connection;
@@ -95,6 +101,7 @@ QString MonitorContext::parametroAtual(const QString &coluna)
         return QString();
     }
     m_parametros.setValue(coluna, r.valor(0, 0));
+    m_colunaLidaEm.insert(coluna, agora);
     return parametro(coluna);
 }
 

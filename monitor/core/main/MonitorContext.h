@@ -1,4 +1,6 @@
 #pragma once
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -44,10 +46,13 @@ public:
     bool Parametros();
     // A column of the row as read last, by name; "" when NULL or unknown.
     QString parametro(const QString &coluna) const;
-    // A column re-read from the database now (the row keeps the new value), by one prepared
-    // statement of that column only; failures as Parametros(). What a driver reads on every
-    // access event, so the whole row is not fetched for one flag.
+    // A column as the database holds it, for what a driver reads on every access event: the
+    // value read within the last validadeParametroMs (by this call or by Parametros()) is
+    // given as it is; an older one is re-read by one statement of that column only (the row
+    // keeps the new value); failures as Parametros(). So a flag costs no statement per event,
+    // and a change made on any station reaches the drivers within that interval.
     QString parametroAtual(const QString &coluna);
+    void setValidadeParametroMs(int ms) { m_validadeParametroMs = ms; }
     const QSqlRecord &parametros() const { return m_parametros; }
     // Tests and the monitor's start-up may set the row without a database.
     void setParametros(const QSqlRecord &row) { m_parametros = row; }
@@ -75,6 +80,10 @@ private:
     QString m_dbUser;
     QSqlRecord m_parametros;
     std::unique_ptr<TdmValidacoes> m_dm; // statements of parametroAtual, on m_dmConexao
+    int m_validadeParametroMs = 5000;
+    QElapsedTimer m_relogio;
+    qint64 m_linhaLidaEm = -1;              // m_relogio's time of the last whole-row read
+    QHash<QString, qint64> m_colunaLidaEm;  // and of each column's own read
     QString m_dmConexao;
     std::function<void(int)> m_fatal;
     std::function<void(qulonglong, const QString &)> m_customMessage;

@@ -1,5 +1,6 @@
 // Velmor_Monitor: the device monitor that stays running at the gatehouse.
 #include "GravaLog.h"
+#include "InstallSettings.h"
 #include "MonitorContext.h"
 #include "MonitorInstance.h"
 #include "StationConfig.h"
@@ -60,6 +61,10 @@ int main(int argc, char *argv[])
         return kExitStartupFailure;
     ctx.setConnectionName(db.connectionName());
     ctx.setConnectionSettings(cfg.Instancia_DB, cfg.Usuario_DB);
+    bool validadeOk = false;
+    const int validade = installSetting(Instalacao::ValidadeParametrosMs).toInt(&validadeOk);
+    if (validadeOk && validade >= 0)
+        ctx.setValidadeParametroMs(validade);
 
     int fatalCode = 0;
     ctx.setFatalHandler([&fatalCode](int code) {
