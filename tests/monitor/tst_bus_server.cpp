@@ -17,7 +17,29 @@ private slots:
     void broadcastFromOtherThreads();
     void closeDropsClients();
     void burstThroughDispatcher();
+    void heldUntilWindowsJoin();
 };
+
+void TstBusServer::heldUntilWindowsJoin()
+{
+    // What is broadcast while the bus is held reaches a client that connects before the
+    // release, even one the server has not yet taken from its queue, ahead of what follows.
+    BusServer server;
+    QVERIFY(server.listen(0, QHostAddress(QStringLiteral("127.0.0.1"))));
+    server.hold();
+    server.broadcast(QStringLiteral("um"));
+    QThread *t = QThread::create([] { BusServer::instance()->broadcast(QStringLiteral("dois")); });
+    t->start();
+    QVERIFY(t->wait(10000));
+    delete t;
+    QCoreApplication::processEvents();   // the other thread's message is kept, in order
+    BusPeer a;
+    QVERIFY(a.connectTo(server.port()));
+    server.release();
+    QCOMPARE(server.clientCount(), 1);
+    server.broadcast(QStringLiteral("tres"));
+    QCOMPARE(a.waitLines(3), (QList<QByteArray>{"um", "dois", "tres"}));
+}
 
 void TstBusServer::broadcastFromOtherThreads()
 {

@@ -95,6 +95,8 @@ void BusServer::close()
         s->deleteLater();
     }
     m_server->close();
+    m_held = false;
+    m_kept.clear();
 }
 
 bool BusServer::isListening() const
@@ -183,8 +185,29 @@ void BusServer::broadcast(const QByteArray &message)
         QMetaObject::invokeMethod(this, [this, framed] { writeToAll(framed); }, Qt::QueuedConnection);
 }
 
+void BusServer::hold()
+{
+    m_held = true;
+}
+
+void BusServer::release()
+{
+    if (!m_held)
+        return;
+    // A client whose connect() has completed may still wait in the listening socket's queue.
+    while (m_server && m_server->isListening() && m_server->waitForNewConnection(0)) {
+    }
+    m_held = false;
+    if (!m_kept.isEmpty())
+        writeToAll(std::exchange(m_kept, QByteArray()));
+}
+
 void BusServer::writeToAll(const QByteArray &framed)
 {
+    if (m_held) {
+        m_kept += framed;
+        return;
+    }
     bool algum = false;
     for (auto it = m_clients.constBegin(); it != m_clients.constEnd(); ++it) {
         if (it.key()->state() == QAbstractSocket::ConnectedState) {

@@ -65,6 +65,14 @@ public:
     void broadcast(const QByteArray &message);
     void broadcast(const QString &message);
 
+    // While held, what is broadcast is kept, in order, instead of being written; release()
+    // first takes the connections that wait to be accepted, then writes what was kept to every
+    // client and ends the hold. For the time the monitor's own windows take to join the bus:
+    // a decision broadcast before a window's link is up would never reach it.
+    void hold();
+    void release();
+    bool isHeld() const { return m_held; }
+
 signals:
     // One message from a client, without its CR LF. fromLoopback is true when the peer is
     // a loopback address: only such messages may carry the control words that stop or
@@ -87,6 +95,8 @@ private:
     QHash<QTcpSocket *, Client *> m_clients;
     PeerAllowList m_peers;
     bool m_flushPending = false;
+    bool m_held = false;
+    QByteArray m_kept;
 };
 
 } // namespace velmor::monitor

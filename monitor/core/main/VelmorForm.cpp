@@ -8,6 +8,7 @@
 #include "../windows/DriverFrame.h"
 #include "../windows/RegistroDrivers.h"
 #include "../windows/WindowRegistry.h"
+#include "BusClient.h"
 #include "Db.h"
 #include "FuncoesRede.h"
 #include "Json.h"
@@ -31,6 +32,8 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <malloc.h>
@@ -368,6 +371,10 @@ void VelmorForm::Abrir_Server_Monitor()
 
 void VelmorForm::Validar_Server()
 {
+    // Opened windows join the bus on their own connections, a few turns of the loop later; a
+    // decision broadcast before then would never reach them (a relay not fired, a visit the
+    // terminals keep). The rules engine may decide as soon as its window is open.
+    m_server->hold();
     if (!m_registry->isOpen(Tag::Regras))
         m_registry->open(Tag::Regras);
     if (!m_registry->isOpen(Tag::Cargas))
@@ -394,6 +401,44 @@ void VelmorForm::Validar_Server()
         if (QPushButton *b = m_buttons.value(tag))
             if (!m_registry->isOpen(tag))
                 b->hide();
+    aguardarBarramento();
+}
+
+void VelmorForm::aguardarBarramento()
+{
+    const int espera = ++m_esperaBarramento;
+    auto pendentes = std::make_shared<QSet<BusClient *>>();
+    auto liberar = [this, espera] {
+        if (espera == m_esperaBarramento)
+            m_server->release();
+    };
+    for (int tag : m_registry->openTags()) {
+        QWidget *w = m_registry->window(tag);
+        if (!w)
+            continue;
+        QList<BusClient *> links;
+        if (auto *frame = qobject_cast<DriverFrame *>(w)) {
+            if (frame->busClient())
+                links << frame->busClient();
+        } else {
+            links = w->findChildren<BusClient *>();
+        }
+        for (BusClient *c : links) {
+            if (c->isConnected())
+                continue;
+            pendentes->insert(c);
+            auto tirar = [pendentes, c, liberar] {
+                if (pendentes->remove(c) && pendentes->isEmpty())
+                    liberar();
+            };
+            connect(c, &BusClient::connected, this, tirar, Qt::SingleShotConnection);
+            connect(c, &QObject::destroyed, this, tirar, Qt::SingleShotConnection);
+        }
+    }
+    if (pendentes->isEmpty())
+        liberar();
+    else
+        QTimer::singleShot(m_opt.esperaBarramentoMs, this, liberar);
 }
 
 bool VelmorForm::carregarPortas(int tag)

@@ -43,6 +43,8 @@ public:
         int ativaBancoRepeteMs = 5000;
         int ativaBancoToleranciaMs = 60000;
         int formCloseMs = 2000;               // close after "ENCERRAR" or the close button
+        // The longest the bus holds its broadcasts while the windows opened join it.
+        int esperaBarramentoMs = 5000;
         QString gatewayRouteFile;             // routing table read by GetGatewayIP (tests)
     };
 
@@ -89,6 +91,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Holds the bus's broadcasts until every open window's bus link is up (or
+    // esperaBarramentoMs has passed).
+    void aguardarBarramento();
     void buildUi();
     void registerWindows();
     void refreshButton(int tag);
@@ -100,6 +105,7 @@ private:
 
     MonitorContext *m_ctx;
     Options m_opt;
+    int m_esperaBarramento = 0;   // the wait in progress; an older one's calls are ignored
     QHash<int, std::shared_ptr<PortasServidor>> m_portas; // by tag of the driver that listens on them
     BusServer *m_server = nullptr;
     MonitorDispatcher *m_dispatcher = nullptr;
