@@ -5,6 +5,7 @@
 #include "AlphaCodec.h"
 #include "AlphaTasks.h"
 #include "AlphadigiCenario.h"
+#include "ConexaoPropria.h"
 #include "Json.h"
 #include "MonitorFixture.h"
 #include "SimHttpServer.h"
@@ -29,8 +30,11 @@ private slots:
     void eventos();
     void eventosDescartados();
     void estranhos();
+    void placaNaoEsperaOBanco();
 
 private:
+    // Waits until every lookup handed over so far has been answered.
+    bool consultasRespondidas();
     QString valor(const QString &sql) { return valorSql(*m_db, sql); }
     QString campo(const QString &m, const char *chave) { return Pega_Execucao(QString(), m, QString::fromLatin1(chave)); }
     // Posts the event from camera 1 and waits for its answer; what it sent to the rules server.
@@ -211,12 +215,21 @@ QStringList TstAlphadigiDriver::evento(const sim::AlphadigiCameraSim::Json &e)
     sim::AlphadigiCameraSim &cam = *m_c.cam1;
     const int n = cam.eventAnswers;
     cam.postEvent(e);
-    // The record goes to the rules server before the event is answered.
-    if (!QTest::qWaitFor([&] { return cam.eventAnswers > n; }, 5000))
+    // The camera is answered at once; the record goes to the rules server once its lookups
+    // are answered.
+    if (!QTest::qWaitFor([&] { return cam.eventAnswers > n; }, 5000) || !consultasRespondidas())
         return {QStringLiteral("<sem resposta>")};
     if (cam.answers.last() != "OK")
         return {QStringLiteral("<resposta ") + QString::fromLatin1(cam.answers.last()) + QLatin1Char('>')};
     return m_regras;
+}
+
+bool TstAlphadigiDriver::consultasRespondidas()
+{
+    auto feito = std::make_shared<bool>(false);
+    m_t->conexaoEventos()->executar<bool>([](const QSqlDatabase &) { return true; },
+                                          [feito](const bool &) { *feito = true; });
+    return QTest::qWaitFor([feito] { return *feito; }, 15000);
 }
 
 void TstAlphadigiDriver::eventos_data()
@@ -294,6 +307,31 @@ void TstAlphadigiDriver::estranhos()
     outra.stop();
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_GERAL WHERE ID_CODIGO_EQP_ATG = 702 AND CD_STATUS_ATG = 'ATIVO'")),
              QStringLiteral("1"));
+}
+
+void TstAlphadigiDriver::placaNaoEsperaOBanco()
+{
+    // While a plate's lookups wait for a table another session holds, the window goes on: the
+    // camera's events are answered, nothing is decided early, and once the table is free the
+    // plates go to the rules server in the order they came.
+    sim::AlphadigiCameraSim &cam = *m_c.cam1;
+    cam.stop(); // no heartbeats: their loads read the held table on the window's thread
+    m_regras.clear();
+    std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("DISPOSITIVOS"));
+    QVERIFY(trava);
+    const int n = cam.eventAnswers;
+    cam.postEvent(cam.plateEvent(QStringLiteral("XYZ9W87"), 1700000000));
+    cam.postEvent(cam.plateEvent(QStringLiteral("ZZZ0Z00"), 1700000060));
+    QTRY_COMPARE(cam.eventAnswers, n + 2);
+    QTRY_VERIFY(TravaTabela::esperando(*m_db) >= 1);
+    QVERIFY(m_regras.isEmpty());
+    trava->soltar();
+    QTRY_COMPARE(m_regras.size(), 2);
+    QCOMPARE(campo(m_regras[0], "id_pessoa"), QStringLiteral("32"));
+    QCOMPARE(campo(m_regras[0], "hora"), QStringLiteral("19:13:20"));
+    QCOMPARE(campo(m_regras[1], "id_pessoa"), QString());
+    QCOMPARE(campo(m_regras[1], "hora"), QStringLiteral("19:14:20"));
+    cam.start(m_c.porta, 20);
 }
 
 QTEST_MAIN(TstAlphadigiDriver)

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmor;
@@ -39,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void eventosAoVivo();
+    void eventoNaoEsperaOBanco();
     void correnteCortada();
     void keepAliveDesmarcado();
     void duasAntenasNoMesmoEndereco();
@@ -185,6 +187,40 @@ void TstAntenaDriver::eventosAoVivo()
     m_sim->enviar(QByteArray::fromHex(vivo(42).toLatin1()));
     QTRY_COMPARE(m_regras.size(), casos.size() + 1);
     QCOMPARE(campo(m_regras.last(), "id_pessoa"), QStringLiteral("11"));
+}
+
+void TstAntenaDriver::eventoNaoEsperaOBanco()
+{
+    // While a live event's lookup waits for a table another session holds, the window goes on
+    // taking the antenna's events, nothing is decided early, and once the table is free the
+    // events go in the order they came. One still out when the window closes sends nothing.
+    montar();
+    const auto emSeguida = [this](qint64 usuario) {
+        return std::any_of(m_memo.cbegin(), m_memo.cend(),
+                           [usuario](const QString &l) { return l.endsWith(QLatin1Char(' ') + QString::number(usuario)); });
+    };
+    std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("DISPOSITIVOS"));
+    QVERIFY(trava);
+    m_sim->enviar(QByteArray::fromHex(vivo(40).toLatin1()));
+    m_sim->enviar(QByteArray::fromHex(vivo(999).toLatin1()));
+    QTRY_VERIFY(TravaTabela::esperando(*m_db) >= 1);
+    QTRY_VERIFY(emSeguida(999));
+    QVERIFY(m_regras.isEmpty());
+    trava->soltar();
+    QTRY_COMPARE(m_regras.size(), 2);
+    QCOMPARE(campo(m_regras[0], "id_pessoa"), QStringLiteral("10"));
+    QCOMPARE(campo(m_regras[1], "id_pessoa"), QStringLiteral("N/C"));
+
+    trava = TravaTabela::travar(*m_db, QStringLiteral("DISPOSITIVOS"));
+    QVERIFY(trava);
+    m_sim->enviar(QByteArray::fromHex(vivo(42).toLatin1()));
+    QTRY_VERIFY(TravaTabela::esperando(*m_db) >= 1);
+    m_fila->Fechar();
+    m_t->fechar();
+    trava->soltar();
+    QTRY_COMPARE(TravaTabela::esperando(*m_db), 0);
+    m_t.reset(); // what was handed over has run; its answer is dropped with the tasks
+    QCOMPARE(m_regras.size(), 2);
 }
 
 void TstAntenaDriver::correnteCortada()

@@ -3,6 +3,7 @@
 // module commands from the window's buttons, the command time-out, keep-alive and remote
 // mode; and the rules outbox over a real socket.
 #include "BusClient.h"
+#include "ConexaoPropria.h"
 #include "Conversions.h"
 #include "Db.h"
 #include "GuaritaCenario.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -42,6 +44,8 @@ private slots:
     void botoeiraEReceptorDesconhecido();
     void cartaoNaoCadastrado();
     void quedaDoBancoRecusaNoPortao();
+    void consultaPresaNaoParaAJanela();
+    void fecharComConsultaPendente();
     void recusaQuandoOcupado();
     void formatar_data();
     void formatar();
@@ -76,6 +80,19 @@ private:
     QStringList estadoDde(int eqp);
     static QByteArray chaveOk();
     void montar(const GuaritaTasks::Intervalos &iv = GuaritaTasks::Intervalos(), const QSqlDatabase &db = {});
+    // Runs f on the driver's connection of the access events (on its thread) and waits for
+    // the answer.
+    template <typename R>
+    R naConexaoEventos(std::function<R(const QSqlDatabase &)> f)
+    {
+        auto r = std::make_shared<std::optional<R>>();
+        m_t->conexaoEventos()->executar<R>(std::move(f), [r](const R &v) { *r = v; });
+        QTest::qWaitFor([r] { return r->has_value(); }, 15000);
+        return r->value_or(R());
+    }
+    // Another session holds the receivers' table, so the driver's reader lookups wait.
+    std::unique_ptr<TravaTabela> travarReceptores() { return TravaTabela::travar(*m_db, QStringLiteral("RECEPTORES")); }
+    int consultasEsperando() { return TravaTabela::esperando(*m_db); }
     bool esperarPortas() { return QTest::qWaitFor([this] { return m_t->link()->conectado(1) && m_t->link()->conectado(2); }, 5000); }
     // The rules engine's grant for the last "0001" the driver sent.
     QString concessao() const
@@ -250,31 +267,31 @@ void TstGuaritaDriver::quedaDoBancoRecusaNoPortao()
     // cannot be made, so a resident's tag, a keypad code and an unknown card are refused "BD" at
     // their own gate, never sent as an unknown reader or card without equipment. Once the
     // connection is back the next tag is decided as usual.
-    const QString nome = QStringLiteral("guarita_queda");
-    {
-        QSqlDatabase c = QSqlDatabase::cloneDatabase(m_db->db(), nome);
-        QVERIFY(c.open());
-    }
-    QSqlDatabase propria = QSqlDatabase::database(nome, false);
     Db::setIntervalosReconexao({50, 200});
-    montar({}, propria);
+    montar();
     const auto tag = [this](int minuto) {
         m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
                                                 QDateTime(QDate(2026, 3, 5), QTime(15, minuto, 0))));
     };
+    const auto caida = [this] { return naConexaoEventos<bool>([](const QSqlDatabase &db) { return Db::caida(db); }); };
     tag(0);
     QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
     const QString serial = Pega_Execucao(QString(), codigos(m_regras, QStringLiteral("0001")).first(),
                                          QStringLiteral("serial"));
 
-    // The server ends the driver's session and, for now, cannot be reached again.
-    QSqlQuery q(propria);
-    QVERIFY(q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next());
-    const QString sessao = q.value(0).toString();
-    q = QSqlQuery();
-    const QString origem = propria.databaseName();
-    propria.setDatabaseName(QStringLiteral("DSN=VelmorSemServidor"));
-    QVERIFY(m_db->exec(QStringLiteral("KILL CONNECTION ") + sessao));
+    // The server ends the session of the driver's event lookups and, for now, cannot be
+    // reached again (the connection is changed on its own thread).
+    const QStringList sessao = naConexaoEventos<QStringList>([](const QSqlDatabase &db) {
+        SqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT CONNECTION_ID()")) || !q.next())
+            return QStringList();
+        QSqlDatabase c = db;
+        const QString origem = c.databaseName();
+        c.setDatabaseName(QStringLiteral("DSN=VelmorSemServidor"));
+        return QStringList{q.text(0), origem};
+    });
+    QCOMPARE(sessao.size(), 2);
+    QVERIFY(m_db->exec(QStringLiteral("KILL CONNECTION ") + sessao.first()));
     tag(1);
     // A keypad at a reader no event has used yet: its gate is known from the driver's start.
     m_sim->enviar1(GuaritaSim::quadroTeclado(1, 1, 1, QStringLiteral("0000123456"),
@@ -282,7 +299,7 @@ void TstGuaritaDriver::quedaDoBancoRecusaNoPortao()
     // A card at a reader that has no equipment row: still an outage, not an unknown card.
     m_sim->enviar1(GuaritaSim::quadroCartao(3, GuaritaCenario::kCan, QStringLiteral("0012ABCD"), 1));
     QTRY_COMPARE(codigos(m_regras, QStringLiteral("0018")).size(), 3);
-    QVERIFY(Db::caida(propria));
+    QVERIFY(caida());
     const QStringList recusas = codigos(m_regras, QStringLiteral("0018"));
     const QList<QStringList> esperadas{
         { serial, QString::number(GuaritaCenario::kReceptor), QStringLiteral("2") },
@@ -299,15 +316,62 @@ void TstGuaritaDriver::quedaDoBancoRecusaNoPortao()
     QCOMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 1);
 
     // The outage ends: the keeper reopens the connection and the next tag is a "0001" again.
-    propria.setDatabaseName(origem);
-    QTRY_VERIFY_WITH_TIMEOUT(!Db::caida(propria), 5000);
+    naConexaoEventos<bool>([origem = sessao.at(1)](const QSqlDatabase &db) {
+        QSqlDatabase c = db;
+        c.setDatabaseName(origem);
+        return true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!caida(), 5000);
     tag(3);
     QTRY_COMPARE(codigos(m_regras, QStringLiteral("0001")).size(), 2);
     QCOMPARE(codigos(m_regras, QStringLiteral("0018")).size(), 3);
     cleanup();
-    propria = QSqlDatabase();
-    QSqlDatabase::removeDatabase(nome);
     Db::setIntervalosReconexao({});
+}
+
+void TstGuaritaDriver::consultaPresaNaoParaAJanela()
+{
+    // While the reader lookups wait for a table another session holds, the driver's thread
+    // goes on (this test's own statements and loop run on it), nothing is decided early, and
+    // once the table is free the events go to the engine in the order they came: a resident's
+    // tag, a keypad at an unknown reader, and another tag.
+    montar();
+    std::unique_ptr<TravaTabela> trava = travarReceptores();
+    QVERIFY(trava);
+    const QDate dia(2026, 3, 5);
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(dia, QTime(16, 0, 0))));
+    m_sim->enviar1(GuaritaSim::quadroTeclado(1, 9, 1, QStringLiteral("0000999999"), QDateTime(dia, QTime(16, 0, 1))));
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 3,
+                                            QDateTime(dia, QTime(16, 1, 0))));
+    QTRY_VERIFY(consultasEsperando() >= 1);
+    QTRY_VERIFY(m_log.count(QStringLiteral("Evento 04 Recebido!")) == 2);
+    QVERIFY(m_regras.isEmpty());
+    trava->soltar();
+    QTRY_COMPARE(m_regras.size(), 3);
+    QStringList ordem;
+    for (const QString &m : std::as_const(m_regras))
+        ordem << Pega_Execucao(QString(), m, QStringLiteral("json")) + QLatin1Char('/')
+                     + Pega_Execucao(QString(), m, QStringLiteral("rele"));
+    QCOMPARE(ordem, QStringList({QStringLiteral("0001/2"), QStringLiteral("0018/1"), QStringLiteral("0001/3")}));
+}
+
+void TstGuaritaDriver::fecharComConsultaPendente()
+{
+    // Closing while a lookup waits: the lookup ends after the close and sends nothing.
+    montar();
+    std::unique_ptr<TravaTabela> trava = travarReceptores();
+    QVERIFY(trava);
+    m_sim->enviar1(GuaritaSim::quadroEvento(0, 1, GuaritaCenario::kCan, GuaritaCenario::kSerialOk, 2,
+                                            QDateTime(QDate(2026, 3, 5), QTime(17, 0, 0))));
+    QTRY_VERIFY(consultasEsperando() >= 1);
+    m_fila->Fechar();
+    m_t->fechar();
+    trava->soltar();
+    // Work handed over later is answered after the lookup's answer.
+    QVERIFY(naConexaoEventos<bool>([](const QSqlDatabase &) { return true; }));
+    QVERIFY(m_regras.isEmpty());
+    QCOMPARE(consultasEsperando(), 0);
 }
 
 void TstGuaritaDriver::recusaQuandoOcupado()

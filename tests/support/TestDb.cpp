@@ -1,5 +1,10 @@
 #include "TestDb.h"
+#include "ConexaoPropria.h"
+#include "Db.h"
 #include "StationConfig.h"
+
+#include <QSemaphore>
+#include <QTest>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,6 +90,46 @@ bool TestDatabase::exec(const QString &sql, QString *error) const
     if (error)
         *error = q.lastError().text();
     return false;
+}
+
+std::unique_ptr<TravaTabela> TravaTabela::travar(const TestDatabase &db, const QString &tabela, int limiteMs)
+{
+    std::unique_ptr<TravaTabela> t(new TravaTabela);
+    t->m_solta = std::make_shared<QSemaphore>();
+    t->m_sessao = std::make_unique<ConexaoPropria>(db.connectionName());
+    auto travada = std::make_shared<int>(-1);
+    t->m_sessao->executar<bool>(
+        [tabela](const QSqlDatabase &c) { return SqlQuery(c).exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(tabela)); },
+        [travada](const bool &ok) { *travada = ok ? 1 : 0; });
+    t->m_sessao->executar([solta = t->m_solta, limiteMs](const QSqlDatabase &c) {
+        solta->tryAcquire(1, limiteMs);
+        SqlQuery(c).exec(QStringLiteral("UNLOCK TABLES"));
+    });
+    if (!QTest::qWaitFor([travada] { return *travada >= 0; }, 5000) || *travada != 1)
+        return nullptr;
+    return t;
+}
+
+TravaTabela::~TravaTabela()
+{
+    soltar();
+}
+
+void TravaTabela::soltar()
+{
+    if (m_solta && !m_solto)
+        m_solta->release();
+    m_solto = true;
+}
+
+int TravaTabela::esperando(const TestDatabase &db)
+{
+    SqlQuery q(db.db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                               "AND STATE LIKE 'Waiting for table%'"))
+        || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
 } // namespace velmor::test

@@ -3,6 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QSemaphore;
+
+namespace velmor {
+class ConexaoPropria;
+}
+
 namespace velmor::test {
 
 // The private test server's data source (set by the test environment).
@@ -32,6 +40,26 @@ private:
     QString m_database;
     bool m_ok = false;
     QString m_error;
+};
+
+// Another session takes a table for itself (LOCK TABLES ... WRITE), so that other sessions'
+// statements on it wait: a statement that a program runs on the wrong thread shows as that
+// thread standing still. The table is let go by soltar(), or after limiteMs at the latest, so
+// such a fault fails the test instead of hanging it.
+class TravaTabela {
+public:
+    // Null when the table could not be taken.
+    static std::unique_ptr<TravaTabela> travar(const TestDatabase &db, const QString &tabela, int limiteMs = 10000);
+    ~TravaTabela();
+    void soltar();
+    // Sessions of the test's database waiting for a table another session holds.
+    static int esperando(const TestDatabase &db);
+
+private:
+    TravaTabela() = default;
+    std::unique_ptr<ConexaoPropria> m_sessao;
+    std::shared_ptr<QSemaphore> m_solta;
+    bool m_solto = false;
 };
 
 } // namespace velmor::test

@@ -1,5 +1,6 @@
 #include "AlphaTasks.h"
 
+#include "ConexaoPropria.h"
 #include "Db.h"
 #include "EventosFaciais.h"
 #include "GravaLog.h"
@@ -10,7 +11,8 @@
 namespace velmor::alphadigi {
 
 AlphaTasks::AlphaTasks(const QSqlDatabase &db, QObject *parent)
-    : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log))
+    : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
+      m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     m_servidor = new ServidorEventos(kFamilia, db, this);
     // Every method and every path is a camera's push.
@@ -25,6 +27,9 @@ AlphaTasks::AlphaTasks(const QSqlDatabase &db, QObject *parent)
 AlphaTasks::~AlphaTasks()
 {
     m_servidor->fechar();
+    // Lookups still out end on their thread; their plates are not sent.
+    m_modulo.encerrar(*m_banco);
+    m_banco.reset();
 }
 
 void AlphaTasks::erroSql(const QString &local, const QString &texto)
@@ -274,22 +279,36 @@ void AlphaTasks::placa(const PedidoEvento &p, const QString &json)
 
 void AlphaTasks::Enviar_Validacao_ON_LINE(const EventoPlaca &e, const QString &remetente, const QString &quando)
 {
-    QString dispositivo, pessoa;
-    SqlQuery q(m_db);
-    // The plate's own credential (type 10), and only when exactly one is active.
-    if (!q.exec(QStringLiteral("SELECT ID_CODIGO_DSP, ID_CODIGO_PES_DSP FROM DISPOSITIVOS WHERE CD_DISPOSITIVO_DSP = ? "
-                               "AND CD_STATUS_DSP = 'ATIVO' AND ID_CODIGO_DPT_DSP = 10"),
-                {e.license})) {
-        erroSql(QStringLiteral("Hdfe(8"), QStringLiteral("Erro Sql ") + q.sql());
-    } else if (q.countRows() == 1 && q.next()) {
-        dispositivo = q.text(QStringLiteral("ID_CODIGO_DSP"));
-        pessoa = q.text(QStringLiteral("ID_CODIGO_PES_DSP"));
-    }
-    const QString equip = m_dm->Validacao_Pegar_ID_Equipamento(e.ipaddr.isEmpty() ? remetente : e.ipaddr);
-    const QString m = Json_0001(QStringLiteral("0"), pessoa, equip, dispositivo, QStringLiteral("10"), quando.left(10),
-                                quando.mid(11, 8), QStringLiteral("1"), QStringLiteral("OK"), QString(), QString());
-    if (enviarRegras)
-        enviarRegras(m);
+    struct Achado {
+        QString dispositivo, pessoa, equip, sqlFalho;
+    };
+    const QString placa = e.license;
+    const QString ip = e.ipaddr.isEmpty() ? remetente : e.ipaddr;
+    m_banco->executar<Achado>(
+        [dm = m_modulo, placa, ip](const QSqlDatabase &db) {
+            Achado a;
+            SqlQuery q(db);
+            // The plate's own credential (type 10), and only when exactly one is active.
+            if (!q.exec(QStringLiteral("SELECT ID_CODIGO_DSP, ID_CODIGO_PES_DSP FROM DISPOSITIVOS "
+                                       "WHERE CD_DISPOSITIVO_DSP = ? AND CD_STATUS_DSP = 'ATIVO' AND ID_CODIGO_DPT_DSP = 10"),
+                        {placa})) {
+                a.sqlFalho = q.sql();
+            } else if (q.countRows() == 1 && q.next()) {
+                a.dispositivo = q.text(QStringLiteral("ID_CODIGO_DSP"));
+                a.pessoa = q.text(QStringLiteral("ID_CODIGO_PES_DSP"));
+            }
+            a.equip = dm(db).Validacao_Pegar_ID_Equipamento(ip);
+            return a;
+        },
+        [this, quando](const Achado &a) {
+            if (!a.sqlFalho.isEmpty())
+                erroSql(QStringLiteral("Hdfe(8"), QStringLiteral("Erro Sql ") + a.sqlFalho);
+            const QString m = Json_0001(QStringLiteral("0"), a.pessoa, a.equip, a.dispositivo, QStringLiteral("10"),
+                                        quando.left(10), quando.mid(11, 8), QStringLiteral("1"), QStringLiteral("OK"),
+                                        QString(), QString());
+            if (enviarRegras)
+                enviarRegras(m);
+        });
 }
 
 } // namespace velmor::alphadigi

@@ -1,5 +1,6 @@
 #pragma once
 #include "AlphaCodec.h"
+#include "ModuloProprio.h"
 #include "ServidorEventos.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <memory>
 
 namespace velmor {
+class ConexaoPropria;
 class TdmValidacoes;
 }
 
@@ -23,7 +25,9 @@ namespace velmor::alphadigi {
 // a plate event is sent to the rules server to be decided and recorded. The white lists follow
 // the open full-reload requests (the whole list) and the pending distribution rows (one plate
 // at a time); a command leaves its list only on its acknowledgement, and a distribution row
-// closes only once its commands were acknowledged. Runs on the window's thread.
+// closes only once its commands were acknowledged. Runs on the window's thread; a plate's
+// lookups run on a connection of their own, so the window never waits on them, and the plates
+// go to the rules server in the order they came.
 using drivers::PedidoEvento;
 using drivers::RespostaEvento;
 using drivers::ServidorEventos;
@@ -51,6 +55,8 @@ public:
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
     ServidorEventos *servidor() const { return m_servidor; }
+    // The connection of the plates' lookups (tests wait on it).
+    ConexaoPropria *conexaoEventos() const { return m_banco.get(); }
     // Listens on every address at the port; false (and the failure logged) when it cannot.
     bool Abrindo_Servidor_AlphadigLPR(const QString &porta);
 
@@ -91,6 +97,9 @@ private:
     ServidorEventos *m_servidor = nullptr;
     QList<Camera> m_cameras;
     QHash<quint64, Pendente> m_pendentes;
+    // The plates' lookups: their connection (and thread) and its data module.
+    ModuloProprio m_modulo;
+    std::unique_ptr<ConexaoPropria> m_banco;
 };
 
 } // namespace velmor::alphadigi

@@ -1,9 +1,11 @@
 #include "GuaritaTasks.h"
 
+#include "ConexaoPropria.h"
 #include "Conversions.h"
 #include "Db.h"
 #include "GravaLog.h"
 #include "Json.h"
+#include "ModuloProprio.h"
 #include "RequestQueue.h"
 #include "Validacao.h"
 
@@ -23,10 +25,10 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *
 }
 
 GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
-    : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs),
+    : QObject(parent), m_db(db), m_fila(fila), m_iv(iv), m_link(this, iv.porta1Ms, iv.porta2Ms, iv.silencioMs),
       m_dados(db, [this](const QString &local, const QString &texto) { alerta(local, texto); }),
-      m_limpeza({3, 12}, this, iv.verificacaoLimpezaMs)
+      m_limpeza({3, 12}, this, iv.verificacaoLimpezaMs),
+      m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     m_lista = {QStringList()};
     for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels}) {
@@ -103,7 +105,13 @@ GuaritaTasks::GuaritaTasks(const QSqlDatabase &db, RequestQueue *fila, const Int
     });
 }
 
-GuaritaTasks::~GuaritaTasks() = default;
+GuaritaTasks::~GuaritaTasks()
+{
+    // The data module's statements end on their own thread, before the connection closes
+    // there; answers still on their way are dropped with the connection's object.
+    m_dmBanco.encerrar(*m_banco);
+    m_banco.reset();
+}
 
 void GuaritaTasks::gravar(const QString &local, const QString &texto, bool alerta, bool arquivo, bool popup,
                           bool doisMin)
@@ -717,73 +725,91 @@ void GuaritaTasks::logSql(const QString &sql, const QString &local, const QStrin
               QStringLiteral("Erro Sql ") + sql, QStringLiteral("N"), AppLog::habMensagens());
 }
 
-GuaritaTasks::Equipamento GuaritaTasks::Pegar_ID_Equipamento(const QString &receptor, const QString &can,
-                                                             const QString *codigo, Credencial *credencial)
+void GuaritaTasks::Pegar_ID_Equipamento(const QString &receptor, const QString &can,
+                                        const std::optional<QString> &codigo, Extra extra, Seguir seguir)
 {
-    Equipamento e;
-    const bool comCredencial = codigo && credencial;
     QVariantList valores{receptor.toInt(), can};
-    if (comCredencial)
+    if (codigo)
         valores << Db::text(*codigo);
-    const QString leitor = receptor + QLatin1Char('|') + can;
-    const TdmValidacoes::Resultado r =
-        m_dm->executar(comCredencial ? kSqlEquipamento + kSqlCredencial : kSqlEquipamento, valores);
-    if (!r.ok) {
-        logSql(r.sql, QStringLiteral("jK6710"));
-        if (comCredencial)
-            logSql(r.sql, QStringLiteral("jgW$10"));
-        // A lookup that could not be made says nothing of the reader: it is an outage, not an
-        // unknown reader. The reader keeps the equipment it had when last found.
-        e = m_leitores.value(leitor);
-        e.semBanco = true;
-        return e;
-    }
-    int equipamentos = 0, credenciais = 0;
-    for (int i = 0; i < r.count(); ++i) {
-        if (r.texto(i, 0) == QLatin1String("E")) {
-            if (++equipamentos == 1) {
-                e.id = r.texto(i, 1);
-                e.tipo = r.texto(i, 2);
+    const QString sql = codigo ? kSqlEquipamento + kSqlCredencial : kSqlEquipamento;
+    m_banco->executar<Achado>(
+        [dm = m_dmBanco, sql, valores, extra = std::move(extra)](const QSqlDatabase &db) {
+            TdmValidacoes &m = dm(db);
+            const TdmValidacoes::Resultado r = m.executar(sql, valores);
+            Achado a;
+            a.ok = r.ok;
+            if (!r.ok) {
+                a.sql = r.sql;
+                return a;
             }
-        } else if (++credenciais == 1) {
-            credencial->id = r.texto(i, 1);
-            credencial->pessoa = r.texto(i, 2);
-        }
-    }
-    if (equipamentos == 1)
-        m_leitores.insert(leitor, e);
-    else
-        m_leitores.remove(leitor);
-    if (equipamentos != 1) {
-        e = Equipamento();
-        gravar(QStringLiteral("jKRT32"),
-               QStringLiteral("Não foi localizado o cadastro deste Equipamento referente a este Tipo de Receptor ")
-                   + Retorna_Nome_Dispositivo(receptor) + QStringLiteral(" endereço CAN = ") + can
-                   + QStringLiteral(" !"),
-               true);
-    }
-    if (comCredencial && credenciais != 1)
-        *credencial = Credencial();
-    return e;
+            for (int i = 0; i < r.count(); ++i) {
+                if (r.texto(i, 0) == QLatin1String("E")) {
+                    if (++a.equipamentos == 1)
+                        a.eq = Equipamento{r.texto(i, 1), r.texto(i, 2)};
+                } else if (++a.credenciais == 1) {
+                    a.cr = Credencial{r.texto(i, 1), r.texto(i, 2)};
+                }
+            }
+            if (extra)
+                extra(m, a);
+            return a;
+        },
+        [this, receptor, can, comCredencial = codigo.has_value(), seguir = std::move(seguir)](const Achado &a) {
+            // A window closed while the lookup was out sends nothing more.
+            if (m_fechando)
+                return;
+            const QString leitor = receptor + QLatin1Char('|') + can;
+            Equipamento e;
+            Credencial cr;
+            if (!a.ok) {
+                logSql(a.sql, QStringLiteral("jK6710"));
+                if (comCredencial)
+                    logSql(a.sql, QStringLiteral("jgW$10"));
+                // A lookup that could not be made says nothing of the reader: it is an outage,
+                // not an unknown reader. The reader keeps the equipment it had when last found.
+                e = m_leitores.value(leitor);
+                e.semBanco = true;
+                seguir(e, cr, a);
+                return;
+            }
+            if (a.equipamentos == 1) {
+                e = a.eq;
+                m_leitores.insert(leitor, e);
+            } else {
+                m_leitores.remove(leitor);
+                gravar(QStringLiteral("jKRT32"),
+                       QStringLiteral("Não foi localizado o cadastro deste Equipamento referente a este Tipo de Receptor ")
+                           + Retorna_Nome_Dispositivo(receptor) + QStringLiteral(" endereço CAN = ") + can
+                           + QStringLiteral(" !"),
+                       true);
+            }
+            if (comCredencial && a.credenciais == 1)
+                cr = a.cr;
+            seguir(e, cr, a);
+        });
 }
 
 void GuaritaTasks::lerLeitores()
 {
     // Every reader's equipment, so that an event arriving while the database is away is still
     // refused at its own gate; each lookup of an event then keeps its reader's entry current.
-    const TdmValidacoes::Resultado r = m_dm->executar(kSqlLeitores);
-    if (!r.ok) {
-        logSql(r.sql, QStringLiteral("jK6711"));
-        return;
-    }
-    QHash<QString, int> vezes;
-    for (int i = 0; i < r.count(); ++i) {
-        const QString leitor = r.texto(i, 0).trimmed() + QLatin1Char('|') + r.texto(i, 1).trimmed();
-        if (++vezes[leitor] == 1)
-            m_leitores.insert(leitor, Equipamento{ r.texto(i, 2), r.texto(i, 3) });
-        else
-            m_leitores.remove(leitor); // a reader with two rows is not one gate
-    }
+    // Read on the events' connection, so it is in place before the first event's answer.
+    m_banco->executar<TdmValidacoes::Resultado>(
+        [dm = m_dmBanco](const QSqlDatabase &db) { return dm(db).executar(kSqlLeitores); },
+        [this](const TdmValidacoes::Resultado &r) {
+            if (!r.ok) {
+                logSql(r.sql, QStringLiteral("jK6711"));
+                return;
+            }
+            QHash<QString, int> vezes;
+            for (int i = 0; i < r.count(); ++i) {
+                const QString leitor = r.texto(i, 0).trimmed() + QLatin1Char('|') + r.texto(i, 1).trimmed();
+                if (++vezes[leitor] == 1)
+                    m_leitores.insert(leitor, Equipamento{r.texto(i, 2), r.texto(i, 3)});
+                else
+                    m_leitores.remove(leitor); // a reader with two rows is not one gate
+            }
+        });
 }
 
 void GuaritaTasks::recusarSemBanco(const Equipamento &eq, const QString &codigo, const QString &rele,
@@ -861,48 +887,56 @@ void GuaritaTasks::eventoAcesso(const Bytes &b)
         if (serial.isEmpty())
             serial = QStringLiteral("00000000");
     }
-    Credencial cr;
-    const Equipamento eq = Pegar_ID_Equipamento(receptor, QString::number(e.can), &serial, &cr);
-    if (e.tipo == 12 || e.tipo == 15) {
-        gravar(QStringLiteral("jKRT10"), QStringLiteral("Tipo de evento %1 não controlado !").arg(e.tipo), true);
-        return;
-    }
-    if (eq.semBanco) {
-        recusarSemBanco(eq, serial, rele, e.data + QLatin1Char(' ') + e.hora);
-        return;
-    }
-    QString codigo = e.tipo == 0 ? QStringLiteral("AC")
-                     : e.tipo == 5 ? QStringLiteral("LM")
-                     : e.tipo == 8 ? QStringLiteral("CL")
-                                   : QStringLiteral("PI");
-    if (!eq.id.isEmpty() && !cr.pessoa.isEmpty()) {
-        const bool repetido = repique(eq.id, e.hora);
-        const QString msg = Json_0001(codigo, cr.pessoa, eq.id, cr.id, serial, e.data, e.hora, rele,
-                                      QStringLiteral("OK"), QString(), QString());
-        emit ultimo0001(msg);
-        // A label transfer in progress gives way to the gate: its next step waits longer,
-        // once, so the module's link is free for the relay that follows.
-        if (m_ocupado)
-            for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
-                t->setInterval(m_iv.pausaLabelsEventoMs);
-        if (!repetido) {
-            lembrarPedido(eq.id, serial);
-            enviarParaRegras(msg);
-        }
-    } else if (!eq.id.isEmpty()) {
-        if (codigo != QLatin1String("LM"))
-            codigo = QStringLiteral("DS");
-        enviarParaRegras(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id,
-                            m_dm->Validacao_Pegar_ID_CODIGO_EQT(eq.id), rele, codigo, QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora));
-    } else {
-        if (e.receptor != 1 && e.receptor != 3 && e.receptor != 6)
-            gravar(QStringLiteral("ff45hj"), QStringLiteral("Tipo de dispositivo Guarita não reconhecido ") + receptor,
-                   true);
-        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial, QStringLiteral("0"),
-                            receptor, QStringLiteral("1"), QStringLiteral("ED"), QStringLiteral("OFF"),
-                            e.data + QLatin1Char(' ') + e.hora));
-    }
+    const int tipo = e.tipo;
+    Pegar_ID_Equipamento(
+        receptor, QString::number(e.can), serial,
+        [tipo](TdmValidacoes &dm, Achado &a) {
+            // An equipment without the credential is refused with its type.
+            if (tipo != 12 && tipo != 15 && a.equipamentos == 1 && (a.credenciais != 1 || a.cr.pessoa.isEmpty()))
+                a.eqt = dm.Validacao_Pegar_ID_CODIGO_EQT(a.eq.id);
+        },
+        [this, e, serial, receptor, rele](const Equipamento &eq, const Credencial &cr, const Achado &a) {
+            if (e.tipo == 12 || e.tipo == 15) {
+                gravar(QStringLiteral("jKRT10"), QStringLiteral("Tipo de evento %1 não controlado !").arg(e.tipo),
+                       true);
+                return;
+            }
+            if (eq.semBanco) {
+                recusarSemBanco(eq, serial, rele, e.data + QLatin1Char(' ') + e.hora);
+                return;
+            }
+            QString codigo = e.tipo == 0 ? QStringLiteral("AC")
+                             : e.tipo == 5 ? QStringLiteral("LM")
+                             : e.tipo == 8 ? QStringLiteral("CL")
+                                           : QStringLiteral("PI");
+            if (!eq.id.isEmpty() && !cr.pessoa.isEmpty()) {
+                const bool repetido = repique(eq.id, e.hora);
+                const QString msg = Json_0001(codigo, cr.pessoa, eq.id, cr.id, serial, e.data, e.hora, rele,
+                                              QStringLiteral("OK"), QString(), QString());
+                emit ultimo0001(msg);
+                // A label transfer in progress gives way to the gate: its next step waits
+                // longer, once, so the module's link is free for the relay that follows.
+                if (m_ocupado)
+                    for (QTimer *t : {&m_tmEnviaLabels, &m_tmRecebeLabels})
+                        t->setInterval(m_iv.pausaLabelsEventoMs);
+                if (!repetido) {
+                    lembrarPedido(eq.id, serial);
+                    enviarParaRegras(msg);
+                }
+            } else if (!eq.id.isEmpty()) {
+                if (codigo != QLatin1String("LM"))
+                    codigo = QStringLiteral("DS");
+                enviarParaRegras(Json_0018(QStringLiteral("A"), cr.pessoa, QStringLiteral("P"), serial, eq.id, a.eqt,
+                                           rele, codigo, QStringLiteral("OFF"), e.data + QLatin1Char(' ') + e.hora));
+            } else {
+                if (e.receptor != 1 && e.receptor != 3 && e.receptor != 6)
+                    gravar(QStringLiteral("ff45hj"),
+                           QStringLiteral("Tipo de dispositivo Guarita não reconhecido ") + receptor, true);
+                enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), serial,
+                                           QStringLiteral("0"), receptor, QStringLiteral("1"), QStringLiteral("ED"),
+                                           QStringLiteral("OFF"), e.data + QLatin1Char(' ') + e.hora));
+            }
+        });
 }
 
 void GuaritaTasks::eventoTeclado(const Bytes &b)
@@ -910,21 +944,29 @@ void GuaritaTasks::eventoTeclado(const Bytes &b)
     emit registro(QStringLiteral("Evento de Teclado!"));
     Liga_Desliga_aidWait(false, QStringLiteral("X"));
     const EventoTeclado t = decodificarTeclado(b);
-    const Equipamento eq = Pegar_ID_Equipamento(QString::number(t.receptor), QString::number(t.can));
-    if (eq.semBanco) {
-        recusarSemBanco(eq, t.codigo, QString::number(t.rele), t.data + QLatin1Char(' ') + t.hora);
-    } else if (eq.id.isEmpty()) {
-        // Without an equipment the request could not be decided: recorded as an unknown reader.
-        enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo, QStringLiteral("0"),
-                            QString::number(t.receptor), QString::number(t.rele), QStringLiteral("ED"),
-                            QStringLiteral("OFF"), t.data + QLatin1Char(' ') + t.hora));
-    } else {
-        const QString msg = Json_0001(QStringLiteral("TC"), QString(), eq.id, QStringLiteral("4"), t.codigo, t.data,
-                                      t.hora, QString::number(t.rele), QStringLiteral("TC"), QString(), QString());
-        emit ultimo0001(msg);
-        lembrarPedido(eq.id, t.codigo);
-        enviarParaRegras(msg);
-    }
+    Pegar_ID_Equipamento(
+        QString::number(t.receptor), QString::number(t.can), std::nullopt, {},
+        [this, t](const Equipamento &eq, const Credencial &, const Achado &) {
+            const QString dataHora = t.data + QLatin1Char(' ') + t.hora;
+            if (eq.semBanco) {
+                recusarSemBanco(eq, t.codigo, QString::number(t.rele), dataHora);
+            } else if (eq.id.isEmpty()) {
+                // Without an equipment the request could not be decided: recorded as an
+                // unknown reader.
+                enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("P"), t.codigo,
+                                           QStringLiteral("0"), QString::number(t.receptor), QString::number(t.rele),
+                                           QStringLiteral("ED"), QStringLiteral("OFF"), dataHora));
+            } else {
+                const QString msg = Json_0001(QStringLiteral("TC"), QString(), eq.id, QStringLiteral("4"), t.codigo,
+                                              t.data, t.hora, QString::number(t.rele), QStringLiteral("TC"), QString(),
+                                              QString());
+                emit ultimo0001(msg);
+                lembrarPedido(eq.id, t.codigo);
+                enviarParaRegras(msg);
+            }
+        });
+    // The module's report ends the command that waited for it now; only the request waits for
+    // the database.
     TimeOutComando(false, 1);
     Ativa_Thread(QStringLiteral("19"));
 }
@@ -932,32 +974,47 @@ void GuaritaTasks::eventoTeclado(const Bytes &b)
 void GuaritaTasks::cartaoNaoCadastrado(const Bytes &b)
 {
     const CartaoNaoCadastrado c = decodificarCartao(b);
-    QString serial = Disp_Hex2Dec(c.serialHex);
-    const Equipamento eq = Pegar_ID_Equipamento(QString::number(c.receptor), QString::number(c.can));
-    if (c.receptor != 3)
-        return;
+    const QString serial = Disp_Hex2Dec(c.serialHex);
     const QString rele = QString::number(c.rele);
+    // The module gives no time: the card was read when its report came.
     const QDateTime agora = QDateTime::currentDateTime();
     const QString data = agora.toString(QStringLiteral("dd/MM/yyyy"));
     const QString hora = agora.toString(QStringLiteral("HH:mm:ss"));
-    if (eq.semBanco) {
-        recusarSemBanco(eq, serial, rele, data + QLatin1Char(' ') + hora);
-        return;
-    }
-    if (m_dm->Validacao_Dispositivo_Visitante_Cartao(serial)) {
-        const TVisita_rec v = m_dm->Validacao_Visitante_Off_Line(serial, rele, QStringLiteral("N"), QStringLiteral("1"),
-                                                                QStringLiteral("N"));
-        const QString visita = v.auxID_CODIGO_VIS.isEmpty() ? QStringLiteral("0") : v.auxID_CODIGO_VIS;
-        if (!eq.id.isEmpty()) {
-            lembrarPedido(eq.id, serial);
-            enviarParaRegras(Json_0017(QStringLiteral("A"), serial, visita, eq.id, rele, QStringLiteral("S"), data, hora));
-        }
-        return;
-    }
-    emit registro(QStringLiteral("Dispositivo Não Cadastrado :") + serial);
-    enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), serial, eq.id,
-                               eq.tipo.isEmpty() ? QString() : m_dm->Validacao_Pegar_ID_CODIGO_EQT(eq.id), rele,
-                               QStringLiteral("DD"), QStringLiteral("OFF"), data + QLatin1Char(' ') + hora));
+    const int receptor = c.receptor;
+    Pegar_ID_Equipamento(
+        QString::number(c.receptor), QString::number(c.can), std::nullopt,
+        [receptor, serial, rele](TdmValidacoes &dm, Achado &a) {
+            if (receptor != 3)
+                return;
+            a.cartaoVisitante = dm.Validacao_Dispositivo_Visitante_Cartao(serial);
+            if (a.cartaoVisitante) {
+                const TVisita_rec v = dm.Validacao_Visitante_Off_Line(serial, rele, QStringLiteral("N"),
+                                                                     QStringLiteral("1"), QStringLiteral("N"));
+                a.visita = v.auxID_CODIGO_VIS.isEmpty() ? QStringLiteral("0") : v.auxID_CODIGO_VIS;
+            } else if (a.equipamentos == 1 && !a.eq.tipo.isEmpty()) {
+                a.eqt = dm.Validacao_Pegar_ID_CODIGO_EQT(a.eq.id);
+            }
+        },
+        [this, receptor, serial, rele, data, hora](const Equipamento &eq, const Credencial &, const Achado &a) {
+            if (receptor != 3)
+                return;
+            if (eq.semBanco) {
+                recusarSemBanco(eq, serial, rele, data + QLatin1Char(' ') + hora);
+                return;
+            }
+            if (a.cartaoVisitante) {
+                if (!eq.id.isEmpty()) {
+                    lembrarPedido(eq.id, serial);
+                    enviarParaRegras(Json_0017(QStringLiteral("A"), serial, a.visita, eq.id, rele, QStringLiteral("S"),
+                                               data, hora));
+                }
+                return;
+            }
+            emit registro(QStringLiteral("Dispositivo Não Cadastrado :") + serial);
+            enviarParaRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), serial, eq.id,
+                                       a.eqt, rele, QStringLiteral("DD"), QStringLiteral("OFF"),
+                                       data + QLatin1Char(' ') + hora));
+        });
 }
 
 // ---- Decisions and relays --------------------------------------------------------------
@@ -1011,26 +1068,33 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
                        "AND ID_CODIGO_CTL_EQT = 1 AND CD_STATUS_EQT = 'ATIVO' AND ID_CODIGO_EQT_EDT = ID_CODIGO_EQT "
                        "AND ID_CODIGO_DPT = ID_CODIGO_DPT_EDT AND CD_STATUS_DPT = 'ATIVO'")
             .arg(nRele);
-    // Prepared once per relay number and kept: a relay costs one round trip.
-    const TdmValidacoes::Resultado q = m_dm->executar(sql, {nEquip});
-    if (!q.ok) {
-        logSql(q.sql, QStringLiteral("1PSe45"), cm_S_Alerta_verm);
-        return;
-    }
-    if (q.count() < 1)
-        return;
-    if (q.texto(0, 2) != QLatin1String("S"))
-        return;
-    bool okIp = false, okTipo = false;
-    const int can = q.texto(0, 0).trimmed().toInt(&okIp);
-    const int tipo = q.texto(0, 1).trimmed().toInt(&okTipo);
-    const QString frame = okIp && okTipo ? comandoRele(tipo, can, nRele) : QString();
-    if (frame.isEmpty()) {
-        gravar(QStringLiteral("1Rwe45"), QStringLiteral("Erro no acionamento de Relé equipamento = ") + idEquip, true);
-        return;
-    }
-    emit evento(frame + QLatin1Char('\n') + kHifens);
-    m_link.enviar(1, frame);
+    // Prepared once per relay number and kept: a relay costs one round trip, on the events'
+    // connection, so relays leave in the order of their decisions.
+    m_banco->executar<TdmValidacoes::Resultado>(
+        [dm = m_dmBanco, sql, nEquip](const QSqlDatabase &db) { return dm(db).executar(sql, {nEquip}); },
+        [this, idEquip, nRele](const TdmValidacoes::Resultado &q) {
+            if (m_fechando)
+                return;
+            if (!q.ok) {
+                logSql(q.sql, QStringLiteral("1PSe45"), cm_S_Alerta_verm);
+                return;
+            }
+            if (q.count() < 1)
+                return;
+            if (q.texto(0, 2) != QLatin1String("S"))
+                return;
+            bool okIp = false, okTipo = false;
+            const int can = q.texto(0, 0).trimmed().toInt(&okIp);
+            const int tipo = q.texto(0, 1).trimmed().toInt(&okTipo);
+            const QString frame = okIp && okTipo ? comandoRele(tipo, can, nRele) : QString();
+            if (frame.isEmpty()) {
+                gravar(QStringLiteral("1Rwe45"), QStringLiteral("Erro no acionamento de Relé equipamento = ") + idEquip,
+                       true);
+                return;
+            }
+            emit evento(frame + QLatin1Char('\n') + kHifens);
+            m_link.enviar(1, frame);
+        });
 }
 
 } // namespace velmor::guarita

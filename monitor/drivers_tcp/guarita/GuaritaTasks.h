@@ -4,6 +4,7 @@
 #include "GuaritaLink.h"
 #include "HttpDados.h"
 #include "LimpezaDiaria.h"
+#include "ModuloProprio.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmor {
+class ConexaoPropria;
 class RequestQueue;
 class TdmValidacoes;
 }
@@ -31,7 +34,9 @@ inline const QString cm_CancelTO = QStringLiteral("<CANCELTO>");
 // What the Guarita window does: the module's reports turned into access events, the task
 // runner with its bus commands, the module commands and their replies, the wait state with
 // its time-outs, keep-alive, remote mode and the periodic load. No widgets: the window shows
-// what the signals say. Runs on the window's thread.
+// what the signals say. Runs on the window's thread; what an access event or a relay asks of
+// the database runs on a connection of its own (ConexaoPropria), so the window's thread never
+// waits on a statement, and the event goes on when the answer comes back, in arrival order.
 class GuaritaTasks : public QObject {
     Q_OBJECT
 public:
@@ -123,6 +128,8 @@ public:
     bool Apagar_Dispositivo(const QString &dispositivo, const QString &tipo, int constSpeed);
     void Restore_Dispositivo();
     GuaritaDados *dados() { return &m_dados; }
+    // The connection of the per-event reads (tests reach its session through it).
+    ConexaoPropria *conexaoEventos() const { return m_banco.get(); }
 
     // ---- Credential distribution, speed load, clean-up ----
     void Atualizar_Dispositivos(const QString &client);
@@ -183,15 +190,30 @@ private:
     struct Credencial {
         QString id, pessoa;
     };
+    // What the database said of one event, read on the tasks' own connection.
+    struct Achado {
+        bool ok = false; // false: the lookup could not be made (the database is away)
+        QString sql;     // the statement that failed
+        int equipamentos = 0, credenciais = 0;
+        Equipamento eq;  // the first equipment found
+        Credencial cr;   // the first credential found
+        QString eqt;     // the equipment's type, where the event needs it
+        bool cartaoVisitante = false;
+        QString visita;
+    };
+    // Further reads of an event, on the tasks' own connection after a lookup that was made.
+    using Extra = std::function<void(TdmValidacoes &dm, Achado &a)>;
+    using Seguir = std::function<void(const Equipamento &eq, const Credencial &cr, const Achado &a)>;
     void gravar(const QString &local, const QString &texto, bool alerta, bool arquivo = true,
                 bool popup = true, bool doisMin = false);
-    // The equipment of a receiver address (logged when not exactly one). Given a credential
-    // code, the active credential with that code is read in the same statement into
-    // *credencial (empty unless exactly one).
     void lerLeitores();
     void recusarSemBanco(const Equipamento &eq, const QString &codigo, const QString &rele, const QString &dataHora);
-    Equipamento Pegar_ID_Equipamento(const QString &receptor, const QString &can, const QString *codigo = nullptr,
-                                     Credencial *credencial = nullptr);
+    // The equipment of a receiver address (logged when not exactly one). Given a credential
+    // code, the active credential with that code is read in the same statement (empty unless
+    // exactly one). The reads (and `extra`) run on the tasks' own connection; `seguir` takes
+    // the event on here, in the order the events came, and never once the tasks are closing.
+    void Pegar_ID_Equipamento(const QString &receptor, const QString &can, const std::optional<QString> &codigo,
+                              Extra extra, Seguir seguir);
     void logSql(const QString &sql, const QString &local, const QString &alerta = QStringLiteral("N"));
     bool repique(const QString &idEquip, const QString &hora);
     void eventoAcesso(const Bytes &b);
@@ -224,7 +246,6 @@ private:
     void fimDeLote(const QList<QStringList> &lote);
 
     QSqlDatabase m_db;
-    std::unique_ptr<TdmValidacoes> m_dm;
     RequestQueue *m_fila;
     Intervalos m_iv;
     GuaritaLink m_link;
@@ -275,6 +296,11 @@ private:
     QString m_clientLista;        // the station that asked by "0026"; empty for the button
     int m_rowExclusao = 0;
     bool m_avisou = false;
+
+    // The per-event reads: their connection and thread, and the shared data module made on
+    // that thread at the first read (its statements are prepared there and kept).
+    ModuloProprio m_dmBanco;
+    std::unique_ptr<ConexaoPropria> m_banco;
 };
 
 } // namespace velmor::guarita

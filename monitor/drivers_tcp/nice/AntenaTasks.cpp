@@ -1,5 +1,6 @@
 #include "AntenaTasks.h"
 
+#include "ConexaoPropria.h"
 #include "FiltroBarramento.h"
 #include "GravaLog.h"
 #include "InstallSettings.h"
@@ -35,7 +36,8 @@ AntenaTasks::AntenaTasks(const QSqlDatabase &db, RequestQueue *fila, const Inter
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
       m_dados(db, [this](const QString &l, const QString &t) { alerta(l, t, kVermelhos.contains(l)); }), m_fila(fila),
       m_iv(iv),
-      m_link(this, iv.primeiraReconexaoMs, iv.reconexaoMs, iv.silencioMs), m_limpeza({3, 8}, this, iv.verificacaoLimpezaMs)
+      m_link(this, iv.primeiraReconexaoMs, iv.reconexaoMs, iv.silencioMs), m_limpeza({3, 8}, this, iv.verificacaoLimpezaMs),
+      m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     agora = [] { return QDateTime::currentDateTimeUtc().addSecs(qint64(fusoHorarioMinutos()) * 60); };
     corteLogs = QDate::fromString(installSetting(kChaveCorte, kCortePadrao), kDataCorte);
@@ -56,6 +58,8 @@ AntenaTasks::AntenaTasks(const QSqlDatabase &db, RequestQueue *fila, const Inter
 AntenaTasks::~AntenaTasks()
 {
     fechar();
+    // A lookup still out ends on its thread; its event is not sent.
+    m_banco.reset();
 }
 
 void AntenaTasks::alerta(const QString &local, const QString &texto, bool vermelho)
@@ -66,6 +70,7 @@ void AntenaTasks::alerta(const QString &local, const QString &texto, bool vermel
 
 void AntenaTasks::iniciar()
 {
+    m_fechado = false;
     bool ok = false;
     const QList<AntenaDados::Antena> lidas = m_dados.antenas(&ok);
     for (const AntenaDados::Antena &a : lidas) {
@@ -86,6 +91,7 @@ void AntenaTasks::iniciar()
 
 void AntenaTasks::fechar()
 {
+    m_fechado = true;
     m_recolhe.stop();
     m_limpeza.parar();
     for (auto &e : m_estado)
@@ -358,14 +364,15 @@ void AntenaTasks::logAoVivo(int k, const Resposta &r)
     emit requisicao(ev.join(QLatin1Char(' ')));
 }
 
-AntenaDados::Credencial AntenaTasks::Pegar_Pessoa_Cod_Dispositivo(const QString &modo, const QString &usuario)
+AntenaDados::Credencial AntenaTasks::Pegar_Pessoa_Cod_Dispositivo(AntenaDados &dados, const QString &modo,
+                                                                  const QString &usuario)
 {
     AntenaDados::Credencial c;
     bool ok = true;
     const qint64 uid = usuario.toLongLong();
     // User id 0 is a tag the antenna does not know: never a granted access without a person.
     if (uid > 0)
-        c = m_dados.credencial(uid, &ok);
+        c = dados.credencial(uid, &ok);
     if (!ok)
         return {};
     if (!c.achada && modo == QLatin1String("ON")) {
@@ -389,13 +396,31 @@ void AntenaTasks::Valida_Evento_Antena_IP(const QString &auxIPExec, const QStrin
                                              .arg(auxJsonExecute));
         return;
     }
-    const AntenaDados::Credencial c = Pegar_Pessoa_Cod_Dispositivo(QStringLiteral("ON"), usuario);
-    const QString critica = c.pessoa == QLatin1String("N/C") ? QStringLiteral("DC") : QStringLiteral("OK");
-    const QString n = QStringLiteral("N");
-    const QString m = Json_0022(QStringLiteral("S"), critica, c.pessoa, antena(k).id, usuario, c.codigo, data, hora,
-                                QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("1"), n, n, n);
-    if (enviarRegras)
-        enviarRegras(m);
+    struct Achado {
+        AntenaDados::Credencial c;
+        QList<QStringList> alertas; // call-site code and text of each failed statement
+    };
+    m_banco->executar<Achado>(
+        [usuario](const QSqlDatabase &db) {
+            Achado a;
+            AntenaDados dados(db, [&a](const QString &l, const QString &t) { a.alertas.append({l, t}); });
+            a.c = Pegar_Pessoa_Cod_Dispositivo(dados, QStringLiteral("ON"), usuario);
+            return a;
+        },
+        [this, id = antena(k).id, usuario, data, hora](const Achado &a) {
+            for (const QStringList &l : a.alertas)
+                alerta(l.at(0), l.at(1), kVermelhos.contains(l.at(0)));
+            // A window closed while the lookup was out sends nothing more.
+            if (m_fechado)
+                return;
+            const AntenaDados::Credencial &c = a.c;
+            const QString critica = c.pessoa == QLatin1String("N/C") ? QStringLiteral("DC") : QStringLiteral("OK");
+            const QString n = QStringLiteral("N");
+            const QString m = Json_0022(QStringLiteral("S"), critica, c.pessoa, id, usuario, c.codigo, data, hora,
+                                        QStringLiteral("1"), QStringLiteral("P"), QStringLiteral("1"), n, n, n);
+            if (enviarRegras)
+                enviarRegras(m);
+        });
 }
 
 // ---- Off-line logs ----------------------------------------------------------------------------

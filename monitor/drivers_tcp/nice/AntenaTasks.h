@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace velmor {
+class ConexaoPropria;
 class RequestQueue;
 class TdmValidacoes;
 }
@@ -33,7 +34,9 @@ inline constexpr int Resposta = 10, Relogio = 20, Evento = 30, ApagarTodas = 40,
 // What the antenna window does: the frames the antennas send turned into events and
 // passages, the off-line log collection, the person and full loads with their
 // acknowledgements, the safety clean-up and the set-up block. No widgets: the window shows
-// what the signals say. Runs on the window's thread.
+// what the signals say. Runs on the window's thread; a live event's lookup runs on a
+// connection of its own, so the window never waits on it, and the events go to the rules
+// server in the order they came.
 //
 // Each antenna answers its commands in order over its one connection, while the queue writes
 // the next command without waiting for a reply. So every command written is remembered per
@@ -146,7 +149,8 @@ private:
 
     void logAoVivo(int k, const Resposta &r);
     void Valida_Evento_Antena_IP(const QString &auxIPExec, const QString &auxJsonExecute);
-    AntenaDados::Credencial Pegar_Pessoa_Cod_Dispositivo(const QString &modo, const QString &usuario);
+    static AntenaDados::Credencial Pegar_Pessoa_Cod_Dispositivo(AntenaDados &dados, const QString &modo,
+                                                                const QString &usuario);
     void paginaLogs(int k, const Resposta &r);
     void fimDownload(int k);
     void Atualizar_Eventos_Off_Line(int k);
@@ -177,6 +181,9 @@ private:
     int m_threadATN = 0;
     QTimer m_recolhe;
     drivers::LimpezaDiaria m_limpeza;
+    bool m_fechado = false;
+    // The live events' lookups: their connection and thread.
+    std::unique_ptr<ConexaoPropria> m_banco;
 };
 
 } // namespace velmor::antena
