@@ -165,19 +165,6 @@ void TarefasFaciais::fechar()
         m_banco = nullptr;
     }
     m_consultasEmCurso = 0;
-    m_eventoAtual.reset();
-}
-
-void TarefasFaciais::consultaTerminou()
-{
-    if (--m_consultasEmCurso == 0)
-        liberarEvento();
-}
-
-void TarefasFaciais::liberarEvento()
-{
-    if (const THttpDadosPtr t = std::exchange(m_eventoAtual, {}); t && m_fila)
-        m_fila->Liberar(t);
 }
 
 void TarefasFaciais::recarregarParametros()
@@ -286,11 +273,11 @@ void TarefasFaciais::Processar_Solicitacao(const THttpDadosPtr &t)
     try {
         if (t->interna()) {
             if (t->fIdx == 999) {
-                m_eventoAtual = t;
+                // Released once its lookups are handed over: the next event's lookups queue
+                // behind them on the same connection and their answers come back in turn.
                 tratarEvento(t->fUrl, t->fRequest);
-                // Released now, or once the database has answered the event.
-                if (m_consultasEmCurso == 0)
-                    liberarEvento();
+                if (m_fila)
+                    m_fila->Liberar(t);
             }
             return;
         }

@@ -85,8 +85,9 @@ private:
 // "0046"), and the messages to the rules server. Each make adds how its events read and how
 // its door opens. Runs on the window's thread; what an event asks of the database runs on a
 // connection of the window's own (consultar), so the window's thread runs no statement per
-// pushed event, and the event task stays current until that answer has been handled: the
-// events of a window are handled one at a time, in the order they came.
+// pushed event. That connection runs the lookups one at a time in the order the events came
+// and the events go on in that order when their answers come back, so a window's records
+// keep the order of its events while the next event's lookups already wait their turn.
 class TarefasFaciais : public QObject {
     Q_OBJECT
 public:
@@ -183,8 +184,9 @@ protected:
 
     // Database work of the event being handled: trabalho runs on the window's own connection
     // thread (it must touch nothing of this object: give it copies), then depois on this
-    // thread with its result; the event's task is released after depois. Once closed,
-    // nothing runs.
+    // thread with its result, after the depois of every earlier call. An event whose going on
+    // needs more work calls again from depois; what it does there stays in order as long as
+    // the state it reads is changed only in depois. Once closed, nothing runs.
     template <typename R>
     void consultar(std::function<R(ConsultasEvento &)> trabalho, std::function<void(const R &)> depois)
     {
@@ -203,9 +205,9 @@ protected:
                 try {
                     depois(r);
                 } catch (...) {
-                    // A failing event never stops the queue.
+                    // A failing event never stops the ones after it.
                 }
-                consultaTerminou();
+                --m_consultasEmCurso;
             });
     }
 
@@ -220,14 +222,11 @@ protected:
 
 private:
     void pedidoPorta(const QString &mensagem);
-    void consultaTerminou();
-    void liberarEvento();
 
     ConexaoPropria *m_banco = nullptr;
     // Lives on m_banco's thread; only its holder crosses threads.
     std::shared_ptr<std::unique_ptr<ConsultasEvento>> m_consultas = std::make_shared<std::unique_ptr<ConsultasEvento>>();
     int m_consultasEmCurso = 0;
-    THttpDadosPtr m_eventoAtual;   // the event task waiting for its database answer
     bool m_releituraPedida = false;
 };
 
