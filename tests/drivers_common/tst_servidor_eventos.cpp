@@ -50,6 +50,16 @@ struct Cliente {
     }
     QByteArray corpo() const { return recebido.mid(recebido.indexOf("\r\n\r\n") + 4); }
 };
+
+// The status of one push from that address (-1: no connection).
+int statusDoPush(quint16 porta, const char *origem, const QByteArray &corpo)
+{
+    Cliente c;
+    if (!c.conectar(QString::fromLatin1(origem), porta))
+        return -1;
+    c.enviar("/api/notification/x", "application/json", corpo);
+    return c.status();
+}
 } // namespace
 
 class TstServidorEventos : public QObject {
@@ -183,13 +193,7 @@ void TstServidorEventos::verificadorDoDriver()
     m_srv->setVerificador([](const PedidoEvento &p, bool daFamilia) {
         return daFamilia && p.corpo.contains(p.remetente == QLatin1String("127.0.0.2") ? "\"d1\"" : "\"d4\"");
     });
-    auto status = [&](const char *origem, const QByteArray &corpo) {
-        Cliente c;
-        if (!c.conectar(QString::fromLatin1(origem), m_srv->porta()))
-            return -1;
-        c.enviar("/api/notification/x", "application/json", corpo);
-        return c.status();
-    };
+    auto status = [&](const char *origem, const QByteArray &corpo) { return statusDoPush(m_srv->porta(), origem, corpo); };
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d1\"}"), 200);
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d4\"}"), 403);
     QCOMPARE(status("127.0.0.6", "{\"device_id\":\"d4\"}"), 200);
@@ -277,13 +281,7 @@ void TstServidorEventos::conexaoPropria()
         return daFamilia && db.isOpen() && !p.corpo.contains("d4");
     });
     QVERIFY(srv.abrir(QHostAddress::LocalHost, 0));
-    auto status = [&](const char *origem, const QByteArray &corpo) {
-        Cliente c;
-        if (!c.conectar(QString::fromLatin1(origem), srv.porta()))
-            return -1;
-        c.enviar("/api/notification/x", "application/json", corpo);
-        return c.status();
-    };
+    auto status = [&](const char *origem, const QByteArray &corpo) { return statusDoPush(srv.porta(), origem, corpo); };
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d1\"}"), 200);
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d4\"}"), 403);
     QCOMPARE(status("127.0.0.3", "{}"), 403);
