@@ -106,6 +106,10 @@ public:
     QString Pegar_Senha(const QString &auxID_CODIGO_PES);
     QString Pegar_ID_Dispositivo_Pessoa(const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
                                         const QString &auxCD_DISPOSITIVO_DSP);
+    // The same on any connection, for the thread that owns it (the window's per-event work).
+    static QString Pegar_ID_Dispositivo_Pessoa(const QSqlDatabase &db, const Configuracao &cfg,
+                                               const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
+                                               const QString &auxCD_DISPOSITIVO_DSP);
 
     // ---- Full reload ----
     void Verificar_Atualizacao_Equipamentos();
@@ -151,6 +155,7 @@ private:
     void tmTOutCargaTotalTimer();
     void tmVerificar_CargaTimer();
     void alerta(const QString &local, const QString &texto, bool vermelho = true);
+    static void alerta(const Configuracao &cfg, const QString &local, const QString &texto, bool vermelho = true);
     QString pegarUnico(const QString &tipo, const QString &pessoa, const QString &local, const QString &aviso);
     QString filtroEquipamento(bool carga) const;
 

@@ -1,5 +1,6 @@
 #include "ServidorEventos.h"
 
+#include "ConexaoPropria.h"
 #include "Db.h"
 
 #include <QDateTime>
@@ -247,12 +248,48 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     p.remetente = textoEndereco(socket->peerAddress());
     p.contentType = contentType;
     p.corpo = request.body();
-    const bool daFamilia = enderecoDaFamilia(m_db, m_familia, p.remetente);
-    if (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia) {
-        recusarRemetente(socket, p.remetente, caminho);
+    p.conexao = m_conexoes.value(socket);
+    if (m_conexao) {
+        const int familia = m_familia;
+        const VerificadorBanco verificador = m_verificadorBanco;
+        QPointer<ServidorEventos> self(this);
+        QPointer<QTcpSocket> s(socket);
+        ++m_emVerificacao;
+        m_conexao->executar<bool>(
+            [familia, p, verificador](const QSqlDatabase &db) { return remetenteAceito(db, familia, p, verificador); },
+            [self, s, p](const bool &daFamilia) {
+                if (!self)
+                    return;
+                --self->m_emVerificacao;
+                self->atender(p, s, daFamilia);
+            });
         return true;
     }
-    p.conexao = m_conexoes.value(socket);
+    atender(p, socket, remetenteAceito(m_db, m_familia, p, m_verificadorBanco));
+    return true;
+}
+
+void ServidorEventos::setConexao(ConexaoPropria *conexao)
+{
+    m_conexao = conexao;
+}
+
+bool ServidorEventos::remetenteAceito(const QSqlDatabase &db, int familia, const PedidoEvento &p,
+                                      const VerificadorBanco &verificador)
+{
+    const bool daFamilia = enderecoDaFamilia(db, familia, p.remetente);
+    return verificador ? verificador(db, p, daFamilia) : daFamilia;
+}
+
+void ServidorEventos::atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia)
+{
+    // Closed, or the terminal left while its sender was looked up: nobody to answer.
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia) {
+        recusarRemetente(socket, p.remetente, p.caminho);
+        return;
+    }
     p.id = ++m_proximoId;
     // Held before the driver runs, so an answer it gives from inside finds the request.
     m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket)});
@@ -263,7 +300,6 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     } else if (r.tipo == RespostaEvento::Nenhuma) {
         m_retidos.remove(p.id);
     }
-    return true;
 }
 
 void ServidorEventos::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)

@@ -14,6 +14,10 @@
 
 class QTcpSocket;
 
+namespace velmor {
+class ConexaoPropria;
+}
+
 namespace velmor::drivers {
 
 // One request a terminal posted to a driver's event server, as the driver sees it.
@@ -59,6 +63,10 @@ struct RespostaEvento {
 //
 // A held answer stays with its socket: when the terminal leaves, the held request is
 // forgotten (retidoPerdido) and a later answer writes nothing.
+//
+// Given a connection of its own (setConexao), the sender is looked up there, off this
+// thread: the request goes on (to the driver, or refused) when the lookup answers, in the
+// order the requests came; a terminal that left meanwhile is forgotten without a trace.
 class ServidorEventos : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -72,6 +80,10 @@ public:
     using Tratador = std::function<RespostaEvento(const PedidoEvento &)>;
     // The driver's own check, given whether the address belongs to an equipment of the family.
     using Verificador = std::function<bool(const PedidoEvento &, bool daFamilia)>;
+    // A check of the driver's that needs the database (the sender's own row); it runs where
+    // the sender lookup runs, on the connection given, and its answer is the daFamilia the
+    // Verificador (if any) then sees.
+    using VerificadorBanco = std::function<bool(const QSqlDatabase &, const PedidoEvento &, bool daFamilia)>;
 
     static constexpr qint64 kLimitePadrao = 8 * 1024 * 1024;
 
@@ -81,6 +93,9 @@ public:
     void adicionarRota(const Rota &rota) { m_rotas.append(rota); }
     void setTratador(Tratador t) { m_tratador = std::move(t); }
     void setVerificador(Verificador v) { m_verificador = std::move(v); }
+    void setVerificadorBanco(VerificadorBanco v) { m_verificadorBanco = std::move(v); }
+    // The connection the sender lookups run on; none: this server's own, on this thread.
+    void setConexao(ConexaoPropria *conexao);
     void setLimiteCorpo(qint64 bytes) { m_limite = bytes; }
     int familia() const { return m_familia; }
 
@@ -98,6 +113,8 @@ public:
     void soltar(quint64 id);
     bool retido(quint64 id) const;
     int retidos() const { return int(m_retidos.size()); }
+    // Requests whose sender is being looked up on the connection given.
+    int emVerificacao() const { return m_emVerificacao; }
 
     // True when the address is the CD_IP_EQP of an enabled, active equipment row (type
     // active too) of the family.
@@ -125,6 +142,10 @@ private:
     void novoSocket(QTcpSocket *socket);
     const Rota *rotaDe(const QString &caminho, const QByteArray &contentType) const;
     void recusarRemetente(QTcpSocket *socket, const QString &endereco, const QString &caminho);
+    // The request once its sender is known: refused, or handed to the driver.
+    void atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia);
+    static bool remetenteAceito(const QSqlDatabase &db, int familia, const PedidoEvento &p,
+                                const VerificadorBanco &verificador);
 
     struct Retido {
         QPointer<QTcpSocket> socket;
@@ -134,6 +155,9 @@ private:
     QList<Rota> m_rotas;
     Tratador m_tratador;
     Verificador m_verificador;
+    VerificadorBanco m_verificadorBanco;
+    QPointer<ConexaoPropria> m_conexao;
+    int m_emVerificacao = 0;
     qint64 m_limite = kLimitePadrao;
     QHash<quint64, Retido> m_retidos;
     QHash<QTcpSocket *, qint64> m_recebidos;

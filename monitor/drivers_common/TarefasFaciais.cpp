@@ -82,12 +82,14 @@ TarefasFaciais::TarefasFaciais(const Marca &marca, const QSqlDatabase &db, Reque
       m_prazoComandoMs(prazoComandoMs)
 {
     m_dist->recarregarParametros = [this] {
-        parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
+        recarregarParametros();
         return true;
     };
     connect(m_dist.get(), &DistribuicaoTerminais::registro, this, &TarefasFaciais::registro);
 
+    m_banco = new ConexaoPropria(db.connectionName(), this);
     m_servidor = new ServidorEventos(marca.dist.familia, db, this);
+    m_servidor->setConexao(m_banco);
     if (marca.caminhoEventos.isEmpty()) {
         // Any method and any path: the terminals post where they were pointed.
         m_servidor->adicionarRota({QStringLiteral("eventos"), QStringLiteral("/"), 1, QByteArray(), QByteArray()});
@@ -155,6 +157,38 @@ void TarefasFaciais::fechar()
 {
     if (m_servidor)
         m_servidor->fechar();
+    if (m_banco) {
+        // The work handed over runs out, the lookups go on their own thread, then the
+        // connection closes; answers not yet handled are dropped, so nothing is sent after close.
+        m_banco->executar([consultas = m_consultas](const QSqlDatabase &) { consultas->reset(); });
+        delete m_banco;
+        m_banco = nullptr;
+    }
+    m_consultasEmCurso = 0;
+}
+
+void TarefasFaciais::recarregarParametros()
+{
+    if (m_releituraPedida || !m_banco)
+        return;
+    m_releituraPedida = true;
+    // Not an event's work: it runs in turn on the same connection, and holds no task.
+    m_banco->executar<ParametrosLidos>(
+        [](const QSqlDatabase &db) {
+            ParametrosLidos r;
+            SqlQuery q(db);
+            r.ok = q.exec(QStringLiteral("SELECT * FROM PARAMETROS")) && q.countRows() > 0;
+            if (r.ok)
+                r.linha = q.rows().first();
+            else
+                r.caida = Db::caida(db);
+            return r;
+        },
+        [this](const ParametrosLidos &r) {
+            m_releituraPedida = false;
+            if (parametrosLidos)
+                parametrosLidos(r);
+        });
 }
 
 QString TarefasFaciais::parametro(const QString &coluna)
@@ -239,6 +273,8 @@ void TarefasFaciais::Processar_Solicitacao(const THttpDadosPtr &t)
     try {
         if (t->interna()) {
             if (t->fIdx == 999) {
+                // Released once its lookups are handed over: the next event's lookups queue
+                // behind them on the same connection and their answers come back in turn.
                 tratarEvento(t->fUrl, t->fRequest);
                 if (m_fila)
                     m_fila->Liberar(t);
@@ -255,9 +291,9 @@ void TarefasFaciais::Processar_Solicitacao(const THttpDadosPtr &t)
         const CamposJson m(t->fParametro);
         const QString codigo = m.valor(QStringLiteral("json"));
         if (codigo == QLatin1String("0002")) {
-            parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
+            recarregarParametros();
         } else if (codigo == QLatin1String("0004")) {
-            parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
+            recarregarParametros();
             m_dist->Habilitar_Carga_Pessoa();
         } else if (codigo == QLatin1String("0028")) {
             m_dist->Verificar_Atualizacao_Equipamentos();

@@ -1,8 +1,10 @@
 #pragma once
+#include "ConexaoPropria.h"
 #include "DistribuicaoTerminais.h"
 #include "HttpDados.h"
 #include "ServidorEventos.h"
 #include "TerminalHttp.h"
+#include "Validacao.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,7 +19,6 @@
 
 namespace velmor {
 class RequestQueue;
-class TdmValidacoes;
 } // namespace velmor
 
 namespace velmor::drivers {
@@ -55,12 +56,38 @@ private:
     QList<Comando> m_fila;
 };
 
+// The database side of a face-terminal window's events, on the window's own connection and
+// its thread: the shared lookups (statements prepared once) and the credential lookup of the
+// window's make. Made there at the first event, and gone there before the connection closes.
+class ConsultasEvento {
+public:
+    ConsultasEvento(const QSqlDatabase &db, const DistribuicaoTerminais::Configuracao &cfg)
+        : m_db(db), m_cfg(cfg), m_dm(db, TdmValidacoes::Avisos::Log)
+    {
+    }
+    const QSqlDatabase &db() const { return m_db; }
+    TdmValidacoes &dm() { return m_dm; }
+    QString Pegar_ID_Dispositivo_Pessoa(const QString &pessoa, const QString &tipo, const QString &codigo)
+    {
+        return DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(m_db, m_cfg, pessoa, tipo, codigo);
+    }
+
+private:
+    QSqlDatabase m_db;
+    DistribuicaoTerminais::Configuracao m_cfg;
+    TdmValidacoes m_dm;
+};
+
 // What the Hikvision and Intelbras windows share: the terminal table of the family with the
 // distribution bookkeeping, the event server (opened at the first bus connection and left
 // open), pushed events queued as internal tasks and handled one at a time, the bus messages
 // ("0002", "0004", "0028", the virtual push-button "0043" turned into this window's own
 // "0046"), and the messages to the rules server. Each make adds how its events read and how
-// its door opens. Runs on the window's thread.
+// its door opens. Runs on the window's thread; what an event asks of the database runs on a
+// connection of the window's own (consultar), so the window's thread runs no statement per
+// pushed event. That connection runs the lookups one at a time in the order the events came
+// and the events go on in that order when their answers come back, so a window's records
+// keep the order of its events while the next event's lookups already wait their turn.
 class TarefasFaciais : public QObject {
     Q_OBJECT
 public:
@@ -83,7 +110,16 @@ public:
     ~TarefasFaciais() override;
 
     std::function<bool(const QString &)> enviarRegras;
-    std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
+    // A column of the PARAMETROS row as read last (no statement).
+    std::function<QString(const QString &coluna)> lerParametro;
+    // The row re-read on the window's own connection (ok), or why not: the server away (the row
+    // read last holds), or another failure (the window does what a failed read does).
+    struct ParametrosLidos {
+        bool ok = false;
+        bool caida = false;
+        QSqlRecord linha;
+    };
+    std::function<void(const ParametrosLidos &)> parametrosLidos;
     std::function<QString()> senhaWeb;
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
@@ -106,6 +142,13 @@ public:
 
     // The terminal's web user name and password, read at each command.
     QString usuarioWeb();
+    // Re-reads the PARAMETROS row on the window's own connection and hands it to
+    // parametrosLidos; a re-read already asked and not yet done stands for this one.
+    void recarregarParametros();
+    // The window's own connection (none once closed).
+    ConexaoPropria *banco() const { return m_banco; }
+    // Database work of events handed over and not yet answered.
+    int consultasEmCurso() const { return m_consultasEmCurso; }
 
 signals:
     void requisicao(const QString &texto);   // request memo
@@ -139,6 +182,35 @@ protected:
                 const QString &doisMin, const QString &vermelho);
     QString parametro(const QString &coluna);
 
+    // Database work of the event being handled: trabalho runs on the window's own connection
+    // thread (it must touch nothing of this object: give it copies), then depois on this
+    // thread with its result, after the depois of every earlier call. An event whose going on
+    // needs more work calls again from depois; what it does there stays in order as long as
+    // the state it reads is changed only in depois. Once closed, nothing runs.
+    template <typename R>
+    void consultar(std::function<R(ConsultasEvento &)> trabalho, std::function<void(const R &)> depois)
+    {
+        if (!m_banco)
+            return;
+        ++m_consultasEmCurso;
+        auto consultas = m_consultas;
+        const DistribuicaoTerminais::Configuracao cfg = m_marca.dist;
+        m_banco->executar<R>(
+            [consultas, cfg, trabalho = std::move(trabalho)](const QSqlDatabase &db) {
+                if (!*consultas)
+                    *consultas = std::make_unique<ConsultasEvento>(db, cfg);
+                return trabalho(**consultas);
+            },
+            [this, depois = std::move(depois)](const R &r) {
+                try {
+                    depois(r);
+                } catch (...) {
+                    // A failing event never stops the ones after it.
+                }
+                --m_consultasEmCurso;
+            });
+    }
+
     Marca m_marca;
     QSqlDatabase m_db;
     RequestQueue *m_fila;
@@ -150,6 +222,12 @@ protected:
 
 private:
     void pedidoPorta(const QString &mensagem);
+
+    ConexaoPropria *m_banco = nullptr;
+    // Lives on m_banco's thread; only its holder crosses threads.
+    std::shared_ptr<std::unique_ptr<ConsultasEvento>> m_consultas = std::make_shared<std::unique_ptr<ConsultasEvento>>();
+    int m_consultasEmCurso = 0;
+    bool m_releituraPedida = false;
 };
 
 } // namespace velmor::drivers

@@ -1,11 +1,14 @@
 // The device event server the HTTP drivers share: routes by path and exact content type,
 // the sender check against the family's equipment rows, held answers that die with their
-// connection, and the body cap counted as the bytes arrive.
+// connection, and the body cap counted as the bytes arrive; the sender looked up on a
+// connection of its own, off the server's thread.
+#include "ConexaoPropria.h"
 #include "MonitorFixture.h"
 #include "ServidorEventos.h"
 #include "TestDb.h"
 
 #include <QLocale>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -47,6 +50,16 @@ struct Cliente {
     }
     QByteArray corpo() const { return recebido.mid(recebido.indexOf("\r\n\r\n") + 4); }
 };
+
+// The status of one push from that address (-1: no connection).
+int statusDoPush(quint16 porta, const char *origem, const QByteArray &corpo)
+{
+    Cliente c;
+    if (!c.conectar(QString::fromLatin1(origem), porta))
+        return -1;
+    c.enviar("/api/notification/x", "application/json", corpo);
+    return c.status();
+}
 } // namespace
 
 class TstServidorEventos : public QObject {
@@ -59,6 +72,7 @@ private slots:
     void verificadorDoDriver();
     void respostaRetida();
     void limiteDoCorpo();
+    void conexaoPropria();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -179,13 +193,7 @@ void TstServidorEventos::verificadorDoDriver()
     m_srv->setVerificador([](const PedidoEvento &p, bool daFamilia) {
         return daFamilia && p.corpo.contains(p.remetente == QLatin1String("127.0.0.2") ? "\"d1\"" : "\"d4\"");
     });
-    auto status = [&](const char *origem, const QByteArray &corpo) {
-        Cliente c;
-        if (!c.conectar(QString::fromLatin1(origem), m_srv->porta()))
-            return -1;
-        c.enviar("/api/notification/x", "application/json", corpo);
-        return c.status();
-    };
+    auto status = [&](const char *origem, const QByteArray &corpo) { return statusDoPush(m_srv->porta(), origem, corpo); };
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d1\"}"), 200);
     QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d4\"}"), 403);
     QCOMPARE(status("127.0.0.6", "{\"device_id\":\"d4\"}"), 200);
@@ -253,6 +261,60 @@ void TstServidorEventos::limiteDoCorpo()
     e.enviar("/api/notification/x", "application/json", QByteArray(900, 'z'));
     QCOMPARE(e.status(), 200);
     m_srv->setLimiteCorpo(ServidorEventos::kLimitePadrao);
+}
+
+void TstServidorEventos::conexaoPropria()
+{
+    ConexaoPropria banco(m_db->db().connectionName());
+    ServidorEventos srv(3, m_db->db());
+    srv.setConexao(&banco);
+    srv.adicionarRota({QStringLiteral("push"), QStringLiteral("/api/notification/"), 18, "application/json"});
+    QList<PedidoEvento> pedidos;
+    srv.setTratador([&pedidos](const PedidoEvento &p) {
+        pedidos.append(p);
+        return RespostaEvento::ok("{}", "application/json");
+    });
+    // The driver's own check runs on the lookup's thread, with its connection.
+    QList<Qt::HANDLE> threads;
+    srv.setVerificadorBanco([&threads](const QSqlDatabase &db, const PedidoEvento &p, bool daFamilia) {
+        threads << QThread::currentThreadId();
+        return daFamilia && db.isOpen() && !p.corpo.contains("d4");
+    });
+    QVERIFY(srv.abrir(QHostAddress::LocalHost, 0));
+    auto status = [&](const char *origem, const QByteArray &corpo) { return statusDoPush(srv.porta(), origem, corpo); };
+    QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d1\"}"), 200);
+    QCOMPARE(status("127.0.0.2", "{\"device_id\":\"d4\"}"), 403);
+    QCOMPARE(status("127.0.0.3", "{}"), 403);
+    QCOMPARE(pedidos.size(), 1);
+    QCOMPARE(threads.size(), 3);
+    for (Qt::HANDLE t : threads)
+        QVERIFY(t != QThread::currentThreadId());
+
+    // A terminal that leaves while its sender is looked up, and a server closed meanwhile:
+    // nothing reaches the driver, nothing is written. The lookups are held back until both
+    // requests wait for them.
+    QSemaphore seguir;
+    banco.executar([&seguir](const QSqlDatabase &) { seguir.acquire(); });
+    QSignalSpy encerradas(&srv, &ServidorEventos::conexaoEncerrada);
+    {
+        Cliente c;
+        QVERIFY(c.conectar(QStringLiteral("127.0.0.2"), srv.porta()));
+        c.enviar("/api/notification/x", "application/json", "{}");
+        QTRY_COMPARE(srv.emVerificacao(), 1);
+    }
+    QTRY_COMPARE(encerradas.size(), 1);
+    Cliente d;
+    QVERIFY(d.conectar(QStringLiteral("127.0.0.2"), srv.porta()));
+    d.enviar("/api/notification/x", "application/json", "{}");
+    QTRY_COMPARE(srv.emVerificacao(), 2);
+    srv.fechar();
+    seguir.release();
+    bool respondido = false;
+    banco.executar<int>([](const QSqlDatabase &) { return 0; }, [&respondido](const int &) { respondido = true; });
+    QTRY_VERIFY(respondido);
+    QCOMPARE(srv.emVerificacao(), 0);
+    QCOMPARE(pedidos.size(), 1);
+    QCOMPARE(d.status(200), 0);
 }
 
 QTEST_GUILESS_MAIN(TstServidorEventos)

@@ -1,7 +1,9 @@
 // The Hikvision and Intelbras windows' logic in process, against the real database and the
 // simulated terminals pushing to the event server: each event's record for the rules server,
 // what is dropped and how, the door opened on a virtual push-button with its failures, the
-// Hikvision clock and event-host commands, and the server that stays open.
+// Hikvision clock and event-host commands, and the server that stays open; the events'
+// database work off the window's thread, in order, and a close with that work out.
+#include "Db.h"
 #include "FaciaisCenario.h"
 #include "HikTasks.h"
 #include "ItbTasks.h"
@@ -13,10 +15,13 @@
 #include "ServidorEventos.h"
 #include "TestDb.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -40,6 +45,10 @@ private slots:
     void niceVerificacoes();
     void niceDescartes();
     void nicePorta();
+    void semSqlNaJanela();
+    void ordemDosEventos();
+    void quedaDoBanco();
+    void fecharComEventosEmCurso();
 
 private:
     // Notifies and waits for the records it gives: a door the terminal opened itself (status
@@ -620,6 +629,140 @@ void TstFaciaisDriver::nicePorta()
     QCOMPARE(m_regras.size(), 1);
     QCOMPARE(m_vermelhos.size(), 3);
     t.http().clearScript();
+}
+
+void TstFaciaisDriver::semSqlNaJanela()
+{
+    // Statements the window's connection has run so far (its own session's counters); reading
+    // them costs a statement or two, measured first.
+    auto contagem = [this] {
+        QSqlQuery q(m_db->db());
+        qint64 n = 0;
+        if (q.exec(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
+                                  "('Questions', 'Com_stmt_execute', 'Com_stmt_prepare')")))
+            while (q.next())
+                n += q.value(1).toLongLong();
+        return n;
+    };
+    const qint64 zero = contagem();
+    const qint64 leitura = contagem() - zero;
+    const qint64 antes = contagem();
+    // Events that need the database: a person's credential and, when it is missing, the
+    // terminal's type; the equipment at an address and its type; the sender of every push.
+    sim::HikvisionSim &h = *m_c.hik;
+    const QStringList hk = hik(h.accessEvent(QStringLiteral("14"))) + hik(h.accessEvent(QStringLiteral("13")))
+                           + hik(h.doorFromOutsideEvent(2));
+    const QStringList it = itb({m_c.itb->access(QStringLiteral("14")), m_c.itb->doorOpened(4)});
+    const QStringList nc = nice([&] { QVERIFY(m_c.nice->notify(m_c.portaNice, sim::NiceFaceSim::verification(12, 1))); });
+    // A decision on the bus has the parameters re-read, elsewhere too.
+    QList<drivers::TarefasFaciais::ParametrosLidos> lidos;
+    m_hik->parametrosLidos = [&lidos](const drivers::TarefasFaciais::ParametrosLidos &r) { lidos << r; };
+    m_filaHik->Adicionar(QStringLiteral("{\"json\":\"0002\"}"), 999, QStringLiteral("NULL"), QStringLiteral("NULL"), 3,
+                         true, 0, QStringLiteral("XX"));
+    QTRY_COMPARE(lidos.size(), 1);
+    m_hik->parametrosLidos = {};
+    QCOMPARE(contagem() - antes, leitura);
+    QVERIFY(lidos[0].ok);
+    QCOMPARE(lidos[0].linha.value(QStringLiteral("CD_PORTA_HTTP_HIKVISION_PAR")).toString(),
+             QString::number(m_c.portaHik));
+    // They ran all the same, elsewhere: the records carry what only the database knows.
+    QCOMPARE(hk.size(), 3);
+    QCOMPARE(campoMsg(hk[0], "id_dispositivo"), QStringLiteral("141"));
+    QCOMPARE(campoMsg(hk[1], "id_equip_tp"), QStringLiteral("14"));
+    QCOMPARE(campoMsg(hk[2], "id_equip"), QString::number(FaciaisCenario::kHik));
+    QCOMPARE(it.size(), 2);
+    QCOMPARE(campoMsg(it[0], "id_dispositivo"), QStringLiteral("141"));
+    QCOMPARE(campoMsg(it[1], "id_equip_tp"), QStringLiteral("18"));
+    QCOMPARE(campoMsg(nc.value(0), "id_dispositivo"), QStringLiteral("121"));
+}
+
+void TstFaciaisDriver::ordemDosEventos()
+{
+    // Pushes answered one after the other are recorded in that order, though each is queued
+    // while the database still works on the one before and their lookups differ.
+    sim::HikvisionSim &h = *m_c.hik;
+    const QStringList pessoas{QStringLiteral("14"), QStringLiteral("13"), QStringLiteral("15"), QStringLiteral("99"),
+                              QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("12")};
+    const QStringList r = ate(
+        [&] {
+            for (const QString &p : pessoas)
+                esperar(h.push(h.accessEvent(p), QByteArray()));
+        },
+        [&] { QVERIFY(h.push(h.doorFromOutsideEvent(9))); });
+    QStringList gravadas;
+    for (const QString &m : r)
+        gravadas << campoMsg(m, "id_pessoa");
+    QCOMPARE(gravadas, QStringList(pessoas).replaceInStrings(QStringLiteral("99"), QStringLiteral("N/C")));
+}
+
+void TstFaciaisDriver::quedaDoBanco()
+{
+    // The server ends the session of the window's own connection and cannot be reached for
+    // now: a push is refused, as with the window's connection down before, and nothing is
+    // recorded (the terminal keeps it and pushes it again). Once the keeper has reopened that
+    // connection, on its own thread, the same push is recorded.
+    Db::setIntervalosReconexao({50, 200});
+    ConexaoPropria *banco = m_hik->banco();
+    auto naConexao = [banco](std::function<QString(QSqlDatabase)> f) {
+        auto r = std::make_shared<std::optional<QString>>();
+        banco->executar<QString>([f](const QSqlDatabase &db) { return f(db); },
+                                 [r](const QString &v) { *r = v; });
+        return QTest::qWaitFor([r] { return r->has_value(); }, 5000) ? r->value() : QStringLiteral("<sem resposta>");
+    };
+    const QString origem = naConexao([](QSqlDatabase db) { return db.databaseName(); });
+    const QString sessao = naConexao([](QSqlDatabase db) {
+        QSqlQuery q(db);
+        const QString id = q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next() ? q.value(0).toString() : QString();
+        db.setDatabaseName(QStringLiteral("DSN=VelmorSemServidor"));
+        return id;
+    });
+    QVERIFY(!sessao.isEmpty());
+    QVERIFY(m_db->exec(QStringLiteral("KILL CONNECTION ") + sessao));
+    sim::HikvisionSim &h = *m_c.hik;
+    m_regras.clear();
+    auto recusado = h.push(h.accessEvent(QStringLiteral("14")), QByteArray());
+    QTRY_VERIFY(recusado->terminado);
+    QCOMPARE(recusado->status, 403);
+    QCOMPARE(naConexao([](QSqlDatabase db) { return QString::number(Db::caida(db)); }), QStringLiteral("1"));
+
+    naConexao([origem](QSqlDatabase db) {
+        db.setDatabaseName(origem);
+        return QString();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(naConexao([](QSqlDatabase db) { return QString::number(Db::caida(db)); }),
+                              QStringLiteral("0"), 5000);
+    QCOMPARE(m_regras, QStringList());
+    const QStringList r = hik(h.accessEvent(QStringLiteral("14")));
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(campoMsg(r[0], "id_dispositivo"), QStringLiteral("141"));
+    Db::setIntervalosReconexao({});
+}
+
+void TstFaciaisDriver::fecharComEventosEmCurso()
+{
+    // The window closes (its queue, then its tasks) while an event waits for the database and
+    // another's sender is still being looked up: nothing breaks, nothing more goes to the rules
+    // server. The lookups are held back on the connection's thread until the close.
+    sim::HikvisionSim &h = *m_c.hik;
+    QSemaphore primeiro, segundo;
+    m_hik->banco()->executar([&primeiro](const QSqlDatabase &) { primeiro.acquire(); });
+    auto a = h.push(h.accessEvent(QStringLiteral("14")), QByteArray());
+    QTRY_COMPARE(m_hik->servidor()->emVerificacao(), 1);
+    m_hik->banco()->executar([&segundo](const QSqlDatabase &) { segundo.acquire(); });
+    primeiro.release();
+    QTRY_COMPARE(m_hik->consultasEmCurso(), 1);
+    auto b = h.push(h.accessEvent(QStringLiteral("12")), QByteArray());
+    QTRY_COMPARE(m_hik->servidor()->emVerificacao(), 1);
+    m_regras.clear();
+    m_filaHik->Fechar();
+    segundo.release();
+    m_hik->fechar();
+    QVERIFY(!m_hik->banco());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_regras, QStringList());
+    QTRY_VERIFY(a->terminado);
+    QCOMPARE(a->status, 200);
 }
 
 QTEST_MAIN(TstFaciaisDriver)

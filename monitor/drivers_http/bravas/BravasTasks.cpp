@@ -35,8 +35,8 @@ BravasTasks::BravasTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *pa
     m_cliente.setTimeoutCliente(BravasClient::kTimeoutDriver);
     connect(&m_cliente, &BravasClient::requestDone, this, &BravasTasks::respostaAcessos);
     // The controllers post plain JSON in UTF-8, from their own address only.
-    m_servidor->setVerificador([this](const drivers::PedidoEvento &p, bool daFamilia) {
-        return daFamilia && controladorRegistrado(p.remetente);
+    m_servidor->setVerificadorBanco([](const QSqlDatabase &db, const drivers::PedidoEvento &p, bool daFamilia) {
+        return daFamilia && controladorRegistrado(db, p.remetente);
     });
     m_servidor->setTratador([this](const drivers::PedidoEvento &p) {
         const QString texto = QString::fromUtf8(p.corpo);
@@ -48,9 +48,9 @@ BravasTasks::BravasTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *pa
     });
 }
 
-bool BravasTasks::controladorRegistrado(const QString &endereco)
+bool BravasTasks::controladorRegistrado(const QSqlDatabase &db, const QString &endereco)
 {
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT ID_CODIGO_EQP FROM EQUIPAMENTOS WHERE CD_IP_EQP = ? AND ID_CODIGO_EQT_EQP = ? "
                                "AND IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO'"),
                 {endereco, kTipoBravas}))
@@ -97,11 +97,11 @@ int BravasTasks::Pegar_ID_Equipamento(const QString &auxIPExec) const
     return 0;
 }
 
-BravasTasks::TIP_Real BravasTasks::Pegar_IP_Real(const QString &auxIPExec, const QString &auxdetail,
-                                                 const QString &auxname)
+BravasTasks::TIP_Real BravasTasks::Pegar_IP_Real(const QSqlDatabase &db, const QString &auxIPExec,
+                                                 const QString &auxdetail, const QString &auxname)
 {
     TIP_Real r;
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     const bool ok = q.exec(QStringLiteral("SELECT CD_IP_EQP, DS_POSICAO1_EQP, DS_POSICAO2_EQP, DS_POSICAO3_EQP, "
                                           "DS_POSICAO4_EQP, IC_CATRACA_EQT FROM EQUIPAMENTOS JOIN EQUIPAMENTO_TIPOS ON "
                                           "ID_CODIGO_EQT = ID_CODIGO_EQT_EQP WHERE IC_HABILITADO_EQP = 'True' AND "
@@ -110,8 +110,7 @@ BravasTasks::TIP_Real BravasTasks::Pegar_IP_Real(const QString &auxIPExec, const
                                           "ORDER BY ID_CODIGO_EQP"),
                            {auxIPExec, auxIPExec, auxIPExec, auxIPExec});
     if (!ok) {
-        gravar(QStringLiteral("Qw34)("), QStringLiteral("Sql Erro ") + q.sql(), cm_N_GravaLog, cm_S_Exibe_Mens,
-               cm_N_2min_Mens, cm_S_Alerta_verm);
+        r.avisos.append({QStringLiteral("Qw34)("), QStringLiteral("Sql Erro ") + q.sql()});
         return r;
     }
     const QList<QSqlRecord> &linhas = q.rows();
@@ -119,9 +118,8 @@ BravasTasks::TIP_Real BravasTasks::Pegar_IP_Real(const QString &auxIPExec, const
         if (l.value(QStringLiteral("IC_CATRACA_EQT")).toString() == QLatin1String("S"))
             r.auxCatraca = QStringLiteral("S");
     if (linhas.isEmpty()) {
-        gravar(QStringLiteral("Op{}3W"),
-               QStringLiteral("Não existe equipamentos cadastrados com o ACESSO BRAVAS ") + auxIPExec + QStringLiteral("!"),
-               cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens, cm_S_Alerta_verm);
+        r.avisos.append({QStringLiteral("Op{}3W"), QStringLiteral("Não existe equipamentos cadastrados com o ACESSO BRAVAS ")
+                                                       + auxIPExec + QStringLiteral("!")});
         return r;
     }
     const QSqlRecord &atual = linhas.first();
@@ -136,10 +134,9 @@ BravasTasks::TIP_Real BravasTasks::Pegar_IP_Real(const QString &auxIPExec, const
         return r;
     }
     if (linhas.size() > 1) {
-        gravar(QStringLiteral("Op<>3W"),
-               QStringLiteral("Existem ") + QString::number(linhas.size()) + QStringLiteral(" cadastrados com o acesso ")
-                   + auxIPExec + QStringLiteral("!"),
-               cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens, cm_S_Alerta_verm);
+        r.avisos.append({QStringLiteral("Op<>3W"), QStringLiteral("Existem ") + QString::number(linhas.size())
+                                                       + QStringLiteral(" cadastrados com o acesso ") + auxIPExec
+                                                       + QStringLiteral("!")});
         return r;
     }
     r.auxIP = atual.value(0).toString().trimmed();
@@ -166,7 +163,14 @@ void BravasTasks::Valida_Evento_Bravas(const QString &auxIPExecc, const QString 
         return;
     }
     emit jsonEvento(e.linhas);
-    const TIP_Real r = Pegar_IP_Real(e.acesso, e.detail, e.nome);
+    consultar<TIP_Real>([e](drivers::ConsultasEvento &c) { return Pegar_IP_Real(c.db(), e.acesso, e.detail, e.nome); },
+                        [this, e](const TIP_Real &r) { seguirEvento(e, r); });
+}
+
+void BravasTasks::seguirEvento(const EventoBravas &e, const TIP_Real &r)
+{
+    for (const auto &[local, texto] : r.avisos)
+        gravar(local, texto, cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens, cm_S_Alerta_verm);
     QString tipo = e.tipo;
     if (r.auxCatraca == QLatin1String("S")) {
         if (tipo != QLatin1String("CE") && tipo != QLatin1String("CS"))
@@ -182,18 +186,15 @@ void BravasTasks::Valida_Evento_Bravas(const QString &auxIPExecc, const QString 
 void BravasTasks::Gravar_Enviar_Evento(const TIP_Real &r, const EventoBravas &e, const QString &tipo,
                                        const QString &result)
 {
-    QString dispositivo = QStringLiteral("N/C");
     QString tipoPes;
+    bool comDispositivo = false;
     if (tipo != QLatin1String("0")) {
         tipoPes = tipoPessoa(e.userUuid);
         if (tipoPes.isEmpty())
             gravar(QStringLiteral("fgrta@"), QStringLiteral("Problema na conversão do ID Pessoa ") + e.userUuid,
                    cm_N_GravaLog, cm_S_Exibe_Mens, cm_N_2min_Mens, cm_N_Alerta_verm);
-        if (tipoPes == QLatin1String("P") && e.type == QLatin1String("Acesso")
-            && (result == QLatin1String("Sucesso") || result == QLatin1String("Falha")))
-            dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(e.userUuid, tipo, e.data);
-        if (dispositivo.isEmpty())
-            dispositivo = QStringLiteral("N/C");
+        comDispositivo = tipoPes == QLatin1String("P") && e.type == QLatin1String("Acesso")
+                         && (result == QLatin1String("Sucesso") || result == QLatin1String("Falha"));
     }
     Critica c = criticar(e.type, result, e.info, e.nome, r.auxRele);
     if (c.desconhecido)
@@ -211,16 +212,40 @@ void BravasTasks::Gravar_Enviar_Evento(const TIP_Real &r, const EventoBravas &e,
     const QString exibe = drivers::exibeNoMonitor(quando, agora());
     if (exibe == QLatin1String("N"))
         emit requisicao(r.auxIP + QStringLiteral(" - Evento fora do horário!"));
-    const QString idEquip = m_dm->Validacao_Pegar_ID_Equipamento(r.auxIP);
+    // The credential (when the event names a person's access), the equipment of the address
+    // and, for an event without a person, its type.
+    struct Achados {
+        QString dispositivo, equipamento, tipoEquipamento;
+    };
+    const bool semPessoa = e.userUuid.isEmpty();
+    consultar<Achados>(
+        [comDispositivo, e, tipo, ip = r.auxIP, semPessoa](drivers::ConsultasEvento &k) {
+            Achados a;
+            if (comDispositivo)
+                a.dispositivo = k.Pegar_ID_Dispositivo_Pessoa(e.userUuid, tipo, e.data);
+            a.equipamento = k.dm().Validacao_Pegar_ID_Equipamento(ip);
+            if (semPessoa)
+                a.tipoEquipamento = k.dm().Validacao_Pegar_ID_CODIGO_EQT(a.equipamento);
+            return a;
+        },
+        [this, e, c, tipoPes, exibe, auxtime, quando](const Achados &a) {
+            enviarEvento(e, c, tipoPes, exibe, auxtime, quando, a.equipamento, a.tipoEquipamento,
+                         a.dispositivo.isEmpty() ? QStringLiteral("N/C") : a.dispositivo);
+        });
+}
+
+void BravasTasks::enviarEvento(const EventoBravas &e, const Critica &c, const QString &tipoPes, const QString &exibe,
+                               const QString &auxtime, const QDateTime &quando, const QString &idEquip,
+                               const QString &tipoEquip, const QString &dispositivo)
+{
     if (!e.userUuid.isEmpty()) {
         paraRegras(Json_0022(exibe, c.critica, e.userUuid, idEquip, dispositivo, QStringLiteral("0"), auxtime.left(10),
                              auxtime.mid(11, 8), c.rele, tipoPes, QStringLiteral("1"), QStringLiteral("N"),
                              QStringLiteral("N"), QStringLiteral("N")));
         return;
     }
-    paraRegras(Json_0018(QStringLiteral("A"), QString(), QStringLiteral("X"), e.data, idEquip,
-                         m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), c.rele, QStringLiteral("DD"), QStringLiteral("OFF"),
-                         quando.toString(drivers::kFormatoDataHora)));
+    paraRegras(Json_0018(QStringLiteral("A"), QString(), QStringLiteral("X"), e.data, idEquip, tipoEquip, c.rele,
+                         QStringLiteral("DD"), QStringLiteral("OFF"), quando.toString(drivers::kFormatoDataHora)));
 }
 
 QString BravasTasks::arquivoAcessos()

@@ -22,6 +22,8 @@ public:
         QString auxIP;
         QString auxRele;
         QString auxCatraca = QStringLiteral("N");
+        // What the lookup has to log (site code, text), logged by the window.
+        QList<QPair<QString, QString>> avisos;
     };
 
     BravasTasks(const QSqlDatabase &db, RequestQueue *fila, QObject *parent = nullptr);
@@ -32,7 +34,9 @@ public:
     int quantidadeFull() const { return int(m_acessoFull.size()) - 1; }
 
     void Valida_Evento_Bravas(const QString &auxIPExecc, const QString &auxJsonExecute);
-    TIP_Real Pegar_IP_Real(const QString &auxIPExec, const QString &auxdetail, const QString &auxname);
+    // On any connection, for the thread that owns it.
+    static TIP_Real Pegar_IP_Real(const QSqlDatabase &db, const QString &auxIPExec, const QString &auxdetail,
+                                  const QString &auxname);
 
     // Asks the first ticked controller for its access names; false (nothing sent) when no
     // controller is ticked or a request is in flight.
@@ -56,9 +60,13 @@ protected:
 private:
     void Atualizar_Tipo_Dispositivo(const QString &auxAcesso_BRV, const QString &auxTipoDispositivo);
     int Pegar_ID_Equipamento(const QString &auxIPExec) const;
+    void seguirEvento(const EventoBravas &e, const TIP_Real &r);
     void Gravar_Enviar_Evento(const TIP_Real &r, const EventoBravas &e, const QString &tipo, const QString &result);
+    void enviarEvento(const EventoBravas &e, const Critica &c, const QString &tipoPes, const QString &exibe,
+                      const QString &auxtime, const QDateTime &quando, const QString &idEquip, const QString &tipoEquip,
+                      const QString &dispositivo);
     void respostaAcessos(const RespostaHttp &r);
-    bool controladorRegistrado(const QString &endereco);
+    static bool controladorRegistrado(const QSqlDatabase &db, const QString &endereco);
 
     // Index 0 stands for no equipment.
     QStringList m_acessoFull{QString()};   // auxAcessoBRV

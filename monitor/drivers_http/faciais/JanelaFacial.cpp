@@ -114,11 +114,20 @@ void JanelaFacial::ligar(drivers::TarefasFaciais *tarefas)
     m_tarefas = tarefas;
     monitor::MonitorContext *ctx = monitor::MonitorContext::instance();
     const QSqlDatabase db = ctx ? ctx->db() : QSqlDatabase::database();
+    // The row as read last; it is re-read off this thread when the bus says an access was
+    // decided, and the fresh row becomes the monitor's.
     m_tarefas->lerParametro = [](const QString &coluna) {
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        if (!c || !c->Parametros())
-            return QString();
-        return c->parametro(coluna);
+        return c ? c->parametro(coluna) : QString();
+    };
+    m_tarefas->parametrosLidos = [](const drivers::TarefasFaciais::ParametrosLidos &r) {
+        monitor::MonitorContext *c = monitor::MonitorContext::instance();
+        if (!c)
+            return;
+        if (r.ok)
+            c->setParametros(r.linha);
+        else if (!r.caida)
+            c->Parametros();   // a read that fails with the server up: logged, and the program ends
     };
     m_tarefas->senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };
     connect(m_tarefas, &drivers::TarefasFaciais::requisicao, this, &JanelaFacial::escrever);

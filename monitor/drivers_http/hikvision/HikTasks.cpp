@@ -30,11 +30,57 @@ int HikTasks::slotPanico(const QString &ip) const
     return k > 0 ? k : quantidade();
 }
 
+namespace {
+// The person an event is recorded for, by how it is taken.
+QString pessoaDoEvento(Tratamento t, const EventoHik &e)
+{
+    if (t == Tratamento::Panico)
+        return QStringLiteral("N/C");
+    if (t == Tratamento::AcessoSemPessoa)
+        return QStringLiteral("0");
+    return e.pessoa;
+}
+} // namespace
+
 void HikTasks::Valida_Evento_Hikvision(const QString &auxIPExec, const QString &auxJsonExecute)
+{
+    const EventoHik e = lerEvento(auxJsonExecute);
+    const int k = m_dist->Pegar_ID_IP(auxIPExec);
+    const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
+    consultar<Achados>([auxIPExec, e, idEquip](ConsultasEvento &c) { return consultarEvento(c, auxIPExec, e, idEquip); },
+                       [this, auxIPExec, e](const Achados &a) { seguirEvento(auxIPExec, e, a); });
+}
+
+HikTasks::Achados HikTasks::consultarEvento(ConsultasEvento &c, const QString &remetente, const EventoHik &e,
+                                            const QString &idEquip)
+{
+    // Exactly the lookups the event's handling reads, in the cases it reads them.
+    Achados a;
+    const Tratamento t = tratamento(e.major, e.minor);
+    if (t == Tratamento::PortaExterna) {
+        a.equipamento = c.dm().Validacao_Pegar_ID_Equipamento(remetente);
+        a.tipoEquipamento = c.dm().Validacao_Pegar_ID_CODIGO_EQT(a.equipamento);
+        return a;
+    }
+    if (t != Tratamento::Panico && t != Tratamento::Acesso && t != Tratamento::AcessoSemPessoa)
+        return a;
+    const QString pessoa = pessoaDoEvento(t, e);
+    if (!lerDataHora(e.dateTime).isValid() || tipoPessoa(pessoa) != QLatin1String("P"))
+        return a;
+    QString tipo, codigo;
+    if (credencial(e.minor, e.cartao, &tipo, &codigo))
+        a.dispositivo = c.Pegar_ID_Dispositivo_Pessoa(pessoa, tipo, codigo);
+    if (a.dispositivo.isEmpty())
+        a.dispositivo = QStringLiteral("N/C");
+    if (a.dispositivo == QLatin1String("N/C"))
+        a.tipoEquipamento = c.dm().Validacao_Pegar_ID_CODIGO_EQT(idEquip);
+    return a;
+}
+
+void HikTasks::seguirEvento(const QString &auxIPExec, const EventoHik &e, const Achados &a)
 {
     if (m_panico.size() < quantidade() + 1)
         m_panico.resize(quantidade() + 1);
-    const EventoHik e = lerEvento(auxJsonExecute);
     const int i = slotPanico(e.ip);
     emit requisicao(QStringLiteral("<<< ") + auxIPExec + QStringLiteral(" --CommandGet---majorEventType = ") + e.major
                     + QStringLiteral("/ subEventTyp = ") + e.minor);
@@ -57,10 +103,8 @@ void HikTasks::Valida_Evento_Hikvision(const QString &auxIPExec, const QString &
         emit registro(QStringLiteral("Alarme ignorado de ") + auxIPExec + QStringLiteral(": subEventType = ") + e.minor);
         return;
     case Tratamento::PortaExterna: {
-        const QString equip = m_dm->Validacao_Pegar_ID_Equipamento(auxIPExec);
-        const QString tipo = m_dm->Validacao_Pegar_ID_CODIGO_EQT(equip);
-        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), equip,
-                             tipo, e.porta, QStringLiteral("LM"), QStringLiteral("OFF"),
+        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"),
+                             a.equipamento, a.tipoEquipamento, e.porta, QStringLiteral("LM"), QStringLiteral("OFF"),
                              agora().toString(drivers::kFormatoDataHora)));
         return;
     }
@@ -75,24 +119,22 @@ void HikTasks::Valida_Evento_Hikvision(const QString &auxIPExec, const QString &
                       + e.dateTime.left(40));
         return;
     }
-    QString pessoa = e.pessoa;
+    const QString pessoa = pessoaDoEvento(t, e);
     bool panico = false;
     if (t == Tratamento::Panico) {
         m_panico[i] = e.dateTime;
-        pessoa = QStringLiteral("N/C");
         panico = true;
     } else if (t == Tratamento::Acesso) {
         panico = !m_panico[i].isEmpty() && m_panico[i] == e.dateTime;
         m_panico[i].clear();
-    } else {
-        pessoa = QStringLiteral("0");
     }
     emit requisicao(QStringLiteral("Data do evento : ") + quando.toString(drivers::kFormatoDataHora));
-    Gravar_Enviar_Evento(auxIPExec, quando, pessoa, e.cartao, e.leitor, e.minor, panico);
+    Gravar_Enviar_Evento(auxIPExec, quando, pessoa, e.cartao, e.leitor, e.minor, panico, a);
 }
 
 void HikTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const QDateTime &quando, QString pessoa,
-                                    const QString &cartao, const QString &leitor, const QString &minor, bool panico)
+                                    const QString &cartao, const QString &leitor, const QString &minor, bool panico,
+                                    const Achados &a)
 {
     QString dispositivo = QStringLiteral("N/C");
     const QString tipoPes = tipoPessoa(pessoa);
@@ -103,15 +145,11 @@ void HikTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const QDateTime 
     const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
     const QString auxtime = quando.toString(drivers::kFormatoDataHora);
     if (tipoPes == QLatin1String("P")) {
-        QString tipo, codigo;
-        if (credencial(minor, cartao, &tipo, &codigo))
-            dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(pessoa, tipo, codigo);
-        if (dispositivo.isEmpty())
-            dispositivo = QStringLiteral("N/C");
+        dispositivo = a.dispositivo;
         if (dispositivo == QLatin1String("N/C")) {
             paraRegras(Json_0018(QStringLiteral("A"), pessoa, QStringLiteral("P"),
-                                 cartao.isEmpty() ? QStringLiteral("0") : cartao, idEquip,
-                                 m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), QStringLiteral("1"), QStringLiteral("DS"),
+                                 cartao.isEmpty() ? QStringLiteral("0") : cartao, idEquip, a.tipoEquipamento,
+                                 QStringLiteral("1"), QStringLiteral("DS"),
                                  QStringLiteral("OFF"), auxtime),
                        k);
             return;

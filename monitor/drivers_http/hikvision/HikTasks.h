@@ -13,6 +13,8 @@ namespace velmor::hikvision {
 // same time, a door opened from outside), the door opened on a virtual push-button, and the
 // terminal commands of the buttons (clock, event host, web page). No widgets.
 class HikTasks : public drivers::TarefasFaciais {
+    using ConsultasEvento = drivers::ConsultasEvento;
+
     Q_OBJECT
 public:
     static Marca marca();
@@ -46,8 +48,18 @@ protected:
     }
 
 private:
+    // What the database says about one event (fields not asked stay empty).
+    struct Achados {
+        QString equipamento;       // by the sender's address (a door opened from outside)
+        QString tipoEquipamento;   // of that equipment, or of the sender's terminal
+        QString dispositivo;       // the person's credential ("N/C": none)
+    };
+    static Achados consultarEvento(ConsultasEvento &c, const QString &remetente, const EventoHik &e,
+                                   const QString &idEquip);
+    void seguirEvento(const QString &auxIPExec, const EventoHik &e, const Achados &a);
     void Gravar_Enviar_Evento(const QString &auxRemoteIP, const QDateTime &quando, QString pessoa,
-                              const QString &cartao, const QString &leitor, const QString &minor, bool panico);
+                              const QString &cartao, const QString &leitor, const QString &minor, bool panico,
+                              const Achados &a);
     int slotPanico(const QString &ip) const;
 
     QStringList m_panico;

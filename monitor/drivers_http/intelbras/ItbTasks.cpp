@@ -44,12 +44,7 @@ void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
         return;
     }
     // A push without its "Time": each element is taken at its own time, or now.
-    if (p.time.isEmpty() && !m_semHora.contains(remetente)) {
-        m_semHora.insert(remetente);
-        emit registro(QStringLiteral("Evento sem \"Time\" de ") + remetente
-                      + QStringLiteral(": usada a hora de cada evento ou a atual"));
-    }
-    // Every element on its own: an access followed by a break-in in one push loses nothing.
+    QStringList horas;
     for (const EventoItb &e : p.eventos) {
         QString time = p.time;
         if (time.isEmpty()) {
@@ -58,10 +53,79 @@ void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
                 d = agora();
             time = d.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
         }
+        horas << time;
+    }
+    const int k = m_dist->Pegar_ID_IP(remetente);
+    const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
+    consultar<QList<Achados>>(
+        [remetente, p, horas, idEquip, k](drivers::ConsultasEvento &c) {
+            QList<Achados> a;
+            for (qsizetype i = 0; i < p.eventos.size(); ++i)
+                a << consultarElemento(c, remetente, p.eventos[i], horas[i], idEquip, k > 0);
+            return a;
+        },
+        [this, remetente, p, horas](const QList<Achados> &a) { seguirPush(remetente, p, horas, a); });
+}
+
+ItbTasks::Achados ItbTasks::consultarElemento(drivers::ConsultasEvento &c, const QString &remetente,
+                                              const EventoItb &e, const QString &time, const QString &idEquip,
+                                              bool temTerminal)
+{
+    // Exactly the lookups acesso() and coacao() read, in the cases they read them.
+    Achados a;
+    const Metodo m = metodo(e.method);
+    if (e.code == QLatin1String("Duress")) {
+        const QString tipo = tipoCredencial(m);
+        if (transformaData(time).isValid() && temTerminal && !tipoPessoa(e.userId).isEmpty() && !tipo.isEmpty())
+            a.dispositivo = c.Pegar_ID_Dispositivo_Pessoa(e.userId, tipo,
+                                                          tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo);
+        return a;
+    }
+    if (e.code != QLatin1String("AccessControl") || e.errorCode == QLatin1String("null") || e.errorCode.isEmpty()
+        || resultado(e.errorCode) != Resultado::Segue || !e.completo || m == Metodo::Desconhecido)
+        return a;
+    if (m == Metodo::PortaPorEndereco) {
+        a.equipamento = c.dm().Validacao_Pegar_ID_Equipamento(remetente);
+        a.tipoEquipamento = c.dm().Validacao_Pegar_ID_CODIGO_EQT(a.equipamento);
+        return a;
+    }
+    if (!transformaData(time).isValid())
+        return a;
+    a.equipamento = c.dm().Validacao_Pegar_ID_Equipamento(remetente);
+    bool numero = false;
+    a.equipamento.toLongLong(&numero);
+    if (!numero)
+        return a;
+    if (m == Metodo::PortaPorTabela) {
+        a.tipoEquipamento = c.dm().Validacao_Pegar_ID_CODIGO_EQT(idEquip);
+        return a;
+    }
+    const QString tipo = tipoCredencial(m);
+    // The card code is looked up as the terminal reports it: the loader gives each card the
+    // stored code unchanged.
+    a.dispositivo = c.Pegar_ID_Dispositivo_Pessoa(e.userId, tipo, tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo);
+    if (a.dispositivo.isEmpty())
+        a.dispositivo = QStringLiteral("0");
+    if (a.dispositivo == QLatin1String("N/C"))
+        a.tipoEquipamento = c.dm().Validacao_Pegar_ID_CODIGO_EQT(idEquip);
+    return a;
+}
+
+void ItbTasks::seguirPush(const QString &remetente, const PushItb &p, const QStringList &horas, const QList<Achados> &a)
+{
+    if (p.time.isEmpty() && !m_semHora.contains(remetente)) {
+        m_semHora.insert(remetente);
+        emit registro(QStringLiteral("Evento sem \"Time\" de ") + remetente
+                      + QStringLiteral(": usada a hora de cada evento ou a atual"));
+    }
+    // Every element on its own: an access followed by a break-in in one push loses nothing.
+    for (qsizetype i = 0; i < p.eventos.size(); ++i) {
+        const EventoItb &e = p.eventos[i];
+        const QString &time = horas[i];
         if (e.code == QLatin1String("AccessControl")) {
-            acesso(remetente, e, time);
+            acesso(remetente, e, time, a[i]);
         } else if (e.code == QLatin1String("Duress")) {
-            coacao(remetente, e, time);
+            coacao(remetente, e, time, a[i]);
         } else if (e.code == QLatin1String("BreakIn") || e.code == QLatin1String("DoorStatus")
                    || e.code == QLatin1String("DoorNotClosed")) {
             emit requisicao(QStringLiteral("<<<-------------") + e.code + QStringLiteral("--------------->>>"));
@@ -72,7 +136,7 @@ void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
     }
 }
 
-void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QString &time)
+void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QString &time, const Achados &a)
 {
     if (e.errorCode == QLatin1String("null") || e.errorCode.isEmpty()) {
         emit requisicao(QStringLiteral("Code: ") + e.code);
@@ -116,9 +180,8 @@ void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QStrin
     }
     const QString agoraTexto = agora().toString(drivers::kFormatoDataHora);
     if (m == Metodo::PortaPorEndereco) {
-        const QString equip = m_dm->Validacao_Pegar_ID_Equipamento(remetente);
-        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), equip,
-                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(equip), QStringLiteral("1"), QStringLiteral("LM"),
+        paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"),
+                             a.equipamento, a.tipoEquipamento, QStringLiteral("1"), QStringLiteral("LM"),
                              QStringLiteral("OFF"), agoraTexto));
         return;
     }
@@ -129,7 +192,7 @@ void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QStrin
         return;
     }
     bool numero = false;
-    m_dm->Validacao_Pegar_ID_Equipamento(remetente).toLongLong(&numero);
+    a.equipamento.toLongLong(&numero);
     if (!numero)
         return;
     emit atividade(remetente);
@@ -139,14 +202,14 @@ void ItbTasks::acesso(const QString &remetente, const EventoItb &e, const QStrin
         const int k = m_dist->Pegar_ID_IP(remetente);
         const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
         paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), idEquip,
-                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), e.readerId, QStringLiteral("LM"),
+                             a.tipoEquipamento, e.readerId, QStringLiteral("LM"),
                              QStringLiteral("OFF"), agoraTexto));
         return;
     }
-    Gravar_Enviar_Evento(remetente, e, m, quando);
+    Gravar_Enviar_Evento(remetente, e, quando, a);
 }
 
-void ItbTasks::coacao(const QString &remetente, const EventoItb &e, const QString &time)
+void ItbTasks::coacao(const QString &remetente, const EventoItb &e, const QString &time, const Achados &a)
 {
     // Opened under threat: the panic path, as the Hikvision duress takes it.
     emit requisicao(QStringLiteral("<<<-------------Duress--------------->>>"));
@@ -160,8 +223,7 @@ void ItbTasks::coacao(const QString &remetente, const EventoItb &e, const QStrin
     QString dispositivo = QStringLiteral("0");
     const Metodo m = metodo(e.method);
     if (pessoa != QLatin1String("N/C") && !tipoCredencial(m).isEmpty()) {
-        const QString tipo = tipoCredencial(m);
-        const QString d = m_dist->Pegar_ID_Dispositivo_Pessoa(pessoa, tipo, tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo);
+        const QString &d = a.dispositivo;
         if (!d.isEmpty() && d != QLatin1String("N/C"))
             dispositivo = d;
     }
@@ -173,25 +235,20 @@ void ItbTasks::coacao(const QString &remetente, const EventoItb &e, const QStrin
                          QStringLiteral("1"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")));
 }
 
-void ItbTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, Metodo m, const QDateTime &quando)
+void ItbTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, const QDateTime &quando,
+                                    const Achados &a)
 {
     const QString tipoPes = tipoPessoa(e.userId);
     if (tipoPes.isEmpty())
         alerta(QStringLiteral("Jfgrty"), QStringLiteral("Problema na conversão do ID Pessoa ") + e.userId, false);
-    const QString tipo = tipoCredencial(m);
-    // The card code is looked up as the terminal reports it: the loader gives each card the
-    // stored code unchanged.
-    const QString codigo = tipo == QLatin1String("2") ? QStringLiteral("0") : e.cardNo;
-    QString dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(e.userId, tipo, codigo);
-    if (dispositivo.isEmpty())
-        dispositivo = QStringLiteral("0");
+    const QString &dispositivo = a.dispositivo;
     const int k = m_dist->Pegar_ID_IP(auxRemoteIP);
     const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
     const QString auxtime = quando.toString(drivers::kFormatoDataHora);
     if (dispositivo == QLatin1String("N/C")) {
         paraRegras(Json_0018(QStringLiteral("A"), e.userId, QStringLiteral("P"),
-                             e.cardNo.isEmpty() ? QStringLiteral("0") : e.cardNo, idEquip,
-                             m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip), QStringLiteral("1"), QStringLiteral("DS"),
+                             e.cardNo.isEmpty() ? QStringLiteral("0") : e.cardNo, idEquip, a.tipoEquipamento,
+                             QStringLiteral("1"), QStringLiteral("DS"),
                              QStringLiteral("OFF"), auxtime),
                    k);
         return;

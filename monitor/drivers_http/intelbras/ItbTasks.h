@@ -35,9 +35,19 @@ protected:
     void pedidoRecebido(const drivers::PedidoEvento &p) override;
 
 private:
-    void acesso(const QString &remetente, const EventoItb &e, const QString &time);
-    void coacao(const QString &remetente, const EventoItb &e, const QString &time);
-    void Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, Metodo m, const QDateTime &quando);
+    // What the database says about one element of a push (fields not asked stay empty).
+    struct Achados {
+        QString equipamento;       // by the sender's address
+        QString tipoEquipamento;   // of that equipment, or of the sender's terminal
+        QString dispositivo;       // the person's credential
+    };
+    static Achados consultarElemento(drivers::ConsultasEvento &c, const QString &remetente, const EventoItb &e,
+                                     const QString &time, const QString &idEquip, bool temTerminal);
+    void seguirPush(const QString &remetente, const PushItb &p, const QStringList &horas, const QList<Achados> &a);
+    void acesso(const QString &remetente, const EventoItb &e, const QString &time, const Achados &a);
+    void coacao(const QString &remetente, const EventoItb &e, const QString &time, const Achados &a);
+    void Gravar_Enviar_Evento(const QString &auxRemoteIP, const EventoItb &e, const QDateTime &quando,
+                              const Achados &a);
     void alerta(const QString &local, const QString &texto, bool vermelho);
 
     QSet<QString> m_semHora;   // terminals whose pushes came without "Time" (told once)

@@ -90,7 +90,27 @@ void NiceTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const QString &
         return;
     const int k = m_dist->Pegar_ID_IP(auxRemoteIP);
     const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
-    const QString tipoEquip = m_dm->Validacao_Pegar_ID_CODIGO_EQT(idEquip);
+    const bool confirmada = auxStatusCode == QLatin1String("1") || auxStatusCode == QLatin1String("3");
+    const QString tipoRecon = QString::number(auxTipoRecon);
+    // The equipment type always; the credential of a verification the terminal confirmed.
+    consultar<QStringList>(
+        [idEquip, confirmada, auxPersonID, tipoRecon, auxcardno](drivers::ConsultasEvento &c) {
+            QStringList r{c.dm().Validacao_Pegar_ID_CODIGO_EQT(idEquip)};
+            if (confirmada)
+                r << c.Pegar_ID_Dispositivo_Pessoa(auxPersonID, tipoRecon, auxcardno);
+            return r;
+        },
+        [=, this](const QStringList &r) {
+            seguirEvento(auxRemoteIP, auxtime, auxStatusCode, auxReaderID, auxPersonID, auxcardno, auxRele,
+                         auxNotificationType, k, idEquip, r.value(0), r.value(1));
+        });
+}
+
+void NiceTasks::seguirEvento(const QString &auxRemoteIP, const QString &auxtime, const QString &auxStatusCode,
+                             const QString &auxReaderID, const QString &auxPersonID, const QString &auxcardno,
+                             const QString &auxRele, const QString &auxNotificationType, int k, const QString &idEquip,
+                             const QString &tipoEquip, const QString &dispositivo)
+{
     if (auxStatusCode == QLatin1String("5")) {
         // The terminal opened its door itself.
         paraRegras(Json_0018(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("X"), QStringLiteral("0"), idEquip,
@@ -109,7 +129,6 @@ void NiceTasks::Gravar_Enviar_Evento(const QString &auxRemoteIP, const QString &
         alerta(QStringLiteral("J23ter"), QStringLiteral("Desconhecido auxStatusCode : ") + auxStatusCode + QStringLiteral("!"));
         return;
     }
-    const QString dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(auxPersonID, QString::number(auxTipoRecon), auxcardno);
     if (dispositivo == QLatin1String("N/C")) {
         paraRegras(Json_0018(QStringLiteral("A"), auxPersonID, QStringLiteral("P"),
                              auxcardno.isEmpty() ? QStringLiteral("0") : auxcardno, idEquip, tipoEquip, auxRele,

@@ -38,6 +38,12 @@ protected:
 
 private:
     void alerta(const QString &local, const QString &texto);
+    // Gravar_Enviar_Evento once the database has answered: the terminal's equipment type and
+    // the person's credential.
+    void seguirEvento(const QString &auxRemoteIP, const QString &auxtime, const QString &auxStatusCode,
+                      const QString &auxReaderID, const QString &auxPersonID, const QString &auxcardno,
+                      const QString &auxRele, const QString &auxNotificationType, int k, const QString &idEquip,
+                      const QString &tipoEquip, const QString &dispositivo);
 };
 
 } // namespace velmor::nicefacial
