@@ -67,11 +67,16 @@ DistribuicaoTerminais::~DistribuicaoTerminais()
     delete m_dm;
 }
 
-void DistribuicaoTerminais::alerta(const QString &local, const QString &texto, bool vermelho)
+void DistribuicaoTerminais::alerta(const QString &local, const QString &texto, bool vermelho) const
+{
+    alerta(m_cfg, local, texto, vermelho);
+}
+
+void DistribuicaoTerminais::alerta(const Configuracao &cfg, const QString &local, const QString &texto, bool vermelho)
 {
     if (!auxGAL)
         return;
-    Grava_Log(m_cfg.programa, vermelho ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F, cm_S_GravaLog,
+    Grava_Log(cfg.programa, vermelho ? cm_S_Alerta_verm : cm_N_Alerta_verm, local, cm_G_Modo_Arq_A_F, cm_S_GravaLog,
               cm_N_Exibe_Mens, cm_N_2min_Mens, texto, cm_N_envia_email, AppLog::habMensagens());
 }
 
@@ -286,6 +291,17 @@ QString DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(const QString &auxID_
                                                            const QString &auxID_CODIGO_DPT,
                                                            const QString &auxCD_DISPOSITIVO_DSP)
 {
+    return Pegar_ID_Dispositivo_Pessoa(m_db, m_cfg, auxID_CODIGO_PES, auxID_CODIGO_DPT, auxCD_DISPOSITIVO_DSP);
+}
+
+QString DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(const QSqlDatabase &db, const Configuracao &cfg,
+                                                           const QString &auxID_CODIGO_PES,
+                                                           const QString &auxID_CODIGO_DPT,
+                                                           const QString &auxCD_DISPOSITIVO_DSP)
+{
+    const auto alerta = [&cfg](const QString &local, const QString &texto, bool vermelho = true) {
+        DistribuicaoTerminais::alerta(cfg, local, texto, vermelho);
+    };
     static const QString NC = QStringLiteral("N/C");
     if (auxID_CODIGO_PES == QLatin1String("0"))
         return NC;
@@ -293,7 +309,7 @@ QString DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(const QString &auxID_
     const qlonglong pessoa = auxID_CODIGO_PES.toLongLong(&numero);
     if (!numero)
         return NC;
-    const bool zk = m_cfg.forma == FormaDispositivo::ZKTeco;
+    const bool zk = cfg.forma == FormaDispositivo::ZKTeco;
     if (!zk && pessoa >= 50001)
         return QStringLiteral("0");
 
@@ -301,7 +317,7 @@ QString DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(const QString &auxID_
     QString codigo = auxCD_DISPOSITIVO_DSP;
     bool filtrar = true;
     bool logar = zk;
-    switch (m_cfg.forma) {
+    switch (cfg.forma) {
     case FormaDispositivo::ZKTeco:
     case FormaDispositivo::HikvisionIntelbras:
         filtrar = tipo != QLatin1String("4");
@@ -340,7 +356,7 @@ QString DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(const QString &auxID_
         sql += QStringLiteral(" AND CD_DISPOSITIVO_DSP = ?");
         valores << Db::text(codigo);
     }
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, valores)) {
         alerta(QStringLiteral("PkDs01"), QStringLiteral("Erro Sql ") + q.sql());
         return NC;

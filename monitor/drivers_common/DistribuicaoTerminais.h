@@ -106,6 +106,10 @@ public:
     QString Pegar_Senha(const QString &auxID_CODIGO_PES);
     QString Pegar_ID_Dispositivo_Pessoa(const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
                                         const QString &auxCD_DISPOSITIVO_DSP);
+    // The same on a connection of another thread (the drivers' per-event lookups).
+    static QString Pegar_ID_Dispositivo_Pessoa(const QSqlDatabase &db, const Configuracao &cfg,
+                                               const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
+                                               const QString &auxCD_DISPOSITIVO_DSP);
 
     // ---- Full reload ----
     void Verificar_Atualizacao_Equipamentos();
@@ -150,7 +154,8 @@ private:
     void tmPreparaCargaTimer();
     void tmTOutCargaTotalTimer();
     void tmVerificar_CargaTimer();
-    void alerta(const QString &local, const QString &texto, bool vermelho = true);
+    void alerta(const QString &local, const QString &texto, bool vermelho = true) const;
+    static void alerta(const Configuracao &cfg, const QString &local, const QString &texto, bool vermelho = true);
     QString pegarUnico(const QString &tipo, const QString &pessoa, const QString &local, const QString &aviso);
     QString filtroEquipamento(bool carga) const;
 

@@ -247,21 +247,25 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     p.remetente = textoEndereco(socket->peerAddress());
     p.contentType = contentType;
     p.corpo = request.body();
-    const bool daFamilia = enderecoDaFamilia(m_db, m_familia, p.remetente);
-    if (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia) {
-        recusarRemetente(socket, p.remetente, caminho);
-        return true;
+    if (!m_peloTratador) {
+        const bool daFamilia = enderecoDaFamilia(m_db, m_familia, p.remetente);
+        if (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia) {
+            recusarRemetente(socket, p.remetente, caminho);
+            return true;
+        }
     }
     p.conexao = m_conexoes.value(socket);
     p.id = ++m_proximoId;
     // Held before the driver runs, so an answer it gives from inside finds the request.
-    m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket)});
+    m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket), p.remetente, caminho});
     const RespostaEvento r = m_tratador ? m_tratador(p) : RespostaEvento::ok();
     if (r.tipo == RespostaEvento::Imediata) {
         if (m_retidos.remove(p.id))
             escrever(socket, r.status, r.corpo, r.contentType);
     } else if (r.tipo == RespostaEvento::Nenhuma) {
         m_retidos.remove(p.id);
+    } else if (r.tipo == RespostaEvento::Recusar) {
+        recusar(p.id);
     }
     return true;
 }
@@ -287,6 +291,15 @@ bool ServidorEventos::responder(quint64 id, int status, const QByteArray &corpo,
 void ServidorEventos::soltar(quint64 id)
 {
     m_retidos.remove(id);
+}
+
+bool ServidorEventos::recusar(quint64 id)
+{
+    const Retido r = m_retidos.take(id);
+    if (!r.socket)
+        return false;
+    recusarRemetente(r.socket, r.remetente, r.caminho);
+    return true;
 }
 
 bool ServidorEventos::retido(quint64 id) const

@@ -30,9 +30,10 @@ struct PedidoEvento {
 };
 
 // What the driver answers at once, or that it holds the request (the answer comes later
-// through ServidorEventos::responder), or that the request gets no answer at all.
+// through ServidorEventos::responder), or that the request gets no answer at all, or that
+// its sender is refused (as the server refuses one that is not of the family).
 struct RespostaEvento {
-    enum Tipo { Imediata, Reter, Nenhuma };
+    enum Tipo { Imediata, Reter, Nenhuma, Recusar };
     Tipo tipo = Imediata;
     int status = 200;
     QByteArray corpo;
@@ -43,6 +44,7 @@ struct RespostaEvento {
     }
     static RespostaEvento reter() { return {Reter, 0, {}, {}}; }
     static RespostaEvento nenhuma() { return {Nenhuma, 0, {}, {}}; }
+    static RespostaEvento recusar() { return {Recusar, 0, {}, {}}; }
 };
 
 // The device event server of the drivers whose terminals post their events over HTTP.
@@ -81,6 +83,10 @@ public:
     void adicionarRota(const Rota &rota) { m_rotas.append(rota); }
     void setTratador(Tratador t) { m_tratador = std::move(t); }
     void setVerificador(Verificador v) { m_verificador = std::move(v); }
+    // The driver checks the sender itself, off this thread (enderecoDaFamilia on a connection
+    // of its own): every request on a route goes to the handler, which refuses a sender by
+    // RespostaEvento::recusar() or, for a request it holds, by recusar(id).
+    void setVerificacaoPeloTratador(bool sim) { m_peloTratador = sim; }
     void setLimiteCorpo(qint64 bytes) { m_limite = bytes; }
     int familia() const { return m_familia; }
 
@@ -96,6 +102,9 @@ public:
     bool responder(quint64 id, int status, const QByteArray &corpo, const QByteArray &contentType = QByteArray());
     // Forgets a held request without answering it.
     void soltar(quint64 id);
+    // Refuses a held request's sender as one that is not of the family; false when it is not
+    // held any more.
+    bool recusar(quint64 id);
     bool retido(quint64 id) const;
     int retidos() const { return int(m_retidos.size()); }
 
@@ -128,12 +137,14 @@ private:
 
     struct Retido {
         QPointer<QTcpSocket> socket;
+        QString remetente, caminho;
     };
     int m_familia;
     QSqlDatabase m_db;
     QList<Rota> m_rotas;
     Tratador m_tratador;
     Verificador m_verificador;
+    bool m_peloTratador = false;
     qint64 m_limite = kLimitePadrao;
     QHash<quint64, Retido> m_retidos;
     QHash<QTcpSocket *, qint64> m_recebidos;

@@ -1,5 +1,6 @@
 #include "ControlIdTasks.h"
 
+#include "ConexaoPropria.h"
 #include "Conversions.h"
 #include "Db.h"
 #include "Funcoes.h"
@@ -53,6 +54,11 @@ QString leitorDaSituacao(const QString &flag)
     return QString();
 }
 
+void gravarLog(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup, bool doisMin)
+{
+    gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
+}
+
 // "dd/mm/yyyy hh:nn:ss" of a Unix time given as text or number.
 QString dataHora(const Json &obj, const char *chave, bool *ok = nullptr)
 {
@@ -78,7 +84,7 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, QObje
 
 ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)), m_fila(fila),
-      m_iv(iv), m_link(iv.link)
+      m_iv(iv), m_link(iv.link), m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     m_srvOff = std::make_unique<ServidorEventos>(3, db);
     m_srvOff->adicionarRota({QStringLiteral("notification"), QStringLiteral("/api/notification/"), 18,
@@ -94,11 +100,11 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const
     m_srvOn->adicionarRota({QStringLiteral("rex"), QStringLiteral("/new_rex_log.fcgi"), 0, QByteArray()});
     m_srvOn->adicionarRota({QStringLiteral("sessao"), QStringLiteral("/session_is_valid.fcgi"), 0, QByteArray()});
     for (ServidorEventos *s : {m_srvOff.get(), m_srvOn.get()}) {
-        s->setVerificador([this](const PedidoEvento &p, bool daFamilia) { return remetenteValido(p, daFamilia); });
+        s->setVerificacaoPeloTratador(true);
         connect(s, &ServidorEventos::registro, this, &ControlIdTasks::status);
     }
-    m_srvOff->setTratador([this](const PedidoEvento &p) { return pedidoOff(p); });
-    m_srvOn->setTratador([this](const PedidoEvento &p) { return pedidoOn(p); });
+    m_srvOff->setTratador([this](const PedidoEvento &p) { return receberOff(p); });
+    m_srvOn->setTratador([this](const PedidoEvento &p) { return receberOn(p); });
     connect(m_srvOn.get(), &ServidorEventos::retidoPerdido, this, [this](quint64 id) {
         m_esperas.removeIf([id](const Espera &e) { return e.id == id; });
     });
@@ -170,12 +176,34 @@ ControlIdTasks::~ControlIdTasks()
 void ControlIdTasks::gravar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup,
                             bool doisMin)
 {
-    gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
+    gravarLog(local, texto, arquivo, alerta, popup, doisMin);
 }
 
 QString ControlIdTasks::parametro(const QString &coluna)
 {
     return lerParametro ? lerParametro(coluna) : QString();
+}
+
+QString ControlIdTasks::parametroGuardado(const QString &coluna)
+{
+    return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
+}
+
+void ControlIdTasks::aplicar(ServidorEventos *s, quint64 id, const RespostaEvento &r)
+{
+    switch (r.tipo) {
+    case RespostaEvento::Imediata:
+        s->responder(id, r.status, r.corpo, r.contentType);
+        break;
+    case RespostaEvento::Nenhuma:
+        s->soltar(id);
+        break;
+    case RespostaEvento::Recusar:
+        s->recusar(id);
+        break;
+    case RespostaEvento::Reter:
+        break;
+    }
 }
 
 void ControlIdTasks::iniciar()
@@ -230,15 +258,15 @@ void ControlIdTasks::abrirServidor(bool online)
     (online ? m_tmServerOn : m_tmServerOff).start();
 }
 
-bool ControlIdTasks::remetenteValido(const PedidoEvento &p, bool daFamilia)
+bool ControlIdTasks::remetenteValido(const QSqlDatabase &db, const PedidoEvento &p)
 {
-    if (!daFamilia)
+    if (!ServidorEventos::enderecoDaFamilia(db, 3, p.remetente))
         return false;
     // The terminal the body names must be the one that sent it.
     const QString device = deviceIdDoCorpo(p.corpo, p.contentType != "application/json");
     if (device.isEmpty())
         return true;
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT CD_IP_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                "AND IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO'"),
                 {device.toUtf8()}))
@@ -249,7 +277,68 @@ bool ControlIdTasks::remetenteValido(const PedidoEvento &p, bool daFamilia)
     return false;
 }
 
-RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p)
+// Every request waits for its sender's check on the driver's own connection; requests of
+// both servers are taken in the order they came.
+RespostaEvento ControlIdTasks::receberOff(const PedidoEvento &p)
+{
+    struct Checado {
+        bool valido = false;
+        TEquipo_rec foto;   // the equipment of a photo, looked up with the check
+    };
+    const bool comFoto = Pegar_Tipo_Evento(p.corpo) == QLatin1String("user_id");
+    m_banco->executar<Checado>(
+        [p, comFoto](const QSqlDatabase &db) {
+            Checado c;
+            c.valido = remetenteValido(db, p);
+            if (c.valido && comFoto)
+                c.foto = infoEquipamento(db, texto(objeto(p.corpo), "device_id"), QStringLiteral("1"));
+            return c;
+        },
+        [this, p](const Checado &c) {
+            if (m_fechando)
+                return;
+            if (!c.valido) {
+                m_srvOff->recusar(p.id);
+                return;
+            }
+            aplicar(m_srvOff.get(), p.id, pedidoOff(p, c.foto));
+        });
+    return RespostaEvento::reter();
+}
+
+RespostaEvento ControlIdTasks::receberOn(const PedidoEvento &p)
+{
+    struct Checado {
+        bool valido = false;
+        Json J;
+        ConsultaOnLine consulta;
+    };
+    const bool identificacao = p.rota != QLatin1String("alive") && p.rota != QLatin1String("rex")
+        && p.rota != QLatin1String("sessao") && p.corpo != "{}";
+    const QString adm = identificacao ? parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR")) : QString();
+    m_banco->executar<Checado>(
+        [p, identificacao, adm](const QSqlDatabase &db) {
+            Checado c;
+            c.valido = remetenteValido(db, p);
+            if (c.valido && identificacao) {
+                c.J = formulario(p.corpo);
+                c.consulta = consultarOnLine(db, c.J, adm);
+            }
+            return c;
+        },
+        [this, p](const Checado &c) {
+            if (m_fechando)
+                return;
+            if (!c.valido) {
+                m_srvOn->recusar(p.id);
+                return;
+            }
+            aplicar(m_srvOn.get(), p.id, pedidoOn(p, c.J, c.consulta));
+        });
+    return RespostaEvento::reter();
+}
+
+RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p, const TEquipo_rec &equipamentoFoto)
 {
     const QString corpo = QString::fromUtf8(p.corpo);
     const QString tipo = Pegar_Tipo_Evento(p.corpo);
@@ -289,18 +378,18 @@ RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p)
     } else if (tipo == QLatin1String("event")) {
         adicionar(corpo, 213);
     } else if (tipo == QLatin1String("user_id")) {
-        if (!foto(objeto(p.corpo)))
+        if (!foto(objeto(p.corpo), equipamentoFoto))
             return RespostaEvento::nenhuma();
     }
     return RespostaEvento::ok();
 }
 
-bool ControlIdTasks::foto(const Json &j)
+bool ControlIdTasks::foto(const Json &j, const TEquipo_rec &R)
 {
-    const QString pasta = dbFolder(parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
-    const TEquipo_rec R = Pegar_Info_Equipamento(texto(j, "device_id"), QStringLiteral("1"));
+    const QString pasta = dbFolder(parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
     const QString aviso = QStringLiteral("Não foi possível gerar a foto pela facial ") + R.auxCD_IP_EQP
-        + QStringLiteral(" no diretório ") + parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")) + QStringLiteral("\\!");
+        + QStringLiteral(" no diretório ") + parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR"))
+        + QStringLiteral("\\!");
     if (!j.is_object() || !j.contains("user_image") || !j["user_image"].is_string()) {
         gravar(QStringLiteral("fgrt83"),
                QStringLiteral("Não foi possível gerar a foto pela facial equipamento ") + R.auxCD_IP_EQP + QStringLiteral("!"),
@@ -323,7 +412,7 @@ bool ControlIdTasks::foto(const Json &j)
     return true;
 }
 
-RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p)
+RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p, const Json &J, const ConsultaOnLine &consulta)
 {
     if (p.rota == QLatin1String("alive") || p.rota == QLatin1String("rex"))
         return RespostaEvento::ok();
@@ -331,13 +420,13 @@ RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p)
         return RespostaEvento::ok("{\"session_is_valid\":true}", "application/json");
     if (p.corpo == "{}")
         return RespostaEvento::nenhuma();
-    const Json J = formulario(p.corpo);
     emit execucaoOn(QStringLiteral("\\------------ EVENTO ON LINE -------------"));
     emit execucaoOn(QString::fromStdString(J.dump()));
     Espera e;
     e.id = p.id;
-    const int k = Quebra_Evento_On_line(J, &e);
-    if (k < 0)
+    const int k = Quebra_Evento_On_line(J, consulta, &e);
+    // Incomplete, or its terminal left while it was looked up: decided all the same, nobody waits.
+    if (k < 0 || !m_srvOn->retido(p.id))
         return RespostaEvento::nenhuma();
     e.k = k;
     // One identification waits per terminal: a newer one takes the place of the older.
@@ -468,6 +557,13 @@ int ControlIdTasks::Pegar_auxRecCountEqpto(const QString &idEquipamento) const
 
 TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, const QString &rele)
 {
+    TEquipo_rec R = infoEquipamento(m_db, deviceId, rele);
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    return R;
+}
+
+TEquipo_rec ControlIdTasks::infoEquipamento(const QSqlDatabase &db, const QString &deviceId, const QString &rele)
+{
     TEquipo_rec R;
     const QString p = Valida_Rele(rele);
     const QString sql = QStringLiteral(
@@ -477,13 +573,13 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
         "WHERE ID_CODIGO_EQT = ID_CODIGO_EQT_EQP AND CD_CONTROL_ID_EQP = ? AND CD_STATUS_EQP = 'ATIVO' "
         "AND IC_HABILITADO_EQP = 'True'")
                               .arg(p);
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {deviceId.toUtf8()})) {
-        gravar(QStringLiteral("s7Gtqw"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
+        gravarLog(QStringLiteral("s7Gtqw"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
         return R;
     }
     if (q.countRows() != 1) {
-        gravar(QStringLiteral("verycd"), QStringLiteral("Codigo control_ID ") + deviceId + QStringLiteral(" não configurado!"),
+        gravarLog(QStringLiteral("verycd"), QStringLiteral("Codigo control_ID ") + deviceId + QStringLiteral(" não configurado!"),
                true, true, true, false);
         return R;
     }
@@ -502,13 +598,12 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
     R.auxIC_QRCODE_EQT = t(10);
     R.auxIC_CONTROLA_ES_EQP = t(11);
     R.auxIC_CONTROLA_ES_VIS_EQP = t(12);
-    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
     if (!R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
-        SqlQuery l(m_db);
+        SqlQuery l(db);
         const QString sqlLink = QStringLiteral("SELECT ID_CODIGO_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                                "AND CD_STATUS_EQP = 'ATIVO' AND IC_HABILITADO_EQP = 'True'");
         if (!l.exec(sqlLink, {R.auxCD_CONTROL_ID_LINK_EQP.toUtf8()}))
-            gravar(QStringLiteral("s7GrTQ"), QStringLiteral("Erro Sql ") + sqlLink, true, true, true, false);
+            gravarLog(QStringLiteral("s7GrTQ"), QStringLiteral("Erro Sql ") + sqlLink, true, true, true, false);
         else if (l.countRows() == 1)
             R.auxID_CONTROL_LINK_EQP = l.rows().first().value(0).toString();
     }
@@ -603,7 +698,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         return false;
     const QString data = tempo.left(10), hora = tempo.mid(11, 8);
     QString user = texto(v, "user_id");
-    if (user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
+    if (user == parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
         gravar(QStringLiteral("HJuytr"), QStringLiteral("Acionamento Usuario ADM, gerar LOG!"), true, false, true, true);
         return false;
     }
@@ -855,13 +950,14 @@ void ControlIdTasks::eventoCatraca(const Json &j)
 
 // ==== On-line identifications =================================================================
 
-QString ControlIdTasks::Proximo_Acesso_Pessoa(const QString &pessoa, const QString &nivel, const QString &controlaES)
+QString ControlIdTasks::Proximo_Acesso_Pessoa(const QSqlDatabase &db, const QString &pessoa, const QString &nivel,
+                                            const QString &controlaES)
 {
     const QString n = Valida_Rele(nivel);
     const QString sql = QStringLiteral("SELECT IC_NIVEL_ACES%1_PES FROM PESSOA WHERE ID_CODIGO_PES = ?").arg(n);
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {pessoa.toUtf8()})) {
-        gravar(QStringLiteral("NOlIYt"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
+        gravarLog(QStringLiteral("NOlIYt"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
         return QStringLiteral("PD");
     }
     if (q.countRows() != 1)
@@ -872,17 +968,18 @@ QString ControlIdTasks::Proximo_Acesso_Pessoa(const QString &pessoa, const QStri
     return leitor.isEmpty() ? QStringLiteral("PD") : leitor;
 }
 
-TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &serial, const QString &nivel,
-                                                             const QString &controlaES, const QString &portal)
+TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QSqlDatabase &db, const QString &serial,
+                                                             const QString &nivel, const QString &controlaES,
+                                                             const QString &portal)
 {
     TVisita_rec V;
     V.auxPortal_VIS = portal;
     V.auxCritica_Vis = QStringLiteral("OK");
     const QString sqlCartao = QStringLiteral(
         "SELECT ID_CODIGO_VCT FROM VISITANTE_CARTOES WHERE CD_CARTAO_VCT = ? AND CD_STATUS_VCT = 'ATIVO'");
-    SqlQuery c(m_db);
+    SqlQuery c(db);
     if (!c.exec(sqlCartao, {serial.toUtf8()})) {
-        gravar(QStringLiteral("VisIYt"), QStringLiteral("Sql Erro ") + sqlCartao, false, false, true, false);
+        gravarLog(QStringLiteral("VisIYt"), QStringLiteral("Sql Erro ") + sqlCartao, false, false, true, false);
         return V;
     }
     if (c.countRows() == 0) {
@@ -892,9 +989,9 @@ TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &seri
     const QString sql = QStringLiteral("SELECT ID_CODIGO_VIS, IC_NIVEL_ACES%1_VIS FROM VISITANTE WHERE "
                                        "CD_STATUS_VIS = 'ATIVO' AND CD_DISP_ACESSO_VIS = ?")
                             .arg(Valida_Rele(nivel));
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {serial.toUtf8()})) {
-        gravar(QStringLiteral("ViKiuQ"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
+        gravarLog(QStringLiteral("ViKiuQ"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
         return V;
     }
     if (q.countRows() == 0) {
@@ -915,102 +1012,119 @@ TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &seri
     return V;
 }
 
-int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
+// The lookups of an identification, on the driver's own connection: everything the decision
+// request needs from the database, nothing of the window's state.
+ControlIdTasks::ConsultaOnLine ControlIdTasks::consultarOnLine(const QSqlDatabase &db, const Json &J,
+                                                               const QString &usuarioAdm)
 {
-    QString pre = QStringLiteral("OK");
+    ConsultaOnLine c;
+    TdmValidacoes &dm = ConexaoPropria::validacoes();
     const QString ident = texto(J, "identifier_id"), ev = texto(J, "event"), device = texto(J, "device_id");
-    const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
-    QString portal = leitor.auxnr_rele;
-    TEquipo_rec R = Pegar_Info_Equipamento(device, portal);
-    const int k = R.auxIDX_EQP;
+    c.leitor = Validacao_Pegar_Info_Leitor(ident, ev);
+    c.portal = c.leitor.auxnr_rele;
+    c.R = infoEquipamento(db, device, c.portal);
+    c.equipTerminal = c.R.auxID_CODIGO_EQP;
     const std::optional<qint64> card = inteiro(J, "card_value");
-    const std::optional<qint64> tempoUnix = inteiro(J, "time");
-    // A member missing: "0001" still goes out with what was gathered, and no answer is kept.
-    const bool completo = J.contains("identifier_id") && J.contains("event") && J.contains("device_id") && card
-        && tempoUnix;
-    QString user, date, hour;
-    if (completo) {
-        if (leitor.auxid_tp_dispo != QLatin1String("6")) {
-            user = texto(J, "user_id");
-        } else {
-            const TPessoa_rec p = m_dm->Validacao_Pegar_Pessoa_Dispositivo(
-                cartaoPorCodificacao(R.auxCD_TIPO_CODIFICACAO_EQT, *card));
-            user = p.auxID_PESSOA_PES;
+    c.completo = J.contains("identifier_id") && J.contains("event") && J.contains("device_id") && card
+        && inteiro(J, "time");
+    if (!c.completo)
+        return c;
+    if (c.leitor.auxid_tp_dispo != QLatin1String("6"))
+        c.user = texto(J, "user_id");
+    else
+        c.user = dm.Validacao_Pegar_Pessoa_Dispositivo(cartaoPorCodificacao(c.R.auxCD_TIPO_CODIFICACAO_EQT, *card))
+                     .auxID_PESSOA_PES;
+    c.adm = c.user == usuarioAdm;
+    if (c.adm)
+        return c;
+    c.tp = pessoaVazia(c.user) ? QStringLiteral("X") : QStringLiteral("P");
+    c.cat = c.R.auxID_CATRACA_S_N == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
+    c.cartaoLido = *card != 0;
+    if (*card != 0) {
+        if (const QString s = cartaoPorCodificacao(c.R.auxCD_TIPO_CODIFICACAO_EQT, *card); !s.isEmpty())
+            c.serial = s;
+    }
+    c.codificacaoTerminal = c.R.auxCD_TIPO_CODIFICACAO_EQT;
+    if (!c.R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
+        if (const QString leitor = leitorDoAcesso(c.R.auxTP_ACESSO_ES_EQP); !leitor.isEmpty())
+            c.portal = leitor;
+        c.origemLink = c.R.auxID_CODIGO_EQP;
+        c.R = infoEquipamento(db, c.R.auxCD_CONTROL_ID_LINK_EQP, c.portal);
+    } else if (c.R.auxID_CATRACA_S_N == QLatin1String("S") && !pessoaVazia(c.user)) {
+        c.portal = Proximo_Acesso_Pessoa(db, c.user, c.R.auxCD_NIVEL_ACES_EQP, c.R.auxIC_CONTROLA_ES_EQP);
+        if (c.portal == QLatin1String("PD")) {
+            c.pre = QStringLiteral("PD");
+            c.portal = QStringLiteral("0");
         }
-        const QString tempo = unixToDateTimeBrStr(*tempoUnix);
+    } else if (!pessoaVazia(c.user)) {
+        c.portal = c.leitor.auxnr_rele;
+    } else {
+        const TVisita_rec V = Proximo_Acesso_Visitante_On_line(db, c.serial, c.R.auxCD_NIVEL_ACES_EQP,
+                                                               c.R.auxIC_CONTROLA_ES_VIS_EQP, c.portal);
+        c.portal = V.auxPortal_VIS;
+        c.pre = V.auxCritica_Vis;
+        c.user = V.auxID_CODIGO_VIS;
+        if (c.pre == QLatin1String("OK"))
+            c.tp = QStringLiteral("V");
+    }
+    if (c.R.auxID_CODIGO_EQP != QLatin1String("0")) {
+        c.idDispositivo = c.pre != QLatin1String("OK")
+            ? QStringLiteral("0")
+            : dm.Validacao_Pegar_ID_Dispositivo(c.user, c.leitor.auxid_tp_dispo, c.serial);
+        if (c.idDispositivo.isEmpty())
+            c.idDispositivo = QStringLiteral("0");
+        // Asked here so that its decision needs no statement on the window's thread.
+        c.tipoCtl = dm.Validacao_Pegar_Tipo_CTL(c.R.auxID_CODIGO_EQP);
+    }
+    return c;
+}
+
+int ControlIdTasks::Quebra_Evento_On_line(const Json &J, const ConsultaOnLine &c, Espera *espera)
+{
+    TEquipo_rec R = c.R;
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    const int k = Pegar_auxRecCountEqpto(c.equipTerminal);
+    QString date, hour;
+    if (c.completo) {
+        const QString device = texto(J, "device_id");
+        const qint64 tempoUnix = inteiro(J, "time").value_or(0);
+        const QString tempo = unixToDateTimeBrStr(tempoUnix);
         date = tempo.left(10);
         hour = tempo.mid(11, 8);
         QList<DecididaOnLine> &feitas = m_onLine[device];
-        feitas.append({texto(J, "user_id"), *card, *tempoUnix});
+        feitas.append({texto(J, "user_id"), inteiro(J, "card_value").value_or(0), tempoUnix});
         if (feitas.size() > kOnLineLembradas)
             feitas.removeFirst();
     }
-    const bool adm = completo && user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
-    if (adm)
+    if (c.adm)
         gravar(QStringLiteral("HJONLr"), QStringLiteral("Acionamento Usuario ADM, gerar LOG!"), true, false, true, true);
-    if (completo && !adm) {
-        QString tp = pessoaVazia(user) ? QStringLiteral("X") : QStringLiteral("P");
-        const QString cat = R.auxID_CATRACA_S_N == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
-        QString serial = QStringLiteral("0");
-        if (*card != 0) {
-            const QString c = cartaoPorCodificacao(R.auxCD_TIPO_CODIFICACAO_EQT, *card);
-            if (!c.isEmpty())
-                serial = c;
-            if (R.auxCD_TIPO_CODIFICACAO_EQT == QLatin1String("H"))
-                emit execucaoOn(QStringLiteral("--->>> Card_Value Hexa = ") + serial);
-            else if (R.auxCD_TIPO_CODIFICACAO_EQT == QLatin1String("W"))
-                emit execucaoOn(QStringLiteral("--->>> Card_Value Wiegand = ") + serial);
-        }
-        m_ue[R.auxIDX_EQP].auxUE_id_equip_origem.clear();
-        QString origemLink;
-        if (!R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
-            const QString anterior = R.auxID_CODIGO_EQP;
-            if (const QString leitor = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP); !leitor.isEmpty())
-                portal = leitor;
-            R = Pegar_Info_Equipamento(R.auxCD_CONTROL_ID_LINK_EQP, portal);
-            origemLink = anterior;
-        } else if (R.auxID_CATRACA_S_N == QLatin1String("S") && !pessoaVazia(user)) {
-            portal = Proximo_Acesso_Pessoa(user, R.auxCD_NIVEL_ACES_EQP, R.auxIC_CONTROLA_ES_EQP);
-            if (portal == QLatin1String("PD")) {
-                pre = QStringLiteral("PD");
-                portal = QStringLiteral("0");
-            }
-        } else if (!pessoaVazia(user)) {
-            portal = leitor.auxnr_rele;
-        } else {
-            const TVisita_rec V = Proximo_Acesso_Visitante_On_line(serial, R.auxCD_NIVEL_ACES_EQP,
-                                                                   R.auxIC_CONTROLA_ES_VIS_EQP, portal);
-            portal = V.auxPortal_VIS;
-            pre = V.auxCritica_Vis;
-            user = V.auxID_CODIGO_VIS;
-            if (pre == QLatin1String("OK"))
-                tp = QStringLiteral("V");
-        }
+    if (c.completo && !c.adm) {
+        if (c.cartaoLido && c.codificacaoTerminal == QLatin1String("H"))
+            emit execucaoOn(QStringLiteral("--->>> Card_Value Hexa = ") + c.serial);
+        else if (c.cartaoLido && c.codificacaoTerminal == QLatin1String("W"))
+            emit execucaoOn(QStringLiteral("--->>> Card_Value Wiegand = ") + c.serial);
+        m_ue[k].auxUE_id_equip_origem.clear();
         if (R.auxID_CODIGO_EQP != QLatin1String("0")) {
             TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
-            if (!origemLink.isEmpty())
-                u.auxUE_id_equip_origem = origemLink;
-            u.auxUE_TipoEvt = pre;
-            u.auxUE_idpessoa = user;
+            if (!c.origemLink.isEmpty())
+                u.auxUE_id_equip_origem = c.origemLink;
+            u.auxUE_TipoEvt = c.pre;
+            u.auxUE_idpessoa = c.user;
             u.auxUE_id_equip = R.auxID_CODIGO_EQP;
-            u.auxUE_Serial = serial;
+            u.auxUE_Serial = c.serial;
             u.auxUE_DataEvento = date;
             u.auxUE_HoraEvento = hour;
-            u.auxUE_Rele = portal;
+            u.auxUE_Rele = c.portal;
             u.auxUE_id_equip_tp = R.auxID_CODIGO_EQT;
             u.auxUE_cd_tp_codif = R.auxCD_TIPO_CODIFICACAO_EQT;
-            u.auxUE_id_Dispositivo = pre != QLatin1String("OK")
-                ? QStringLiteral("0")
-                : m_dm->Validacao_Pegar_ID_Dispositivo(user, leitor.auxid_tp_dispo, serial);
-            if (u.auxUE_id_Dispositivo.isEmpty())
-                u.auxUE_id_Dispositivo = QStringLiteral("0");
+            u.auxUE_id_Dispositivo = c.idDispositivo;
             u.auxUE_cd_nivel = R.auxCD_NIVEL_ACES_EQP;
             u.auxUE_invertido = R.auxIC_CATRACA_INVERT_EQP;
             u.auxUE_idEvento = QStringLiteral("0");
-            u.auxUE_tp_Pessoa = tp;
-            u.auxUE_Serial_Origem = serial;
+            u.auxUE_tp_Pessoa = c.tp;
+            u.auxUE_Serial_Origem = c.serial;
             u.auxUE_ic_on_line = QStringLiteral("S");
-            u.auxUE_cat_1Leitor = cat;
+            u.auxUE_cat_1Leitor = c.cat;
             u.auxUE_atua_pessoa_es = R.auxIC_CONTROLA_ES_EQP;
             u.auxUE_atua_visita_es = R.auxIC_CONTROLA_ES_VIS_EQP;
             u.auxUE_Baixa_Vis = R.auxIC_SAIDA_BAIXA_EQP;
@@ -1018,14 +1132,15 @@ int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
     }
     const TUltimo_Evento u = m_ue.value(R.auxIDX_EQP);
     if (enviarRegras)
-        enviarRegras(Json_0001(QStringLiteral("0"), user, R.auxID_CODIGO_EQP, u.auxUE_id_Dispositivo, u.auxUE_Serial, date,
-                               hour, portal, pre, u.auxUE_Rele, u.auxUE_id_equip_origem));
-    if (!completo)
+        enviarRegras(Json_0001(QStringLiteral("0"), c.user, R.auxID_CODIGO_EQP, u.auxUE_id_Dispositivo, u.auxUE_Serial,
+                               date, hour, c.portal, c.pre, u.auxUE_Rele, u.auxUE_id_equip_origem));
+    if (!c.completo)
         return -1;
     if (espera) {
         espera->equip = R.auxID_CODIGO_EQP;
-        espera->pessoa = user;
+        espera->pessoa = c.user;
         espera->serial = u.auxUE_Serial;
+        espera->tipoCtl = c.tipoCtl;
     }
     return k;
 }
@@ -1034,7 +1149,7 @@ void ControlIdTasks::decisao(const QString &mensagem)
 {
     auto campo = [&](const char *c) { return Pega_Execucao(cm_Programa, mensagem, QString::fromLatin1(c)); };
     const QString eqp = campo("id_codigo_eqp");
-    if (campo("valida_on_off") != QLatin1String("ON") || m_dm->Validacao_Pegar_Tipo_CTL(eqp) != QLatin1String("3"))
+    if (campo("valida_on_off") != QLatin1String("ON"))
         return;
     const QString evento = campo("cd_critica") == QLatin1String("OK") ? QStringLiteral("7") : QStringLiteral("6");
     QString tipo = campo("id_codigo_eqt_eqp");
@@ -1052,7 +1167,15 @@ void ControlIdTasks::decisao(const QString &mensagem)
         if (e.equip == eqp && pessoaVazia(e.pessoa) && e.serial == QLatin1String("0") && pessoaVazia(pessoa))
             break;
     }
+    // Only decisions at this family's equipment concern the window: the family of a waiting
+    // identification's equipment was read with its lookups.
+    if (i < m_esperas.size() && m_esperas[i].tipoCtl != QLatin1String("3"))
+        return;
+    const bool nossa = Pegar_auxRecCountEqpto(eqp) != 0
+        || std::any_of(m_esperas.cbegin(), m_esperas.cend(), [&](const Espera &e) { return e.equip == eqp; });
     if (i == m_esperas.size()) {
+        if (!nossa)
+            return;
         emit execucaoOn(QStringLiteral("Decisão sem identificação em espera descartada: equipamento ") + eqp
                         + QStringLiteral(" pessoa ") + pessoa);
         return;
