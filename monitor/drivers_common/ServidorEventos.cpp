@@ -293,6 +293,23 @@ void ServidorEventos::soltar(quint64 id)
     m_retidos.remove(id);
 }
 
+void ServidorEventos::concluir(quint64 id, const RespostaEvento &r)
+{
+    switch (r.tipo) {
+    case RespostaEvento::Imediata:
+        responder(id, r.status, r.corpo, r.contentType);
+        break;
+    case RespostaEvento::Nenhuma:
+        soltar(id);
+        break;
+    case RespostaEvento::Recusar:
+        recusar(id);
+        break;
+    case RespostaEvento::Reter:
+        break;
+    }
+}
+
 bool ServidorEventos::recusar(quint64 id)
 {
     const Retido r = m_retidos.take(id);

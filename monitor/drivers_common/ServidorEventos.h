@@ -105,6 +105,8 @@ public:
     // Refuses a held request's sender as one that is not of the family; false when it is not
     // held any more.
     bool recusar(quint64 id);
+    // Ends a held request as the handler's answer says (Reter keeps it held).
+    void concluir(quint64 id, const RespostaEvento &r);
     bool retido(quint64 id) const;
     int retidos() const { return int(m_retidos.size()); }
 

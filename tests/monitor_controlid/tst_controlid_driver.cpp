@@ -369,7 +369,8 @@ void TstControlIdDriver::identificacoesForaDaJanela()
 {
     // Identifications at three terminals while their lookups cannot run (the equipment table
     // locked): the window keeps taking requests, each held; once the database answers, they
-    // go to the rules server in the order they came, and each decision answers its own.
+    // go to the rules server in the order they came, and each decision answers its own. The
+    // window's thread runs no statement for them, nor for the events the terminals then push.
     // A statement of the window's own that waited on the lock would end in a few seconds.
     QVERIFY(m_db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 5")));
     const qint64 antes = perguntasDaSessao(m_db->db());
@@ -399,6 +400,31 @@ void TstControlIdDriver::identificacoesForaDaJanela()
         QTRY_VERIFY(e->terminado);
         QCOMPARE(e->status, 200);
     }
+    // Then what the terminals push, each taken after the one before: the face's log of the
+    // identification it just decided (nothing more to send), an access the box granted off
+    // line and the turnstile's turn.
+    const int n22 = int(regras("0022").size());
+    ControlIdSim &face = sim(ControlIdCenario::kFace), &box = sim(ControlIdCenario::kBox),
+                 &cat = sim(ControlIdCenario::kCatraca);
+    auto a = face.pushAccessLog(kLocal, m_cenario.portaOff,
+                                face.accessLogValues(401, kT0 + 50, 7, "15", ControlIdCenario::kCartaoOk));
+    QTRY_VERIFY(a->terminado);
+    auto b = box.pushAccessLog(kLocal, m_cenario.portaOff,
+                               box.accessLogValues(402, kT0 + 200, 7, "15", ControlIdCenario::kCartaoOk));
+    QTRY_VERIFY(b->terminado);
+    const QString ok = esperarRegras("0022", n22);
+    QCOMPARE(campo(ok, "id_equip"), QString::number(ControlIdCenario::kBox));
+    QCOMPARE(campo(ok, "evento"), QStringLiteral("OK"));
+    QCOMPARE(campo(ok, "id_dispositivo"), QString::number(ControlIdCenario::kCredencialCartao));
+    auto g = cat.post(kLocal, m_cenario.portaOff, "/api/notification/catra", "application/json",
+                      QStringLiteral(R"({"event":{"type":7,"name":"TURN LEFT","time":%1},"device_id":%2})")
+                          .arg(kT0 + 52)
+                          .arg(cat.deviceId())
+                          .toUtf8());
+    const QString gr = esperarRegras("0022", n22 + 1);
+    QCOMPARE(campo(gr, "id_equip"), QString::number(ControlIdCenario::kCatraca));
+    QCOMPARE(campo(gr, "evento"), QStringLiteral("GR"));
+    QCOMPARE(regras("0022").size(), n22 + 2);
     // Not one statement on the window's connection for all of it but the count's own.
     QCOMPARE(perguntasDaSessao(m_db->db()) - antes, 1);
 }

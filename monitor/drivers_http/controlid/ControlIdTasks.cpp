@@ -189,23 +189,6 @@ QString ControlIdTasks::parametroGuardado(const QString &coluna)
     return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
 }
 
-void ControlIdTasks::aplicar(ServidorEventos *s, quint64 id, const RespostaEvento &r)
-{
-    switch (r.tipo) {
-    case RespostaEvento::Imediata:
-        s->responder(id, r.status, r.corpo, r.contentType);
-        break;
-    case RespostaEvento::Nenhuma:
-        s->soltar(id);
-        break;
-    case RespostaEvento::Recusar:
-        s->recusar(id);
-        break;
-    case RespostaEvento::Reter:
-        break;
-    }
-}
-
 void ControlIdTasks::iniciar()
 {
     m_tmImportaLogOff.setInterval(parametro(QStringLiteral("IC_ATRASO_EVENTO_OFF_PAR")) == QLatin1String("S")
@@ -301,7 +284,7 @@ RespostaEvento ControlIdTasks::receberOff(const PedidoEvento &p)
                 m_srvOff->recusar(p.id);
                 return;
             }
-            aplicar(m_srvOff.get(), p.id, pedidoOff(p, c.foto));
+            m_srvOff->concluir(p.id, pedidoOff(p, c.foto));
         });
     return RespostaEvento::reter();
 }
@@ -333,7 +316,7 @@ RespostaEvento ControlIdTasks::receberOn(const PedidoEvento &p)
                 m_srvOn->recusar(p.id);
                 return;
             }
-            aplicar(m_srvOn.get(), p.id, pedidoOn(p, c.J, c.consulta));
+            m_srvOn->concluir(p.id, pedidoOn(p, c.J, c.consulta));
         });
     return RespostaEvento::reter();
 }
@@ -470,7 +453,7 @@ void ControlIdTasks::Processar_Solicitacao(const THttpDadosPtr &t)
         switch (t->fIdx) {
         case 210:
         case 213:
-            Valida_Json_Monitor(t->fParametro, t->fIdx);
+            consultarEventoOff(t->fParametro, t->fIdx);
             break;
         case 211:
             Monta_Equipamentos();
@@ -612,11 +595,16 @@ TEquipo_rec ControlIdTasks::infoEquipamento(const QSqlDatabase &db, const QStrin
 
 QString ControlIdTasks::Pegar_Tipo_Equipamento(const QString &deviceId)
 {
+    return tipoEquipamento(m_db, deviceId);
+}
+
+QString ControlIdTasks::tipoEquipamento(const QSqlDatabase &db, const QString &deviceId)
+{
     const QString sql = QStringLiteral("SELECT ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                        "AND IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO'");
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {deviceId.toUtf8()})) {
-        gravar(QStringLiteral("dfdf45"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
+        gravarLog(QStringLiteral("dfdf45"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
         return QString();
     }
     return q.countRows() == 1 ? q.rows().first().value(0).toString() : QString();
@@ -644,7 +632,156 @@ void ControlIdTasks::enviar0018(const QString &pessoa, const QString &tp, const 
 
 // ==== Pushed events =========================================================================
 
-void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
+// The lookups of a pushed event run on the driver's own connection, in turn with the other
+// requests; the event is taken in their answer.
+void ControlIdTasks::consultarEventoOff(const QString &corpo, int codigo)
+{
+    const Json j = objeto(corpo.toUtf8());
+    if (!j.is_object()) {
+        Valida_Json_Monitor(corpo, codigo, {});
+        return;
+    }
+    if (codigo == 213) {
+        // The turn is looked up at the positions it may need: its direction's, and the one the
+        // last event of an unknown terminal left.
+        const QString device = texto(j, "device_id");
+        const QStringList posicoes{QStringLiteral("1"), QStringLiteral("2"), Valida_Rele(m_ue.value(0).auxUE_Rele)};
+        m_banco->executar<ConsultasOff>(
+            [device, posicoes](const QSqlDatabase &db) {
+                ConsultasOff c;
+                for (const QString &p : posicoes)
+                    if (!c.catraca.contains(p))
+                        c.catraca.insert(p, infoEquipamento(db, device, p));
+                return c;
+            },
+            [this, corpo, codigo](const ConsultasOff &c) {
+                if (!m_fechando)
+                    Valida_Json_Monitor(corpo, codigo, c);
+            });
+        return;
+    }
+    // What the window alone knows: the local master user, and the logs of identifications it
+    // decided on line (nothing is looked up for those).
+    const QString adm = parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
+    QList<bool> decididas;
+    if (j.contains("object_changes") && j["object_changes"].is_array())
+        for (const Json &e : j["object_changes"]) {
+            const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
+            const QString ev = texto(v, "event");
+            decididas << ((ev == QLatin1String("6") || ev == QLatin1String("7")) && texto(e, "type") == QLatin1String("inserted")
+                          && jaDecididaOnLine(texto(v, "device_id"), v, false));
+        }
+    m_banco->executar<ConsultasOff>(
+        [j, adm, decididas](const QSqlDatabase &db) {
+            ConsultasOff c;
+            if (!j.contains("object_changes") || !j["object_changes"].is_array())
+                return c;
+            int i = 0;
+            for (const Json &e : j["object_changes"]) {
+                const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
+                const QString obj = texto(e, "object");
+                ConsultaAcesso a;
+                if (obj == QLatin1String("access_logs"))
+                    a = consultarAcesso(db, v, texto(e, "type"), adm, decididas.value(i));
+                else if (obj == QLatin1String("alarm_logs"))
+                    a.R = infoEquipamento(db, texto(j, "device_id"), QStringLiteral("1"));
+                c.mudancas << a;
+                ++i;
+            }
+            return c;
+        },
+        [this, corpo, codigo](const ConsultasOff &c) {
+            if (!m_fechando)
+                Valida_Json_Monitor(corpo, codigo, c);
+        });
+}
+
+TEquipo_rec ControlIdTasks::comIndice(TEquipo_rec R) const
+{
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    return R;
+}
+
+// The lookups an access log will need, following the same steps the log takes.
+ControlIdTasks::ConsultaAcesso ControlIdTasks::consultarAcesso(const QSqlDatabase &db, const Json &v,
+                                                               const QString &tipo, const QString &adm,
+                                                               bool decidida)
+{
+    ConsultaAcesso c;
+    bool okTempo = false;
+    dataHora(v, "time", &okTempo);
+    if (!okTempo || !v.contains("user_id") || !v.contains("event") || !v.contains("device_id"))
+        return c;
+    QString user = texto(v, "user_id");
+    if (user == adm)
+        return c;
+    QString card = texto(v, "card_value");
+    card.remove(QLatin1Char('"'));
+    if (card.isEmpty())
+        card = QStringLiteral("0");
+    const QString ident = texto(v, "identifier_id"), ev = texto(v, "event"), portal = texto(v, "portal_id"),
+                  device = texto(v, "device_id");
+    bool numero = false;
+    const int evn = ev.toInt(&numero);
+    if (!numero || evn < 1 || evn > 15 || decidida)
+        return c;
+    c.feita = true;
+    TEquipo_rec R = infoEquipamento(db, device, QString());
+    c.R = R;
+    if (evn == 3)
+        return c;
+    QString relay, tipoCred;
+    if (evn == 11 || ident == QLatin1String("1919252480")) {
+        relay = QStringLiteral("1");
+        c.tipoEquipamento = tipoEquipamento(db, device);
+        tipoCred = c.tipoEquipamento;
+    } else {
+        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
+        relay = leitor.auxnr_rele;
+        tipoCred = leitor.auxid_tp_dispo;
+    }
+    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
+        relay = portal;
+    QString rele = relay;
+    const bool catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
+    if (catraca && !pessoaVazia(user)) {
+        rele = QStringLiteral("3");
+        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
+    }
+    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || catraca) {
+        rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
+        if (rele.isEmpty())
+            return c;
+        if (!R.auxID_CONTROL_LINK_EQP.isEmpty()) {
+            R = infoEquipamento(db, R.auxCD_CONTROL_ID_LINK_EQP, rele);
+            c.RLink = R;
+        }
+    }
+    if (pessoaVazia(user))
+        user = kNull;
+    if ((evn == 11 && R.auxID_CODIGO_EQT == QLatin1String("12")) || evn == 6 || evn == 10 || evn == 11 || evn == 12
+        || evn == 13 || (evn == 7 && tipo != QLatin1String("inserted")))
+        return c;
+    const QString serial = card != QLatin1String("0") ? Convert_Cartao_W_H(R.auxCD_TIPO_CODIFICACAO_EQT, card) : card;
+    TdmValidacoes &dm = ConexaoPropria::validacoes();
+    bool okVid = false;
+    const qint64 vid = user.toLongLong(&okVid);
+    if (okVid && vid > 50000)
+        return c;
+    if (user != kNull) {
+        c.idDispositivo = dm.Validacao_Pegar_ID_Dispositivo(user, tipoCred, serial);
+        return c;
+    }
+    if (R.auxCD_TIPO_CODIFICACAO_EQT != QLatin1String("W"))
+        return c;
+    c.visitanteCartao = dm.Validacao_Dispositivo_Visitante_Cartao(serial);
+    if (c.visitanteCartao)
+        c.visita = dm.Validacao_Visitante_Off_Line(serial, rele, R.auxID_CATRACA_S_N, R.auxCD_NIVEL_ACES_EQP,
+                                                   R.auxIC_CONTROLA_ES_VIS_EQP);
+    return c;
+}
+
+void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo, const ConsultasOff &consultas)
 {
     emit passos(QStringLiteral("passo %1").arg(codigo));
     const Json j = objeto(corpo.toUtf8());
@@ -653,7 +790,7 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         return;
     }
     if (codigo == 213) {
-        eventoCatraca(j);
+        eventoCatraca(j, consultas.catraca);
         return;
     }
     if (!j.contains("object_changes") || !j["object_changes"].is_array()) {
@@ -661,7 +798,9 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         return;
     }
     TEquipo_rec R;
+    int i = 0;
     for (const Json &e : j["object_changes"]) {
+        const ConsultaAcesso consulta = consultas.mudancas.value(i++);
         const QString tipo = texto(e, "type");
         if (tipo != QLatin1String("inserted") && tipo != QLatin1String("updated")) {
             emit status(QStringLiteral("Tipo de evento ") + tipo + QStringLiteral(" não tratado!"));
@@ -673,9 +812,9 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
         bool seguir = false;
         if (obj == QLatin1String("access_logs")) {
-            seguir = acessoLog(v, tipo, corpo, R);
+            seguir = acessoLog(v, tipo, corpo, consulta, R);
         } else if (obj == QLatin1String("alarm_logs")) {
-            seguir = alarmeLog(v, j, R);
+            seguir = alarmeLog(v, consulta, R);
         } else if (obj == QLatin1String("cards")) {
             emit status(QStringLiteral("Cards type ") + tipo);
         } else if (obj == QLatin1String("templates")) {
@@ -690,7 +829,8 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
     enviar0022(m_ue.value(R.auxIDX_EQP));
 }
 
-bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString &corpo, TEquipo_rec &R)
+bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString &corpo, const ConsultaAcesso &c,
+                               TEquipo_rec &R)
 {
     bool okTempo = false;
     const QString tempo = dataHora(v, "time", &okTempo);
@@ -716,11 +856,12 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                true, true, true);
         return false;
     }
-    if ((evn == 6 || evn == 7) && tipo == QLatin1String("inserted") && jaDecididaOnLine(device, v)) {
+    // A log whose lookups were left out as decided on line is taken as decided.
+    if ((evn == 6 || evn == 7) && tipo == QLatin1String("inserted") && (jaDecididaOnLine(device, v, true) || !c.feita)) {
         emit status(QStringLiteral("Registro de identificação on-line já decidida: ") + id);
         return false;
     }
-    R = Pegar_Info_Equipamento(device, QString());
+    R = comIndice(c.R);
     const QString codif = R.auxCD_TIPO_CODIFICACAO_EQT;
     if (evn == 3) {
         if (R.auxID_CODIGO_EQT != QLatin1String("8") && R.auxID_CODIGO_EQT != QLatin1String("10")) {
@@ -733,7 +874,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     QString relay, tipoCred;
     if (evn == 11 || ident == QLatin1String("1919252480")) {
         relay = QStringLiteral("1");
-        tipoCred = Pegar_Tipo_Equipamento(device);
+        tipoCred = c.tipoEquipamento;
     } else {
         const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
         relay = leitor.auxnr_rele;
@@ -756,7 +897,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         }
         if (!R.auxID_CONTROL_LINK_EQP.isEmpty()) {
             origem = R.auxID_CODIGO_EQP;
-            R = Pegar_Info_Equipamento(R.auxCD_CONTROL_ID_LINK_EQP, rele);
+            R = comIndice(c.RLink);
         }
     }
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
@@ -834,15 +975,14 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                true);
     } else {
         const QString dh = u.auxUE_DataEvento + QLatin1Char(' ') + u.auxUE_HoraEvento;
-        if (!m_dm->Validacao_Dispositivo_Visitante_Cartao(u.auxUE_Serial)) {
+        if (!c.visitanteCartao) {
             emit status(QStringLiteral("Dispositivo Não Cadastrado :") + Disp_Hex2Dec(u.auxUE_Serial));
             enviar0018(u.auxUE_idpessoa, QStringLiteral("X"), u.auxUE_Serial, u.auxUE_id_equip, u.auxUE_id_equip_tp,
                        u.auxUE_Rele, QStringLiteral("DD"), dh);
             return false;
         }
         u.auxUE_tp_Pessoa = QStringLiteral("V");
-        const TVisita_rec visita = m_dm->Validacao_Visitante_Off_Line(u.auxUE_Serial, u.auxUE_Rele, R.auxID_CATRACA_S_N,
-                                                                      u.auxUE_cd_nivel, R.auxIC_CONTROLA_ES_VIS_EQP);
+        const TVisita_rec &visita = c.visita;
         user = visita.auxID_CODIGO_VIS.isEmpty() ? QStringLiteral("0") : visita.auxID_CODIGO_VIS;
         u.auxUE_idpessoa = user;
         if (!user.isEmpty() && !R.auxID_CODIGO_EQP.isEmpty()) {
@@ -857,7 +997,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     }
     u.auxUE_id_Dispositivo = QStringLiteral("0");
     if (u.auxUE_tp_Pessoa == QLatin1String("P")) {
-        u.auxUE_id_Dispositivo = m_dm->Validacao_Pegar_ID_Dispositivo(user, tipoCred, u.auxUE_Serial);
+        u.auxUE_id_Dispositivo = c.idDispositivo;
         if (u.auxUE_id_Dispositivo.isEmpty())
             u.auxUE_id_Dispositivo = QStringLiteral("0");
         if (u.auxUE_id_Dispositivo == QLatin1String("0") && card != QLatin1String("0"))
@@ -866,7 +1006,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     return true;
 }
 
-bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v)
+bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v, bool consumir)
 {
     const auto it = m_onLine.find(device);
     if (it == m_onLine.end())
@@ -883,20 +1023,21 @@ bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v)
         const DecididaOnLine &d = it->at(i);
         const bool mesmo = (pessoaVazia(d.usuario) ? pessoaVazia(usuario) : d.usuario == usuario) && d.cartao == cartao;
         if (mesmo && *tempo >= d.tempo && *tempo <= d.tempo + kFolgaSegundos) {
-            it->removeAt(i);
+            if (consumir)
+                it->removeAt(i);
             return true;
         }
     }
     return false;
 }
 
-bool ControlIdTasks::alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R)
+bool ControlIdTasks::alarmeLog(const Json &v, const ConsultaAcesso &c, TEquipo_rec &R)
 {
     bool okTempo = false;
     dataHora(v, "time", &okTempo);
     if (!okTempo)
         return false;
-    R = Pegar_Info_Equipamento(texto(raiz, "device_id"), QStringLiteral("1"));
+    R = comIndice(c.R);
     const QString causa = texto(v, "cause");
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
     u.auxUE_TipoEvt = QStringLiteral("PI");
@@ -906,12 +1047,14 @@ bool ControlIdTasks::alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R)
     return false;
 }
 
-void ControlIdTasks::eventoCatraca(const Json &j)
+void ControlIdTasks::eventoCatraca(const Json &j, const QHash<QString, TEquipo_rec> &posicoes)
 {
+    const auto naPosicao = [&](const QString &rele) {
+        return comIndice(posicoes.value(Valida_Rele(rele), posicoes.value(QStringLiteral("1"))));
+    };
     const Json ev = j.contains("event") && j["event"].is_object() ? j["event"] : Json::object();
     const QString tipo = texto(ev, "type");
-    const QString device = texto(j, "device_id");
-    TEquipo_rec R = Pegar_Info_Equipamento(device, m_ue.value(0).auxUE_Rele);
+    TEquipo_rec R = naPosicao(m_ue.value(0).auxUE_Rele);
     if (tipo != QLatin1String("7") && tipo != QLatin1String("8") && tipo != QLatin1String("9"))
         return;
     const QString nome = texto(ev, "name");
@@ -920,7 +1063,7 @@ void ControlIdTasks::eventoCatraca(const Json &j)
                                                         : QString();
     if (m_ue.value(R.auxIDX_EQP).auxUE_invertido == QLatin1String("S") && !giro.isEmpty())
         giro = giro == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
-    R = Pegar_Info_Equipamento(device, giro);
+    R = naPosicao(giro);
     const QString direcao = R.auxTP_ACESSO_ES_EQP;
     const QString tempo = dataHora(ev, "time");
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
@@ -932,10 +1075,22 @@ void ControlIdTasks::eventoCatraca(const Json &j)
         } else {
             u.auxUE_TipoEvt = QStringLiteral("GR");
             u.auxUE_id_Dispositivo = u.auxUE_Serial;
-            m_dm->Validacao_Atualiza_Visitante(u.auxUE_idpessoa, u.auxUE_cd_nivel, direcao);
-            if (u.auxUE_Baixa_Vis == QLatin1String("S"))
-                m_dm->Validacao_Atualiza_Baixa_Visitante(u.auxUE_idpessoa);
             u.auxUE_Rele = giro;
+            // The visitor's place is written before the turn goes to the rules server.
+            m_banco->executar<bool>(
+                [pessoa = u.auxUE_idpessoa, nivel = u.auxUE_cd_nivel, direcao,
+                 baixa = u.auxUE_Baixa_Vis == QLatin1String("S")](const QSqlDatabase &) {
+                    TdmValidacoes &dm = ConexaoPropria::validacoes();
+                    dm.Validacao_Atualiza_Visitante(pessoa, nivel, direcao);
+                    if (baixa)
+                        dm.Validacao_Atualiza_Baixa_Visitante(pessoa);
+                    return true;
+                },
+                [this, u](const bool &) {
+                    if (!m_fechando)
+                        enviar0022(u);
+                });
+            return;
         }
         enviar0022(u);
     } else if (u.auxUE_tp_Pessoa == QLatin1String("P")) {

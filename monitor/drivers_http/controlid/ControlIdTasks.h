@@ -106,7 +106,9 @@ public:
     TUltimo_Evento ultimoEvento(int k) const { return m_ue.value(k); }
 
     // ---- Pushed events and on-line identifications ----
-    void Valida_Json_Monitor(const QString &corpo, int codigo);
+    // A pushed event (210 notifications, 213 a turn): looked up on the driver's own
+    // connection, then taken.
+    void consultarEventoOff(const QString &corpo, int codigo);
     void decisao(const QString &mensagem);
     int esperando() const { return int(m_esperas.size()); }
 
@@ -149,6 +151,23 @@ private:
         QString equip, pessoa, serial;
         QString tipoCtl;   // the controller family of the equipment
     };
+    // What a pushed access log (or an alarm log, R alone) needs from the database.
+    struct ConsultaAcesso {
+        TEquipo_rec R, RLink;
+        QString tipoEquipamento, idDispositivo;
+        bool visitanteCartao = false;
+        TVisita_rec visita;
+        bool feita = false;   // the log reached its lookups
+    };
+    struct ConsultasOff {
+        QList<ConsultaAcesso> mudancas;            // per object change of a notification
+        QHash<QString, TEquipo_rec> catraca;       // a turn's equipment by reader position
+    };
+    static ConsultaAcesso consultarAcesso(const QSqlDatabase &db, const Json &v, const QString &tipo,
+                                          const QString &adm, bool decidida);
+    void Valida_Json_Monitor(const QString &corpo, int codigo, const ConsultasOff &consultas);
+    TEquipo_rec comIndice(TEquipo_rec R) const;
+    static QString tipoEquipamento(const QSqlDatabase &db, const QString &deviceId);
     // What an on-line identification needs from the database.
     struct ConsultaOnLine {
         bool completo = false, adm = false, cartaoLido = false;
@@ -170,7 +189,6 @@ private:
     QString parametroGuardado(const QString &coluna);
     void abrirServidor(bool online);
     static bool remetenteValido(const QSqlDatabase &db, const drivers::PedidoEvento &p);
-    static void aplicar(drivers::ServidorEventos *s, quint64 id, const drivers::RespostaEvento &r);
     drivers::RespostaEvento receberOff(const drivers::PedidoEvento &p);
     drivers::RespostaEvento receberOn(const drivers::PedidoEvento &p);
     drivers::RespostaEvento pedidoOff(const drivers::PedidoEvento &p, const TEquipo_rec &equipamentoFoto);
@@ -180,9 +198,9 @@ private:
     void enviar0022(const TUltimo_Evento &u);
     void enviar0018(const QString &pessoa, const QString &tp, const QString &disp, const QString &equip,
                     const QString &equipTp, const QString &rele, const QString &critica, const QString &datahora);
-    bool acessoLog(const Json &v, const QString &tipo, const QString &corpo, TEquipo_rec &R);
-    bool alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R);
-    void eventoCatraca(const Json &j);
+    bool acessoLog(const Json &v, const QString &tipo, const QString &corpo, const ConsultaAcesso &c, TEquipo_rec &R);
+    bool alarmeLog(const Json &v, const ConsultaAcesso &c, TEquipo_rec &R);
+    void eventoCatraca(const Json &j, const QHash<QString, TEquipo_rec> &posicoes);
     static QString Proximo_Acesso_Pessoa(const QSqlDatabase &db, const QString &pessoa, const QString &nivel,
                                          const QString &controlaES);
     static TVisita_rec Proximo_Acesso_Visitante_On_line(const QSqlDatabase &db, const QString &serial,
@@ -221,7 +239,8 @@ private:
     };
     static constexpr int kOnLineLembradas = 64;
     QHash<QString, QList<DecididaOnLine>> m_onLine;
-    bool jaDecididaOnLine(const QString &device, const Json &v);
+    // consumir: the log is taken as that identification's (a later one is not).
+    bool jaDecididaOnLine(const QString &device, const Json &v, bool consumir);
     QList<Espera> m_esperas;
     bool m_fechando = false;
 

@@ -424,11 +424,7 @@ RespostaEvento ZkTasks::receber(const PedidoEvento &p, ServidorEventos *srv)
             }
             for (const auto &[local, texto] : c.falhas)
                 gravar(local, texto);
-            const RespostaEvento r = pedido(p, srv, &c);
-            if (r.tipo == RespostaEvento::Imediata)
-                srv->responder(p.id, r.status, r.corpo, r.contentType);
-            else if (r.tipo == RespostaEvento::Nenhuma)
-                srv->soltar(p.id);
+            srv->concluir(p.id, pedido(p, srv, &c));
         });
     return RespostaEvento::reter();
 }
