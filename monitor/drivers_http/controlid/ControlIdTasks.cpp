@@ -59,6 +59,38 @@ void gravarLog(const QString &local, const QString &texto, bool arquivo, bool al
     gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
 }
 
+// The reader of a pushed access log and its credential kind; a turnstile sends a person by
+// its access type, as a linked terminal does (rele empty: that type is undefined).
+struct LeitorDoLog {
+    QString relay, tipoCred, rele;
+    bool catraca = false;
+};
+
+LeitorDoLog leitorDoLog(int evn, const QString &ident, const QString &ev, const QString &portal, const QString &user,
+                        const QString &tipoEquipamento, TEquipo_rec &R)
+{
+    LeitorDoLog l;
+    if (evn == 11 || ident == QLatin1String("1919252480")) {
+        l.relay = QStringLiteral("1");
+        l.tipoCred = tipoEquipamento;
+    } else {
+        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
+        l.relay = leitor.auxnr_rele;
+        l.tipoCred = leitor.auxid_tp_dispo;
+    }
+    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
+        l.relay = portal;
+    l.rele = l.relay;
+    l.catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
+    if (l.catraca && !pessoaVazia(user)) {
+        l.rele = QStringLiteral("3");
+        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
+    }
+    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || l.catraca)
+        l.rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
+    return l;
+}
+
 // "dd/mm/yyyy hh:nn:ss" of a Unix time given as text or number.
 QString dataHora(const Json &obj, const char *chave, bool *ok = nullptr)
 {
@@ -730,26 +762,11 @@ ControlIdTasks::ConsultaAcesso ControlIdTasks::consultarAcesso(const QSqlDatabas
     c.R = R;
     if (evn == 3)
         return c;
-    QString relay, tipoCred;
-    if (evn == 11 || ident == QLatin1String("1919252480")) {
-        relay = QStringLiteral("1");
+    if (evn == 11 || ident == QLatin1String("1919252480"))
         c.tipoEquipamento = tipoEquipamento(db, device);
-        tipoCred = c.tipoEquipamento;
-    } else {
-        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
-        relay = leitor.auxnr_rele;
-        tipoCred = leitor.auxid_tp_dispo;
-    }
-    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
-        relay = portal;
-    QString rele = relay;
-    const bool catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
-    if (catraca && !pessoaVazia(user)) {
-        rele = QStringLiteral("3");
-        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
-    }
-    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || catraca) {
-        rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
+    const LeitorDoLog l = leitorDoLog(evn, ident, ev, portal, user, c.tipoEquipamento, R);
+    const QString &rele = l.rele, &tipoCred = l.tipoCred;
+    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || l.catraca) {
         if (rele.isEmpty())
             return c;
         if (!R.auxID_CONTROL_LINK_EQP.isEmpty()) {
@@ -871,26 +888,11 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         }
         return false;
     }
-    QString relay, tipoCred;
-    if (evn == 11 || ident == QLatin1String("1919252480")) {
-        relay = QStringLiteral("1");
-        tipoCred = c.tipoEquipamento;
-    } else {
-        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
-        relay = leitor.auxnr_rele;
-        tipoCred = leitor.auxid_tp_dispo;
-    }
-    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
-        relay = portal;
-    QString rele = relay;
-    const bool catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
-    if (catraca && !pessoaVazia(user)) {
-        rele = QStringLiteral("3");
-        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
-    }
+    const LeitorDoLog l = leitorDoLog(evn, ident, ev, portal, user, c.tipoEquipamento, R);
+    const QString &relay = l.relay, &rele = l.rele;
+    const bool catraca = l.catraca;
     QString origem;
     if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || catraca) {
-        rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
         if (rele.isEmpty()) {
             gravar(QStringLiteral("Hju*(4"), QStringLiteral("Tipo de Acesso Indefinido!"), false, false, true, false);
             return false;
