@@ -334,7 +334,8 @@ void TstZktecoDriver::autorizacoesForaDaJanela()
 {
     // Authorisations at both terminals while their lookups cannot run (the equipment table
     // locked): the window keeps taking requests, each held; once the database answers, they
-    // go to the rules server in the order they came, and each decision answers its own.
+    // go to the rules server in the order they came, and each decision answers its own. The
+    // window's thread runs no statement for them, nor for an event a terminal then uploads.
     ZkSim t1(QStringLiteral("ZK1"), QStringLiteral("127.0.0.31"), m_porta);
     ZkSim t2(QStringLiteral("ZK2"), QStringLiteral("127.0.0.32"), m_porta);
     struct Caso {
@@ -373,6 +374,12 @@ void TstZktecoDriver::autorizacoesForaDaJanela()
         QVERIFY(ZkSim::esperar(p.get()));
         QVERIFY2(p->corpo.startsWith("AUTH=SUCCESS"), p->corpo.constData());
     }
+    // And an access the terminal decided on its own, recorded for the rules server.
+    const int n22 = int(m_regras.size());
+    t2.registrarEvento(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("0"), QStringLiteral("4"), agora);
+    postar(t2, t2.enviarEventos());
+    QTRY_COMPARE(m_regras.size(), n22 + 1);
+    QVERIFY2(m_regras.last().contains(QLatin1String("\"json\":\"0022\"")), qPrintable(m_regras.last()));
     // Not one statement on the window's connection for all of it but the count's own.
     QCOMPARE(perguntasDaSessao(m_db->db()) - antes, 1);
 }
