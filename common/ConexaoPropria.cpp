@@ -1,6 +1,7 @@
 #include "ConexaoPropria.h"
 
 #include "Db.h"
+#include "Validacao.h"
 
 #include <QSqlError>
 
@@ -14,6 +15,8 @@ public:
     Contexto(QString base, QString nome) : m_base(std::move(base)), m_nome(std::move(nome)) {}
     ~Contexto() override
     {
+        // The module's prepared statements go before their connection.
+        m_dm.reset();
         if (m_aberta) {
             m_db.close();
             m_db = QSqlDatabase();
@@ -32,11 +35,27 @@ public:
         return m_db;
     }
 
+    TdmValidacoes &validacoes()
+    {
+        if (!m_dm)
+            m_dm = std::make_unique<TdmValidacoes>(db(), TdmValidacoes::Avisos::Log);
+        return *m_dm;
+    }
+
 private:
     QString m_base, m_nome;
     QSqlDatabase m_db;
     bool m_aberta = false;
+    std::unique_ptr<TdmValidacoes> m_dm;
 };
+
+thread_local ConexaoPropria::Contexto *ConexaoPropria::s_atual = nullptr;
+
+TdmValidacoes &ConexaoPropria::validacoes()
+{
+    Q_ASSERT_X(s_atual, "ConexaoPropria::validacoes", "only from inside work");
+    return s_atual->validacoes();
+}
 
 ConexaoPropria::ConexaoPropria(const QString &conexaoBase, QObject *parent)
     : QObject(parent), m_thread(new QThread)
@@ -65,7 +84,9 @@ void ConexaoPropria::postar(std::function<void(const QSqlDatabase &)> trabalho, 
     QMetaObject::invokeMethod(
         c,
         [this, c, trabalho = std::move(trabalho), resposta = std::move(resposta)]() mutable {
+            s_atual = c;
             trabalho(c->db());
+            s_atual = nullptr;
             // Queued to this object's thread; dropped if this object is gone by then (its
             // destructor waits for this thread, so `this` is valid while the call is posted).
             if (resposta)

@@ -10,6 +10,8 @@
 
 namespace velmor {
 
+class TdmValidacoes;
+
 // Database work off the calling thread: one thread of its own with one connection of its own
 // (a copy, by name, of the connection given: same data source and user), opened on that
 // thread and kept there, as QtSql requires.
@@ -45,10 +47,15 @@ public:
 
     QString nomeConexao() const { return m_nome; }
 
+    // The shared data module of the connection the running work was given (its statements
+    // stay prepared from one piece of work to the next). Only from inside work.
+    static TdmValidacoes &validacoes();
+
 private:
     void postar(std::function<void(const QSqlDatabase &)> trabalho, std::function<void()> resposta);
 
     class Contexto;
+    static thread_local Contexto *s_atual;   // the context whose work runs on this thread
     QThread *m_thread;
     Contexto *m_contexto;
     QString m_nome;

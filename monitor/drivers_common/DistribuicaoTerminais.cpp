@@ -67,7 +67,7 @@ DistribuicaoTerminais::~DistribuicaoTerminais()
     delete m_dm;
 }
 
-void DistribuicaoTerminais::alerta(const QString &local, const QString &texto, bool vermelho)
+void DistribuicaoTerminais::alerta(const QString &local, const QString &texto, bool vermelho) const
 {
     alerta(m_cfg, local, texto, vermelho);
 }

@@ -106,7 +106,7 @@ public:
     QString Pegar_Senha(const QString &auxID_CODIGO_PES);
     QString Pegar_ID_Dispositivo_Pessoa(const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
                                         const QString &auxCD_DISPOSITIVO_DSP);
-    // The same on any connection, for the thread that owns it (the window's per-event work).
+    // The same on a connection of another thread (the drivers' per-event lookups).
     static QString Pegar_ID_Dispositivo_Pessoa(const QSqlDatabase &db, const Configuracao &cfg,
                                                const QString &auxID_CODIGO_PES, const QString &auxID_CODIGO_DPT,
                                                const QString &auxCD_DISPOSITIVO_DSP);
@@ -154,7 +154,7 @@ private:
     void tmPreparaCargaTimer();
     void tmTOutCargaTotalTimer();
     void tmVerificar_CargaTimer();
-    void alerta(const QString &local, const QString &texto, bool vermelho = true);
+    void alerta(const QString &local, const QString &texto, bool vermelho = true) const;
     static void alerta(const Configuracao &cfg, const QString &local, const QString &texto, bool vermelho = true);
     QString pegarUnico(const QString &tipo, const QString &pessoa, const QString &local, const QString &aviso);
     QString filtroEquipamento(bool carga) const;

@@ -249,6 +249,11 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     p.contentType = contentType;
     p.corpo = request.body();
     p.conexao = m_conexoes.value(socket);
+    if (m_peloTratador) {
+        // The driver checks the sender itself, with its own lookups.
+        atender(p, socket, true, false);
+        return true;
+    }
     if (m_conexao) {
         const int familia = m_familia;
         const VerificadorBanco verificador = m_verificadorBanco;
@@ -281,24 +286,26 @@ bool ServidorEventos::remetenteAceito(const QSqlDatabase &db, int familia, const
     return verificador ? verificador(db, p, daFamilia) : daFamilia;
 }
 
-void ServidorEventos::atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia)
+void ServidorEventos::atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia, bool verificar)
 {
     // Closed, or the terminal left while its sender was looked up: nobody to answer.
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    if (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia) {
+    if (verificar && (m_verificador ? !m_verificador(p, daFamilia) : !daFamilia)) {
         recusarRemetente(socket, p.remetente, p.caminho);
         return;
     }
     p.id = ++m_proximoId;
     // Held before the driver runs, so an answer it gives from inside finds the request.
-    m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket)});
+    m_retidos.insert(p.id, Retido{QPointer<QTcpSocket>(socket), p.remetente, p.caminho});
     const RespostaEvento r = m_tratador ? m_tratador(p) : RespostaEvento::ok();
     if (r.tipo == RespostaEvento::Imediata) {
         if (m_retidos.remove(p.id))
             escrever(socket, r.status, r.corpo, r.contentType);
     } else if (r.tipo == RespostaEvento::Nenhuma) {
         m_retidos.remove(p.id);
+    } else if (r.tipo == RespostaEvento::Recusar) {
+        recusar(p.id);
     }
 }
 
@@ -323,6 +330,32 @@ bool ServidorEventos::responder(quint64 id, int status, const QByteArray &corpo,
 void ServidorEventos::soltar(quint64 id)
 {
     m_retidos.remove(id);
+}
+
+void ServidorEventos::concluir(quint64 id, const RespostaEvento &r)
+{
+    switch (r.tipo) {
+    case RespostaEvento::Imediata:
+        responder(id, r.status, r.corpo, r.contentType);
+        break;
+    case RespostaEvento::Nenhuma:
+        soltar(id);
+        break;
+    case RespostaEvento::Recusar:
+        recusar(id);
+        break;
+    case RespostaEvento::Reter:
+        break;
+    }
+}
+
+bool ServidorEventos::recusar(quint64 id)
+{
+    const Retido r = m_retidos.take(id);
+    if (!r.socket)
+        return false;
+    recusarRemetente(r.socket, r.remetente, r.caminho);
+    return true;
 }
 
 bool ServidorEventos::retido(quint64 id) const

@@ -34,9 +34,10 @@ struct PedidoEvento {
 };
 
 // What the driver answers at once, or that it holds the request (the answer comes later
-// through ServidorEventos::responder), or that the request gets no answer at all.
+// through ServidorEventos::responder), or that the request gets no answer at all, or that
+// its sender is refused (as the server refuses one that is not of the family).
 struct RespostaEvento {
-    enum Tipo { Imediata, Reter, Nenhuma };
+    enum Tipo { Imediata, Reter, Nenhuma, Recusar };
     Tipo tipo = Imediata;
     int status = 200;
     QByteArray corpo;
@@ -47,6 +48,7 @@ struct RespostaEvento {
     }
     static RespostaEvento reter() { return {Reter, 0, {}, {}}; }
     static RespostaEvento nenhuma() { return {Nenhuma, 0, {}, {}}; }
+    static RespostaEvento recusar() { return {Recusar, 0, {}, {}}; }
 };
 
 // The device event server of the drivers whose terminals post their events over HTTP.
@@ -96,6 +98,10 @@ public:
     void setVerificadorBanco(VerificadorBanco v) { m_verificadorBanco = std::move(v); }
     // The connection the sender lookups run on; none: this server's own, on this thread.
     void setConexao(ConexaoPropria *conexao);
+    // The driver checks the sender itself, off this thread (enderecoDaFamilia on a connection
+    // of its own): every request on a route goes to the handler, which refuses a sender by
+    // RespostaEvento::recusar() or, for a request it holds, by recusar(id).
+    void setVerificacaoPeloTratador(bool sim) { m_peloTratador = sim; }
     void setLimiteCorpo(qint64 bytes) { m_limite = bytes; }
     int familia() const { return m_familia; }
 
@@ -111,6 +117,11 @@ public:
     bool responder(quint64 id, int status, const QByteArray &corpo, const QByteArray &contentType = QByteArray());
     // Forgets a held request without answering it.
     void soltar(quint64 id);
+    // Refuses a held request's sender as one that is not of the family; false when it is not
+    // held any more.
+    bool recusar(quint64 id);
+    // Ends a held request as the handler's answer says (Reter keeps it held).
+    void concluir(quint64 id, const RespostaEvento &r);
     bool retido(quint64 id) const;
     int retidos() const { return int(m_retidos.size()); }
     // Requests whose sender is being looked up on the connection given.
@@ -143,12 +154,14 @@ private:
     const Rota *rotaDe(const QString &caminho, const QByteArray &contentType) const;
     void recusarRemetente(QTcpSocket *socket, const QString &endereco, const QString &caminho);
     // The request once its sender is known: refused, or handed to the driver.
-    void atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia);
+    // verificar false: the driver checks the sender itself (setVerificacaoPeloTratador).
+    void atender(PedidoEvento p, QTcpSocket *socket, bool daFamilia, bool verificar = true);
     static bool remetenteAceito(const QSqlDatabase &db, int familia, const PedidoEvento &p,
                                 const VerificadorBanco &verificador);
 
     struct Retido {
         QPointer<QTcpSocket> socket;
+        QString remetente, caminho;
     };
     int m_familia;
     QSqlDatabase m_db;
@@ -158,6 +171,7 @@ private:
     VerificadorBanco m_verificadorBanco;
     QPointer<ConexaoPropria> m_conexao;
     int m_emVerificacao = 0;
+    bool m_peloTratador = false;
     qint64 m_limite = kLimitePadrao;
     QHash<quint64, Retido> m_retidos;
     QHash<QTcpSocket *, qint64> m_recebidos;

@@ -40,6 +40,7 @@ private slots:
     void foto();
     void identificacaoEDecisao();
     void decisaoAtrasadaOuSemTerminal();
+    void identificacoesForaDaJanela();
     void catraca();
     void reles_data();
     void reles();
@@ -51,6 +52,7 @@ private slots:
     void falhasDeSessao_data();
     void falhasDeSessao();
     void sessaoInvalidada();
+    void fecharComConsultasPendentes();
 
 private:
     // Messages to the rules server of a code, from the n-th on.
@@ -98,6 +100,11 @@ void TstControlIdDriver::initTestCase()
         if (!q.exec(QStringLiteral("SELECT * FROM PARAMETROS")) || q.countRows() == 0)
             return QString();
         return q.rows().first().value(coluna).toString();
+    };
+    SqlQuery linha(db);
+    QVERIFY(linha.exec(QStringLiteral("SELECT * FROM PARAMETROS")) && linha.countRows() == 1);
+    m_tarefas->lerParametroGuardado = [r = linha.rows().first()](const QString &coluna) {
+        return r.value(coluna).toString();
     };
     m_tarefas->senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };
     connect(m_tarefas.get(), &ControlIdTasks::status, this, [this](const QString &s) { m_status << s; });
@@ -356,6 +363,70 @@ void TstControlIdDriver::decisaoAtrasadaOuSemTerminal()
     QTRY_VERIFY(p2->terminado);
     QCOMPARE(p2->status, 200);
     QVERIFY(!p1->terminado);
+}
+
+void TstControlIdDriver::identificacoesForaDaJanela()
+{
+    // Identifications at three terminals while their lookups cannot run (the equipment table
+    // locked): the window keeps taking requests, each held; once the database answers, they
+    // go to the rules server in the order they came, and each decision answers its own. The
+    // window's thread runs no statement for them, nor for the events the terminals then push.
+    // A statement of the window's own that waited on the lock would end in a few seconds.
+    QVERIFY(m_db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 5")));
+    const qint64 antes = perguntasDaSessao(m_db->db());
+    const int n = int(regras("0001").size());
+    const int retidos = m_tarefas->servidorOn()->retidos();
+    const QList<int> ordem{ControlIdCenario::kBox, ControlIdCenario::kFace, ControlIdCenario::kCatraca};
+    QList<std::shared_ptr<ControlIdSim::Envio>> envios;
+    {
+        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava.travada());
+        for (int id : ordem) {
+            envios << sim(id).identify(kLocal, m_cenario.portaOn,
+                                       formIdentificacao(sim(id).deviceId(), "15", ControlIdCenario::kCartaoOk, kT0 + 50));
+            QTRY_COMPARE(m_tarefas->servidorOn()->retidos(), retidos + int(envios.size()));
+        }
+        QCOMPARE(regras("0001").size(), n);
+    }
+    for (int i = 0; i < ordem.size(); ++i) {
+        const QString pedido = esperarRegras("0001", n + i);
+        QVERIFY2(pedido.contains(QStringLiteral("\"id_equip\":%1,").arg(ordem[i])), qPrintable(pedido));
+        QCOMPARE(campo(pedido, "id_pessoa"), QStringLiteral("15"));
+    }
+    m_tarefas->adicionar(decisao0002("OK", ControlIdCenario::kFace, 8, "15", "C9EA60"), 999);
+    m_tarefas->adicionar(decisao0002("OK", ControlIdCenario::kBox, 11, "15", "C9EA60"), 999);
+    m_tarefas->adicionar(decisao0002("OK", ControlIdCenario::kCatraca, 12, "15", "C9EA60", "2"), 999);
+    for (const auto &e : envios) {
+        QTRY_VERIFY(e->terminado);
+        QCOMPARE(e->status, 200);
+    }
+    // Then what the terminals push, each taken after the one before: the face's log of the
+    // identification it just decided (nothing more to send), an access the box granted off
+    // line and the turnstile's turn.
+    const int n22 = int(regras("0022").size());
+    ControlIdSim &face = sim(ControlIdCenario::kFace), &box = sim(ControlIdCenario::kBox),
+                 &cat = sim(ControlIdCenario::kCatraca);
+    auto a = face.pushAccessLog(kLocal, m_cenario.portaOff,
+                                face.accessLogValues(401, kT0 + 50, 7, "15", ControlIdCenario::kCartaoOk));
+    QTRY_VERIFY(a->terminado);
+    auto b = box.pushAccessLog(kLocal, m_cenario.portaOff,
+                               box.accessLogValues(402, kT0 + 200, 7, "15", ControlIdCenario::kCartaoOk));
+    QTRY_VERIFY(b->terminado);
+    const QString ok = esperarRegras("0022", n22);
+    QCOMPARE(campo(ok, "id_equip"), QString::number(ControlIdCenario::kBox));
+    QCOMPARE(campo(ok, "evento"), QStringLiteral("OK"));
+    QCOMPARE(campo(ok, "id_dispositivo"), QString::number(ControlIdCenario::kCredencialCartao));
+    auto g = cat.post(kLocal, m_cenario.portaOff, "/api/notification/catra", "application/json",
+                      QStringLiteral(R"({"event":{"type":7,"name":"TURN LEFT","time":%1},"device_id":%2})")
+                          .arg(kT0 + 52)
+                          .arg(cat.deviceId())
+                          .toUtf8());
+    const QString gr = esperarRegras("0022", n22 + 1);
+    QCOMPARE(campo(gr, "id_equip"), QString::number(ControlIdCenario::kCatraca));
+    QCOMPARE(campo(gr, "evento"), QStringLiteral("GR"));
+    QCOMPARE(regras("0022").size(), n22 + 2);
+    // Not one statement on the window's connection for all of it but the count's own.
+    QCOMPARE(perguntasDaSessao(m_db->db()) - antes, 1);
 }
 
 void TstControlIdDriver::catraca()
@@ -644,6 +715,30 @@ void TstControlIdDriver::sessaoInvalidada()
     QTRY_COMPARE(face.http().count(QStringLiteral("login.fcgi")), 1);
     QTRY_VERIFY(!m_tarefas->link()->sessao(k).isEmpty() && m_tarefas->link()->sessao(k) != antes);
     QCOMPARE(face.sessionCount(), 1);
+}
+
+void TstControlIdDriver::fecharComConsultasPendentes()
+{
+    // The driver closes while an identification's lookups wait on the database: nothing
+    // crashes, the terminal gets no answer and nothing is decided after the close.
+    const int n = int(regras("0001").size());
+    ControlIdSim &face = sim(ControlIdCenario::kFace);
+    const int retidos = m_tarefas->servidorOn()->retidos();
+    std::shared_ptr<ControlIdSim::Envio> e;
+    {
+        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava.travada());
+        e = face.identify(kLocal, m_cenario.portaOn,
+                          formIdentificacao(face.deviceId(), "15", ControlIdCenario::kCartaoOk, kT0 + 90));
+        QTRY_COMPARE(m_tarefas->servidorOn()->retidos(), retidos + 1);
+        m_fila->Fechar();
+        m_tarefas->fechar();
+        trava.soltar();
+        m_tarefas.reset();
+    }
+    QTRY_VERIFY(e->terminado);
+    QVERIFY(e->status != 200);
+    QCOMPARE(regras("0001").size(), n);
 }
 
 QTEST_MAIN(TstControlIdDriver)

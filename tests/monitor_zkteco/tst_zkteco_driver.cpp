@@ -36,6 +36,8 @@ private slots:
     void templates();
     void eventoDesconhecidoUmaVez();
     void cargaTotalMontada();
+    void autorizacoesForaDaJanela();
+    void fecharComConsultasPendentes();
 
 private:
     QString valor(const QString &sql) { return valorSql(*m_db, sql); }
@@ -50,6 +52,21 @@ private:
         QVERIFY(ZkSim::esperar(x.get()));
         QCOMPARE(x->status, 200);
         Q_UNUSED(t);
+    }
+
+    QStringList pedidosDeDecisao() const
+    {
+        QStringList l;
+        for (const QString &m : m_regras)
+            if (m.contains(QLatin1String("\"json\":\"0001\"")))
+                l << m;
+        return l;
+    }
+    void decidir(const QString &equip, const QString &pessoa)
+    {
+        m_fila->Adicionar(Json_0002("OK", "d", "1", equip, "9", "1", "ATIVO", "Nome", "", "E", "", "", "", "", "", "",
+                                    "", "P", "", "", "", "", "", "0", pessoa, "0", "0", "", "ON", "N", "N"),
+                          999, QStringLiteral("NULL"), QStringLiteral("NULL"), 3, true, 0, QStringLiteral("XX"));
     }
 
     std::unique_ptr<TestDatabase> m_db;
@@ -311,6 +328,85 @@ void TstZktecoDriver::cargaTotalMontada()
     // The photo whose file exists, as /iclock/img serves it; then the end mark.
     QCOMPARE(f.fila[Filas::Facial], QStringList({QStringLiteral("C:9999996:DATA UPDATE biophoto ") + biophotoUpdate("10"),
                                                  QStringLiteral("FIM")}));
+}
+
+void TstZktecoDriver::autorizacoesForaDaJanela()
+{
+    // Authorisations at both terminals while their lookups cannot run (the equipment table
+    // locked): the window keeps taking requests, each held; once the database answers, they
+    // go to the rules server in the order they came, and each decision answers its own. The
+    // window's thread runs no statement for them, nor for an event a terminal then uploads.
+    ZkSim t1(QStringLiteral("ZK1"), QStringLiteral("127.0.0.31"), m_porta);
+    ZkSim t2(QStringLiteral("ZK2"), QStringLiteral("127.0.0.32"), m_porta);
+    struct Caso {
+        ZkSim *t;
+        QString pin, cartao, equip;
+    };
+    const QList<Caso> casos{{&t2, QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("52")},
+                            {&t1, QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("51")},
+                            {&t2, QStringLiteral("12"), QStringLiteral("60000"), QStringLiteral("52")}};
+    // A statement of the window's own that waited on the lock would end in a few seconds.
+    QVERIFY(m_db->exec(QStringLiteral("SET SESSION lock_wait_timeout = 5")));
+    const qint64 antes = perguntasDaSessao(m_db->db());
+    const int n = int(pedidosDeDecisao().size());
+    const int retidos = m_zk->retidos();
+    const QDateTime agora = QDateTime::currentDateTime();
+    std::vector<std::unique_ptr<ZkPedido>> pedidos;
+    {
+        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava.travada());
+        for (const Caso &c : casos) {
+            pedidos.emplace_back(c.t->autorizar(c.pin, c.cartao, QStringLiteral("4"), agora));
+            QTRY_COMPARE(m_zk->retidos(), retidos + int(pedidos.size()));
+        }
+        QCOMPARE(pedidosDeDecisao().size(), n);
+    }
+    QTRY_COMPARE(pedidosDeDecisao().size(), n + casos.size());
+    for (int i = 0; i < casos.size(); ++i) {
+        const QString pedido = pedidosDeDecisao().at(n + i);
+        QVERIFY2(pedido.contains(QStringLiteral("\"id_pessoa\":\"%1\",").arg(casos[i].pin))
+                     && pedido.contains(QStringLiteral("\"id_equip\":%1,").arg(casos[i].equip)),
+                 qPrintable(pedido));
+    }
+    for (const Caso &c : casos)
+        decidir(c.equip, c.pin);
+    for (const auto &p : pedidos) {
+        QVERIFY(ZkSim::esperar(p.get()));
+        QVERIFY2(p->corpo.startsWith("AUTH=SUCCESS"), p->corpo.constData());
+    }
+    // And an access the terminal decided on its own, recorded for the rules server.
+    const int n22 = int(m_regras.size());
+    t2.registrarEvento(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("0"), QStringLiteral("4"), agora);
+    postar(t2, t2.enviarEventos());
+    QTRY_COMPARE(m_regras.size(), n22 + 1);
+    QVERIFY2(m_regras.last().contains(QLatin1String("\"json\":\"0022\"")), qPrintable(m_regras.last()));
+    // Not one statement on the window's connection for all of it but the count's own.
+    QCOMPARE(perguntasDaSessao(m_db->db()) - antes, 1);
+}
+
+void TstZktecoDriver::fecharComConsultasPendentes()
+{
+    // The driver closes while an authorisation's lookups wait on the database: nothing
+    // crashes, the terminal gets no answer and nothing is decided after the close.
+    ZkSim t(QStringLiteral("ZK2"), QStringLiteral("127.0.0.32"), m_porta);
+    const int n = int(pedidosDeDecisao().size());
+    const int retidos = m_zk->retidos();
+    std::unique_ptr<ZkPedido> p;
+    {
+        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava.travada());
+        p.reset(t.autorizar(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("4"),
+                            QDateTime::currentDateTime()));
+        QTRY_COMPARE(m_zk->retidos(), retidos + 1);
+        m_fila->Fechar();
+        m_zk->fechar();
+        trava.soltar();
+        m_zk.reset();
+    }
+    ZkSim::esperar(p.get(), 5000);
+    QVERIFY(p->terminado());
+    QVERIFY(p->status != 200);
+    QCOMPARE(pedidosDeDecisao().size(), n);
 }
 
 QTEST_MAIN(TstZktecoDriver)

@@ -1,5 +1,6 @@
 #include "ControlIdTasks.h"
 
+#include "ConexaoPropria.h"
 #include "Conversions.h"
 #include "Db.h"
 #include "Funcoes.h"
@@ -53,6 +54,43 @@ QString leitorDaSituacao(const QString &flag)
     return QString();
 }
 
+void gravarLog(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup, bool doisMin)
+{
+    gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
+}
+
+// The reader of a pushed access log and its credential kind; a turnstile sends a person by
+// its access type, as a linked terminal does (rele empty: that type is undefined).
+struct LeitorDoLog {
+    QString relay, tipoCred, rele;
+    bool catraca = false;
+};
+
+LeitorDoLog leitorDoLog(int evn, const QString &ident, const QString &ev, const QString &portal, const QString &user,
+                        const QString &tipoEquipamento, TEquipo_rec &R)
+{
+    LeitorDoLog l;
+    if (evn == 11 || ident == QLatin1String("1919252480")) {
+        l.relay = QStringLiteral("1");
+        l.tipoCred = tipoEquipamento;
+    } else {
+        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
+        l.relay = leitor.auxnr_rele;
+        l.tipoCred = leitor.auxid_tp_dispo;
+    }
+    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
+        l.relay = portal;
+    l.rele = l.relay;
+    l.catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
+    if (l.catraca && !pessoaVazia(user)) {
+        l.rele = QStringLiteral("3");
+        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
+    }
+    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || l.catraca)
+        l.rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
+    return l;
+}
+
 // "dd/mm/yyyy hh:nn:ss" of a Unix time given as text or number.
 QString dataHora(const Json &obj, const char *chave, bool *ok = nullptr)
 {
@@ -78,7 +116,7 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, QObje
 
 ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)), m_fila(fila),
-      m_iv(iv), m_link(iv.link)
+      m_iv(iv), m_link(iv.link), m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     m_srvOff = std::make_unique<ServidorEventos>(3, db);
     m_srvOff->adicionarRota({QStringLiteral("notification"), QStringLiteral("/api/notification/"), 18,
@@ -94,11 +132,11 @@ ControlIdTasks::ControlIdTasks(const QSqlDatabase &db, RequestQueue *fila, const
     m_srvOn->adicionarRota({QStringLiteral("rex"), QStringLiteral("/new_rex_log.fcgi"), 0, QByteArray()});
     m_srvOn->adicionarRota({QStringLiteral("sessao"), QStringLiteral("/session_is_valid.fcgi"), 0, QByteArray()});
     for (ServidorEventos *s : {m_srvOff.get(), m_srvOn.get()}) {
-        s->setVerificador([this](const PedidoEvento &p, bool daFamilia) { return remetenteValido(p, daFamilia); });
+        s->setVerificacaoPeloTratador(true);
         connect(s, &ServidorEventos::registro, this, &ControlIdTasks::status);
     }
-    m_srvOff->setTratador([this](const PedidoEvento &p) { return pedidoOff(p); });
-    m_srvOn->setTratador([this](const PedidoEvento &p) { return pedidoOn(p); });
+    m_srvOff->setTratador([this](const PedidoEvento &p) { return receberOff(p); });
+    m_srvOn->setTratador([this](const PedidoEvento &p) { return receberOn(p); });
     connect(m_srvOn.get(), &ServidorEventos::retidoPerdido, this, [this](quint64 id) {
         m_esperas.removeIf([id](const Espera &e) { return e.id == id; });
     });
@@ -170,12 +208,17 @@ ControlIdTasks::~ControlIdTasks()
 void ControlIdTasks::gravar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup,
                             bool doisMin)
 {
-    gravarLogPrograma(cm_Programa, local, texto, alerta, arquivo, popup, doisMin);
+    gravarLog(local, texto, arquivo, alerta, popup, doisMin);
 }
 
 QString ControlIdTasks::parametro(const QString &coluna)
 {
     return lerParametro ? lerParametro(coluna) : QString();
+}
+
+QString ControlIdTasks::parametroGuardado(const QString &coluna)
+{
+    return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
 }
 
 void ControlIdTasks::iniciar()
@@ -230,15 +273,15 @@ void ControlIdTasks::abrirServidor(bool online)
     (online ? m_tmServerOn : m_tmServerOff).start();
 }
 
-bool ControlIdTasks::remetenteValido(const PedidoEvento &p, bool daFamilia)
+bool ControlIdTasks::remetenteValido(const QSqlDatabase &db, const PedidoEvento &p)
 {
-    if (!daFamilia)
+    if (!ServidorEventos::enderecoDaFamilia(db, 3, p.remetente))
         return false;
     // The terminal the body names must be the one that sent it.
     const QString device = deviceIdDoCorpo(p.corpo, p.contentType != "application/json");
     if (device.isEmpty())
         return true;
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT CD_IP_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                "AND IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO'"),
                 {device.toUtf8()}))
@@ -249,7 +292,68 @@ bool ControlIdTasks::remetenteValido(const PedidoEvento &p, bool daFamilia)
     return false;
 }
 
-RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p)
+// Every request waits for its sender's check on the driver's own connection; requests of
+// both servers are taken in the order they came.
+RespostaEvento ControlIdTasks::receberOff(const PedidoEvento &p)
+{
+    struct Checado {
+        bool valido = false;
+        TEquipo_rec foto;   // the equipment of a photo, looked up with the check
+    };
+    const bool comFoto = Pegar_Tipo_Evento(p.corpo) == QLatin1String("user_id");
+    m_banco->executar<Checado>(
+        [p, comFoto](const QSqlDatabase &db) {
+            Checado c;
+            c.valido = remetenteValido(db, p);
+            if (c.valido && comFoto)
+                c.foto = infoEquipamento(db, texto(objeto(p.corpo), "device_id"), QStringLiteral("1"));
+            return c;
+        },
+        [this, p](const Checado &c) {
+            if (m_fechando)
+                return;
+            if (!c.valido) {
+                m_srvOff->recusar(p.id);
+                return;
+            }
+            m_srvOff->concluir(p.id, pedidoOff(p, c.foto));
+        });
+    return RespostaEvento::reter();
+}
+
+RespostaEvento ControlIdTasks::receberOn(const PedidoEvento &p)
+{
+    struct Checado {
+        bool valido = false;
+        Json J;
+        ConsultaOnLine consulta;
+    };
+    const bool identificacao = p.rota != QLatin1String("alive") && p.rota != QLatin1String("rex")
+        && p.rota != QLatin1String("sessao") && p.corpo != "{}";
+    const QString adm = identificacao ? parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR")) : QString();
+    m_banco->executar<Checado>(
+        [p, identificacao, adm](const QSqlDatabase &db) {
+            Checado c;
+            c.valido = remetenteValido(db, p);
+            if (c.valido && identificacao) {
+                c.J = formulario(p.corpo);
+                c.consulta = consultarOnLine(db, c.J, adm);
+            }
+            return c;
+        },
+        [this, p](const Checado &c) {
+            if (m_fechando)
+                return;
+            if (!c.valido) {
+                m_srvOn->recusar(p.id);
+                return;
+            }
+            m_srvOn->concluir(p.id, pedidoOn(p, c.J, c.consulta));
+        });
+    return RespostaEvento::reter();
+}
+
+RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p, const TEquipo_rec &equipamentoFoto)
 {
     const QString corpo = QString::fromUtf8(p.corpo);
     const QString tipo = Pegar_Tipo_Evento(p.corpo);
@@ -289,18 +393,18 @@ RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p)
     } else if (tipo == QLatin1String("event")) {
         adicionar(corpo, 213);
     } else if (tipo == QLatin1String("user_id")) {
-        if (!foto(objeto(p.corpo)))
+        if (!foto(objeto(p.corpo), equipamentoFoto))
             return RespostaEvento::nenhuma();
     }
     return RespostaEvento::ok();
 }
 
-bool ControlIdTasks::foto(const Json &j)
+bool ControlIdTasks::foto(const Json &j, const TEquipo_rec &R)
 {
-    const QString pasta = dbFolder(parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
-    const TEquipo_rec R = Pegar_Info_Equipamento(texto(j, "device_id"), QStringLiteral("1"));
+    const QString pasta = dbFolder(parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
     const QString aviso = QStringLiteral("Não foi possível gerar a foto pela facial ") + R.auxCD_IP_EQP
-        + QStringLiteral(" no diretório ") + parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")) + QStringLiteral("\\!");
+        + QStringLiteral(" no diretório ") + parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR"))
+        + QStringLiteral("\\!");
     if (!j.is_object() || !j.contains("user_image") || !j["user_image"].is_string()) {
         gravar(QStringLiteral("fgrt83"),
                QStringLiteral("Não foi possível gerar a foto pela facial equipamento ") + R.auxCD_IP_EQP + QStringLiteral("!"),
@@ -323,7 +427,7 @@ bool ControlIdTasks::foto(const Json &j)
     return true;
 }
 
-RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p)
+RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p, const Json &J, const ConsultaOnLine &consulta)
 {
     if (p.rota == QLatin1String("alive") || p.rota == QLatin1String("rex"))
         return RespostaEvento::ok();
@@ -331,13 +435,13 @@ RespostaEvento ControlIdTasks::pedidoOn(const PedidoEvento &p)
         return RespostaEvento::ok("{\"session_is_valid\":true}", "application/json");
     if (p.corpo == "{}")
         return RespostaEvento::nenhuma();
-    const Json J = formulario(p.corpo);
     emit execucaoOn(QStringLiteral("\\------------ EVENTO ON LINE -------------"));
     emit execucaoOn(QString::fromStdString(J.dump()));
     Espera e;
     e.id = p.id;
-    const int k = Quebra_Evento_On_line(J, &e);
-    if (k < 0)
+    const int k = Quebra_Evento_On_line(J, consulta, &e);
+    // Incomplete, or its terminal left while it was looked up: decided all the same, nobody waits.
+    if (k < 0 || !m_srvOn->retido(p.id))
         return RespostaEvento::nenhuma();
     e.k = k;
     // One identification waits per terminal: a newer one takes the place of the older.
@@ -381,7 +485,7 @@ void ControlIdTasks::Processar_Solicitacao(const THttpDadosPtr &t)
         switch (t->fIdx) {
         case 210:
         case 213:
-            Valida_Json_Monitor(t->fParametro, t->fIdx);
+            consultarEventoOff(t->fParametro, t->fIdx);
             break;
         case 211:
             Monta_Equipamentos();
@@ -468,6 +572,13 @@ int ControlIdTasks::Pegar_auxRecCountEqpto(const QString &idEquipamento) const
 
 TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, const QString &rele)
 {
+    TEquipo_rec R = infoEquipamento(m_db, deviceId, rele);
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    return R;
+}
+
+TEquipo_rec ControlIdTasks::infoEquipamento(const QSqlDatabase &db, const QString &deviceId, const QString &rele)
+{
     TEquipo_rec R;
     const QString p = Valida_Rele(rele);
     const QString sql = QStringLiteral(
@@ -477,13 +588,13 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
         "WHERE ID_CODIGO_EQT = ID_CODIGO_EQT_EQP AND CD_CONTROL_ID_EQP = ? AND CD_STATUS_EQP = 'ATIVO' "
         "AND IC_HABILITADO_EQP = 'True'")
                               .arg(p);
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {deviceId.toUtf8()})) {
-        gravar(QStringLiteral("s7Gtqw"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
+        gravarLog(QStringLiteral("s7Gtqw"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
         return R;
     }
     if (q.countRows() != 1) {
-        gravar(QStringLiteral("verycd"), QStringLiteral("Codigo control_ID ") + deviceId + QStringLiteral(" não configurado!"),
+        gravarLog(QStringLiteral("verycd"), QStringLiteral("Codigo control_ID ") + deviceId + QStringLiteral(" não configurado!"),
                true, true, true, false);
         return R;
     }
@@ -502,13 +613,12 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
     R.auxIC_QRCODE_EQT = t(10);
     R.auxIC_CONTROLA_ES_EQP = t(11);
     R.auxIC_CONTROLA_ES_VIS_EQP = t(12);
-    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
     if (!R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
-        SqlQuery l(m_db);
+        SqlQuery l(db);
         const QString sqlLink = QStringLiteral("SELECT ID_CODIGO_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                                "AND CD_STATUS_EQP = 'ATIVO' AND IC_HABILITADO_EQP = 'True'");
         if (!l.exec(sqlLink, {R.auxCD_CONTROL_ID_LINK_EQP.toUtf8()}))
-            gravar(QStringLiteral("s7GrTQ"), QStringLiteral("Erro Sql ") + sqlLink, true, true, true, false);
+            gravarLog(QStringLiteral("s7GrTQ"), QStringLiteral("Erro Sql ") + sqlLink, true, true, true, false);
         else if (l.countRows() == 1)
             R.auxID_CONTROL_LINK_EQP = l.rows().first().value(0).toString();
     }
@@ -517,11 +627,16 @@ TEquipo_rec ControlIdTasks::Pegar_Info_Equipamento(const QString &deviceId, cons
 
 QString ControlIdTasks::Pegar_Tipo_Equipamento(const QString &deviceId)
 {
+    return tipoEquipamento(m_db, deviceId);
+}
+
+QString ControlIdTasks::tipoEquipamento(const QSqlDatabase &db, const QString &deviceId)
+{
     const QString sql = QStringLiteral("SELECT ID_CODIGO_EQT_EQP FROM EQUIPAMENTOS WHERE CD_CONTROL_ID_EQP = ? "
                                        "AND IC_HABILITADO_EQP = 'True' AND CD_STATUS_EQP = 'ATIVO'");
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {deviceId.toUtf8()})) {
-        gravar(QStringLiteral("dfdf45"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
+        gravarLog(QStringLiteral("dfdf45"), QStringLiteral("Erro Sql ") + sql, true, true, true, false);
         return QString();
     }
     return q.countRows() == 1 ? q.rows().first().value(0).toString() : QString();
@@ -549,7 +664,141 @@ void ControlIdTasks::enviar0018(const QString &pessoa, const QString &tp, const 
 
 // ==== Pushed events =========================================================================
 
-void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
+// The lookups of a pushed event run on the driver's own connection, in turn with the other
+// requests; the event is taken in their answer.
+void ControlIdTasks::consultarEventoOff(const QString &corpo, int codigo)
+{
+    const Json j = objeto(corpo.toUtf8());
+    if (!j.is_object()) {
+        Valida_Json_Monitor(corpo, codigo, {});
+        return;
+    }
+    if (codigo == 213) {
+        // The turn is looked up at the positions it may need: its direction's, and the one the
+        // last event of an unknown terminal left.
+        const QString device = texto(j, "device_id");
+        const QStringList posicoes{QStringLiteral("1"), QStringLiteral("2"), Valida_Rele(m_ue.value(0).auxUE_Rele)};
+        m_banco->executar<ConsultasOff>(
+            [device, posicoes](const QSqlDatabase &db) {
+                ConsultasOff c;
+                for (const QString &p : posicoes)
+                    if (!c.catraca.contains(p))
+                        c.catraca.insert(p, infoEquipamento(db, device, p));
+                return c;
+            },
+            [this, corpo, codigo](const ConsultasOff &c) {
+                if (!m_fechando)
+                    Valida_Json_Monitor(corpo, codigo, c);
+            });
+        return;
+    }
+    // What the window alone knows: the local master user, and the logs of identifications it
+    // decided on line (nothing is looked up for those).
+    const QString adm = parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
+    QList<bool> decididas;
+    if (j.contains("object_changes") && j["object_changes"].is_array())
+        for (const Json &e : j["object_changes"]) {
+            const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
+            const QString ev = texto(v, "event");
+            decididas << ((ev == QLatin1String("6") || ev == QLatin1String("7")) && texto(e, "type") == QLatin1String("inserted")
+                          && jaDecididaOnLine(texto(v, "device_id"), v, false));
+        }
+    m_banco->executar<ConsultasOff>(
+        [j, adm, decididas](const QSqlDatabase &db) {
+            ConsultasOff c;
+            if (!j.contains("object_changes") || !j["object_changes"].is_array())
+                return c;
+            int i = 0;
+            for (const Json &e : j["object_changes"]) {
+                const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
+                const QString obj = texto(e, "object");
+                ConsultaAcesso a;
+                if (obj == QLatin1String("access_logs"))
+                    a = consultarAcesso(db, v, texto(e, "type"), adm, decididas.value(i));
+                else if (obj == QLatin1String("alarm_logs"))
+                    a.R = infoEquipamento(db, texto(j, "device_id"), QStringLiteral("1"));
+                c.mudancas << a;
+                ++i;
+            }
+            return c;
+        },
+        [this, corpo, codigo](const ConsultasOff &c) {
+            if (!m_fechando)
+                Valida_Json_Monitor(corpo, codigo, c);
+        });
+}
+
+TEquipo_rec ControlIdTasks::comIndice(TEquipo_rec R) const
+{
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    return R;
+}
+
+// The lookups an access log will need, following the same steps the log takes.
+ControlIdTasks::ConsultaAcesso ControlIdTasks::consultarAcesso(const QSqlDatabase &db, const Json &v,
+                                                               const QString &tipo, const QString &adm,
+                                                               bool decidida)
+{
+    ConsultaAcesso c;
+    bool okTempo = false;
+    dataHora(v, "time", &okTempo);
+    if (!okTempo || !v.contains("user_id") || !v.contains("event") || !v.contains("device_id"))
+        return c;
+    QString user = texto(v, "user_id");
+    if (user == adm)
+        return c;
+    QString card = texto(v, "card_value");
+    card.remove(QLatin1Char('"'));
+    if (card.isEmpty())
+        card = QStringLiteral("0");
+    const QString ident = texto(v, "identifier_id"), ev = texto(v, "event"), portal = texto(v, "portal_id"),
+                  device = texto(v, "device_id");
+    bool numero = false;
+    const int evn = ev.toInt(&numero);
+    if (!numero || evn < 1 || evn > 15 || decidida)
+        return c;
+    c.feita = true;
+    TEquipo_rec R = infoEquipamento(db, device, QString());
+    c.R = R;
+    if (evn == 3)
+        return c;
+    if (evn == 11 || ident == QLatin1String("1919252480"))
+        c.tipoEquipamento = tipoEquipamento(db, device);
+    const LeitorDoLog l = leitorDoLog(evn, ident, ev, portal, user, c.tipoEquipamento, R);
+    const QString &rele = l.rele, &tipoCred = l.tipoCred;
+    if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || l.catraca) {
+        if (rele.isEmpty())
+            return c;
+        if (!R.auxID_CONTROL_LINK_EQP.isEmpty()) {
+            R = infoEquipamento(db, R.auxCD_CONTROL_ID_LINK_EQP, rele);
+            c.RLink = R;
+        }
+    }
+    if (pessoaVazia(user))
+        user = kNull;
+    if ((evn == 11 && R.auxID_CODIGO_EQT == QLatin1String("12")) || evn == 6 || evn == 10 || evn == 11 || evn == 12
+        || evn == 13 || (evn == 7 && tipo != QLatin1String("inserted")))
+        return c;
+    const QString serial = card != QLatin1String("0") ? Convert_Cartao_W_H(R.auxCD_TIPO_CODIFICACAO_EQT, card) : card;
+    TdmValidacoes &dm = ConexaoPropria::validacoes();
+    bool okVid = false;
+    const qint64 vid = user.toLongLong(&okVid);
+    if (okVid && vid > 50000)
+        return c;
+    if (user != kNull) {
+        c.idDispositivo = dm.Validacao_Pegar_ID_Dispositivo(user, tipoCred, serial);
+        return c;
+    }
+    if (R.auxCD_TIPO_CODIFICACAO_EQT != QLatin1String("W"))
+        return c;
+    c.visitanteCartao = dm.Validacao_Dispositivo_Visitante_Cartao(serial);
+    if (c.visitanteCartao)
+        c.visita = dm.Validacao_Visitante_Off_Line(serial, rele, R.auxID_CATRACA_S_N, R.auxCD_NIVEL_ACES_EQP,
+                                                   R.auxIC_CONTROLA_ES_VIS_EQP);
+    return c;
+}
+
+void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo, const ConsultasOff &consultas)
 {
     emit passos(QStringLiteral("passo %1").arg(codigo));
     const Json j = objeto(corpo.toUtf8());
@@ -558,7 +807,7 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         return;
     }
     if (codigo == 213) {
-        eventoCatraca(j);
+        eventoCatraca(j, consultas.catraca);
         return;
     }
     if (!j.contains("object_changes") || !j["object_changes"].is_array()) {
@@ -566,7 +815,9 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         return;
     }
     TEquipo_rec R;
+    int i = 0;
     for (const Json &e : j["object_changes"]) {
+        const ConsultaAcesso consulta = consultas.mudancas.value(i++);
         const QString tipo = texto(e, "type");
         if (tipo != QLatin1String("inserted") && tipo != QLatin1String("updated")) {
             emit status(QStringLiteral("Tipo de evento ") + tipo + QStringLiteral(" não tratado!"));
@@ -578,9 +829,9 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
         const Json v = e.is_object() && e.contains("values") ? e["values"] : Json::object();
         bool seguir = false;
         if (obj == QLatin1String("access_logs")) {
-            seguir = acessoLog(v, tipo, corpo, R);
+            seguir = acessoLog(v, tipo, corpo, consulta, R);
         } else if (obj == QLatin1String("alarm_logs")) {
-            seguir = alarmeLog(v, j, R);
+            seguir = alarmeLog(v, consulta, R);
         } else if (obj == QLatin1String("cards")) {
             emit status(QStringLiteral("Cards type ") + tipo);
         } else if (obj == QLatin1String("templates")) {
@@ -595,7 +846,8 @@ void ControlIdTasks::Valida_Json_Monitor(const QString &corpo, int codigo)
     enviar0022(m_ue.value(R.auxIDX_EQP));
 }
 
-bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString &corpo, TEquipo_rec &R)
+bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString &corpo, const ConsultaAcesso &c,
+                               TEquipo_rec &R)
 {
     bool okTempo = false;
     const QString tempo = dataHora(v, "time", &okTempo);
@@ -603,7 +855,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         return false;
     const QString data = tempo.left(10), hora = tempo.mid(11, 8);
     QString user = texto(v, "user_id");
-    if (user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
+    if (user == parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
         gravar(QStringLiteral("HJuytr"), QStringLiteral("Acionamento Usuario ADM, gerar LOG!"), true, false, true, true);
         return false;
     }
@@ -621,11 +873,12 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                true, true, true);
         return false;
     }
-    if ((evn == 6 || evn == 7) && tipo == QLatin1String("inserted") && jaDecididaOnLine(device, v)) {
+    // A log whose lookups were left out as decided on line is taken as decided.
+    if ((evn == 6 || evn == 7) && tipo == QLatin1String("inserted") && (jaDecididaOnLine(device, v, true) || !c.feita)) {
         emit status(QStringLiteral("Registro de identificação on-line já decidida: ") + id);
         return false;
     }
-    R = Pegar_Info_Equipamento(device, QString());
+    R = comIndice(c.R);
     const QString codif = R.auxCD_TIPO_CODIFICACAO_EQT;
     if (evn == 3) {
         if (R.auxID_CODIGO_EQT != QLatin1String("8") && R.auxID_CODIGO_EQT != QLatin1String("10")) {
@@ -635,33 +888,18 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         }
         return false;
     }
-    QString relay, tipoCred;
-    if (evn == 11 || ident == QLatin1String("1919252480")) {
-        relay = QStringLiteral("1");
-        tipoCred = Pegar_Tipo_Equipamento(device);
-    } else {
-        const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
-        relay = leitor.auxnr_rele;
-        tipoCred = leitor.auxid_tp_dispo;
-    }
-    if (R.auxID_CODIGO_EQT == QLatin1String("21"))
-        relay = portal;
-    QString rele = relay;
-    const bool catraca = R.auxID_CATRACA_S_N == QLatin1String("S");
-    if (catraca && !pessoaVazia(user)) {
-        rele = QStringLiteral("3");
-        R.auxTP_ACESSO_ES_EQP = QStringLiteral("A");
-    }
+    const LeitorDoLog l = leitorDoLog(evn, ident, ev, portal, user, c.tipoEquipamento, R);
+    const QString &relay = l.relay, &rele = l.rele;
+    const bool catraca = l.catraca;
     QString origem;
     if (!R.auxID_CONTROL_LINK_EQP.isEmpty() || catraca) {
-        rele = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP);
         if (rele.isEmpty()) {
             gravar(QStringLiteral("Hju*(4"), QStringLiteral("Tipo de Acesso Indefinido!"), false, false, true, false);
             return false;
         }
         if (!R.auxID_CONTROL_LINK_EQP.isEmpty()) {
             origem = R.auxID_CODIGO_EQP;
-            R = Pegar_Info_Equipamento(R.auxCD_CONTROL_ID_LINK_EQP, rele);
+            R = comIndice(c.RLink);
         }
     }
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
@@ -739,15 +977,14 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
                true);
     } else {
         const QString dh = u.auxUE_DataEvento + QLatin1Char(' ') + u.auxUE_HoraEvento;
-        if (!m_dm->Validacao_Dispositivo_Visitante_Cartao(u.auxUE_Serial)) {
+        if (!c.visitanteCartao) {
             emit status(QStringLiteral("Dispositivo Não Cadastrado :") + Disp_Hex2Dec(u.auxUE_Serial));
             enviar0018(u.auxUE_idpessoa, QStringLiteral("X"), u.auxUE_Serial, u.auxUE_id_equip, u.auxUE_id_equip_tp,
                        u.auxUE_Rele, QStringLiteral("DD"), dh);
             return false;
         }
         u.auxUE_tp_Pessoa = QStringLiteral("V");
-        const TVisita_rec visita = m_dm->Validacao_Visitante_Off_Line(u.auxUE_Serial, u.auxUE_Rele, R.auxID_CATRACA_S_N,
-                                                                      u.auxUE_cd_nivel, R.auxIC_CONTROLA_ES_VIS_EQP);
+        const TVisita_rec &visita = c.visita;
         user = visita.auxID_CODIGO_VIS.isEmpty() ? QStringLiteral("0") : visita.auxID_CODIGO_VIS;
         u.auxUE_idpessoa = user;
         if (!user.isEmpty() && !R.auxID_CODIGO_EQP.isEmpty()) {
@@ -762,7 +999,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     }
     u.auxUE_id_Dispositivo = QStringLiteral("0");
     if (u.auxUE_tp_Pessoa == QLatin1String("P")) {
-        u.auxUE_id_Dispositivo = m_dm->Validacao_Pegar_ID_Dispositivo(user, tipoCred, u.auxUE_Serial);
+        u.auxUE_id_Dispositivo = c.idDispositivo;
         if (u.auxUE_id_Dispositivo.isEmpty())
             u.auxUE_id_Dispositivo = QStringLiteral("0");
         if (u.auxUE_id_Dispositivo == QLatin1String("0") && card != QLatin1String("0"))
@@ -771,7 +1008,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
     return true;
 }
 
-bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v)
+bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v, bool consumir)
 {
     const auto it = m_onLine.find(device);
     if (it == m_onLine.end())
@@ -788,20 +1025,21 @@ bool ControlIdTasks::jaDecididaOnLine(const QString &device, const Json &v)
         const DecididaOnLine &d = it->at(i);
         const bool mesmo = (pessoaVazia(d.usuario) ? pessoaVazia(usuario) : d.usuario == usuario) && d.cartao == cartao;
         if (mesmo && *tempo >= d.tempo && *tempo <= d.tempo + kFolgaSegundos) {
-            it->removeAt(i);
+            if (consumir)
+                it->removeAt(i);
             return true;
         }
     }
     return false;
 }
 
-bool ControlIdTasks::alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R)
+bool ControlIdTasks::alarmeLog(const Json &v, const ConsultaAcesso &c, TEquipo_rec &R)
 {
     bool okTempo = false;
     dataHora(v, "time", &okTempo);
     if (!okTempo)
         return false;
-    R = Pegar_Info_Equipamento(texto(raiz, "device_id"), QStringLiteral("1"));
+    R = comIndice(c.R);
     const QString causa = texto(v, "cause");
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
     u.auxUE_TipoEvt = QStringLiteral("PI");
@@ -811,12 +1049,14 @@ bool ControlIdTasks::alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R)
     return false;
 }
 
-void ControlIdTasks::eventoCatraca(const Json &j)
+void ControlIdTasks::eventoCatraca(const Json &j, const QHash<QString, TEquipo_rec> &posicoes)
 {
+    const auto naPosicao = [&](const QString &rele) {
+        return comIndice(posicoes.value(Valida_Rele(rele), posicoes.value(QStringLiteral("1"))));
+    };
     const Json ev = j.contains("event") && j["event"].is_object() ? j["event"] : Json::object();
     const QString tipo = texto(ev, "type");
-    const QString device = texto(j, "device_id");
-    TEquipo_rec R = Pegar_Info_Equipamento(device, m_ue.value(0).auxUE_Rele);
+    TEquipo_rec R = naPosicao(m_ue.value(0).auxUE_Rele);
     if (tipo != QLatin1String("7") && tipo != QLatin1String("8") && tipo != QLatin1String("9"))
         return;
     const QString nome = texto(ev, "name");
@@ -825,7 +1065,7 @@ void ControlIdTasks::eventoCatraca(const Json &j)
                                                         : QString();
     if (m_ue.value(R.auxIDX_EQP).auxUE_invertido == QLatin1String("S") && !giro.isEmpty())
         giro = giro == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
-    R = Pegar_Info_Equipamento(device, giro);
+    R = naPosicao(giro);
     const QString direcao = R.auxTP_ACESSO_ES_EQP;
     const QString tempo = dataHora(ev, "time");
     TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
@@ -837,10 +1077,22 @@ void ControlIdTasks::eventoCatraca(const Json &j)
         } else {
             u.auxUE_TipoEvt = QStringLiteral("GR");
             u.auxUE_id_Dispositivo = u.auxUE_Serial;
-            m_dm->Validacao_Atualiza_Visitante(u.auxUE_idpessoa, u.auxUE_cd_nivel, direcao);
-            if (u.auxUE_Baixa_Vis == QLatin1String("S"))
-                m_dm->Validacao_Atualiza_Baixa_Visitante(u.auxUE_idpessoa);
             u.auxUE_Rele = giro;
+            // The visitor's place is written before the turn goes to the rules server.
+            m_banco->executar<bool>(
+                [pessoa = u.auxUE_idpessoa, nivel = u.auxUE_cd_nivel, direcao,
+                 baixa = u.auxUE_Baixa_Vis == QLatin1String("S")](const QSqlDatabase &) {
+                    TdmValidacoes &dm = ConexaoPropria::validacoes();
+                    dm.Validacao_Atualiza_Visitante(pessoa, nivel, direcao);
+                    if (baixa)
+                        dm.Validacao_Atualiza_Baixa_Visitante(pessoa);
+                    return true;
+                },
+                [this, u](const bool &) {
+                    if (!m_fechando)
+                        enviar0022(u);
+                });
+            return;
         }
         enviar0022(u);
     } else if (u.auxUE_tp_Pessoa == QLatin1String("P")) {
@@ -855,13 +1107,14 @@ void ControlIdTasks::eventoCatraca(const Json &j)
 
 // ==== On-line identifications =================================================================
 
-QString ControlIdTasks::Proximo_Acesso_Pessoa(const QString &pessoa, const QString &nivel, const QString &controlaES)
+QString ControlIdTasks::Proximo_Acesso_Pessoa(const QSqlDatabase &db, const QString &pessoa, const QString &nivel,
+                                            const QString &controlaES)
 {
     const QString n = Valida_Rele(nivel);
     const QString sql = QStringLiteral("SELECT IC_NIVEL_ACES%1_PES FROM PESSOA WHERE ID_CODIGO_PES = ?").arg(n);
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {pessoa.toUtf8()})) {
-        gravar(QStringLiteral("NOlIYt"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
+        gravarLog(QStringLiteral("NOlIYt"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
         return QStringLiteral("PD");
     }
     if (q.countRows() != 1)
@@ -872,17 +1125,18 @@ QString ControlIdTasks::Proximo_Acesso_Pessoa(const QString &pessoa, const QStri
     return leitor.isEmpty() ? QStringLiteral("PD") : leitor;
 }
 
-TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &serial, const QString &nivel,
-                                                             const QString &controlaES, const QString &portal)
+TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QSqlDatabase &db, const QString &serial,
+                                                             const QString &nivel, const QString &controlaES,
+                                                             const QString &portal)
 {
     TVisita_rec V;
     V.auxPortal_VIS = portal;
     V.auxCritica_Vis = QStringLiteral("OK");
     const QString sqlCartao = QStringLiteral(
         "SELECT ID_CODIGO_VCT FROM VISITANTE_CARTOES WHERE CD_CARTAO_VCT = ? AND CD_STATUS_VCT = 'ATIVO'");
-    SqlQuery c(m_db);
+    SqlQuery c(db);
     if (!c.exec(sqlCartao, {serial.toUtf8()})) {
-        gravar(QStringLiteral("VisIYt"), QStringLiteral("Sql Erro ") + sqlCartao, false, false, true, false);
+        gravarLog(QStringLiteral("VisIYt"), QStringLiteral("Sql Erro ") + sqlCartao, false, false, true, false);
         return V;
     }
     if (c.countRows() == 0) {
@@ -892,9 +1146,9 @@ TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &seri
     const QString sql = QStringLiteral("SELECT ID_CODIGO_VIS, IC_NIVEL_ACES%1_VIS FROM VISITANTE WHERE "
                                        "CD_STATUS_VIS = 'ATIVO' AND CD_DISP_ACESSO_VIS = ?")
                             .arg(Valida_Rele(nivel));
-    SqlQuery q(m_db);
+    SqlQuery q(db);
     if (!q.exec(sql, {serial.toUtf8()})) {
-        gravar(QStringLiteral("ViKiuQ"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
+        gravarLog(QStringLiteral("ViKiuQ"), QStringLiteral("Sql Erro ") + sql, false, false, true, false);
         return V;
     }
     if (q.countRows() == 0) {
@@ -915,102 +1169,119 @@ TVisita_rec ControlIdTasks::Proximo_Acesso_Visitante_On_line(const QString &seri
     return V;
 }
 
-int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
+// The lookups of an identification, on the driver's own connection: everything the decision
+// request needs from the database, nothing of the window's state.
+ControlIdTasks::ConsultaOnLine ControlIdTasks::consultarOnLine(const QSqlDatabase &db, const Json &J,
+                                                               const QString &usuarioAdm)
 {
-    QString pre = QStringLiteral("OK");
+    ConsultaOnLine c;
+    TdmValidacoes &dm = ConexaoPropria::validacoes();
     const QString ident = texto(J, "identifier_id"), ev = texto(J, "event"), device = texto(J, "device_id");
-    const Rec_tp_Leitor leitor = Validacao_Pegar_Info_Leitor(ident, ev);
-    QString portal = leitor.auxnr_rele;
-    TEquipo_rec R = Pegar_Info_Equipamento(device, portal);
-    const int k = R.auxIDX_EQP;
+    c.leitor = Validacao_Pegar_Info_Leitor(ident, ev);
+    c.portal = c.leitor.auxnr_rele;
+    c.R = infoEquipamento(db, device, c.portal);
+    c.equipTerminal = c.R.auxID_CODIGO_EQP;
     const std::optional<qint64> card = inteiro(J, "card_value");
-    const std::optional<qint64> tempoUnix = inteiro(J, "time");
-    // A member missing: "0001" still goes out with what was gathered, and no answer is kept.
-    const bool completo = J.contains("identifier_id") && J.contains("event") && J.contains("device_id") && card
-        && tempoUnix;
-    QString user, date, hour;
-    if (completo) {
-        if (leitor.auxid_tp_dispo != QLatin1String("6")) {
-            user = texto(J, "user_id");
-        } else {
-            const TPessoa_rec p = m_dm->Validacao_Pegar_Pessoa_Dispositivo(
-                cartaoPorCodificacao(R.auxCD_TIPO_CODIFICACAO_EQT, *card));
-            user = p.auxID_PESSOA_PES;
+    c.completo = J.contains("identifier_id") && J.contains("event") && J.contains("device_id") && card
+        && inteiro(J, "time");
+    if (!c.completo)
+        return c;
+    if (c.leitor.auxid_tp_dispo != QLatin1String("6"))
+        c.user = texto(J, "user_id");
+    else
+        c.user = dm.Validacao_Pegar_Pessoa_Dispositivo(cartaoPorCodificacao(c.R.auxCD_TIPO_CODIFICACAO_EQT, *card))
+                     .auxID_PESSOA_PES;
+    c.adm = c.user == usuarioAdm;
+    if (c.adm)
+        return c;
+    c.tp = pessoaVazia(c.user) ? QStringLiteral("X") : QStringLiteral("P");
+    c.cat = c.R.auxID_CATRACA_S_N == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
+    c.cartaoLido = *card != 0;
+    if (*card != 0) {
+        if (const QString s = cartaoPorCodificacao(c.R.auxCD_TIPO_CODIFICACAO_EQT, *card); !s.isEmpty())
+            c.serial = s;
+    }
+    c.codificacaoTerminal = c.R.auxCD_TIPO_CODIFICACAO_EQT;
+    if (!c.R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
+        if (const QString leitor = leitorDoAcesso(c.R.auxTP_ACESSO_ES_EQP); !leitor.isEmpty())
+            c.portal = leitor;
+        c.origemLink = c.R.auxID_CODIGO_EQP;
+        c.R = infoEquipamento(db, c.R.auxCD_CONTROL_ID_LINK_EQP, c.portal);
+    } else if (c.R.auxID_CATRACA_S_N == QLatin1String("S") && !pessoaVazia(c.user)) {
+        c.portal = Proximo_Acesso_Pessoa(db, c.user, c.R.auxCD_NIVEL_ACES_EQP, c.R.auxIC_CONTROLA_ES_EQP);
+        if (c.portal == QLatin1String("PD")) {
+            c.pre = QStringLiteral("PD");
+            c.portal = QStringLiteral("0");
         }
-        const QString tempo = unixToDateTimeBrStr(*tempoUnix);
+    } else if (!pessoaVazia(c.user)) {
+        c.portal = c.leitor.auxnr_rele;
+    } else {
+        const TVisita_rec V = Proximo_Acesso_Visitante_On_line(db, c.serial, c.R.auxCD_NIVEL_ACES_EQP,
+                                                               c.R.auxIC_CONTROLA_ES_VIS_EQP, c.portal);
+        c.portal = V.auxPortal_VIS;
+        c.pre = V.auxCritica_Vis;
+        c.user = V.auxID_CODIGO_VIS;
+        if (c.pre == QLatin1String("OK"))
+            c.tp = QStringLiteral("V");
+    }
+    if (c.R.auxID_CODIGO_EQP != QLatin1String("0")) {
+        c.idDispositivo = c.pre != QLatin1String("OK")
+            ? QStringLiteral("0")
+            : dm.Validacao_Pegar_ID_Dispositivo(c.user, c.leitor.auxid_tp_dispo, c.serial);
+        if (c.idDispositivo.isEmpty())
+            c.idDispositivo = QStringLiteral("0");
+        // Asked here so that its decision needs no statement on the window's thread.
+        c.tipoCtl = dm.Validacao_Pegar_Tipo_CTL(c.R.auxID_CODIGO_EQP);
+    }
+    return c;
+}
+
+int ControlIdTasks::Quebra_Evento_On_line(const Json &J, const ConsultaOnLine &c, Espera *espera)
+{
+    TEquipo_rec R = c.R;
+    R.auxIDX_EQP = Pegar_auxRecCountEqpto(R.auxID_CODIGO_EQP);
+    const int k = Pegar_auxRecCountEqpto(c.equipTerminal);
+    QString date, hour;
+    if (c.completo) {
+        const QString device = texto(J, "device_id");
+        const qint64 tempoUnix = inteiro(J, "time").value_or(0);
+        const QString tempo = unixToDateTimeBrStr(tempoUnix);
         date = tempo.left(10);
         hour = tempo.mid(11, 8);
         QList<DecididaOnLine> &feitas = m_onLine[device];
-        feitas.append({texto(J, "user_id"), *card, *tempoUnix});
+        feitas.append({texto(J, "user_id"), inteiro(J, "card_value").value_or(0), tempoUnix});
         if (feitas.size() > kOnLineLembradas)
             feitas.removeFirst();
     }
-    const bool adm = completo && user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
-    if (adm)
+    if (c.adm)
         gravar(QStringLiteral("HJONLr"), QStringLiteral("Acionamento Usuario ADM, gerar LOG!"), true, false, true, true);
-    if (completo && !adm) {
-        QString tp = pessoaVazia(user) ? QStringLiteral("X") : QStringLiteral("P");
-        const QString cat = R.auxID_CATRACA_S_N == QLatin1String("S") ? QStringLiteral("S") : QStringLiteral("N");
-        QString serial = QStringLiteral("0");
-        if (*card != 0) {
-            const QString c = cartaoPorCodificacao(R.auxCD_TIPO_CODIFICACAO_EQT, *card);
-            if (!c.isEmpty())
-                serial = c;
-            if (R.auxCD_TIPO_CODIFICACAO_EQT == QLatin1String("H"))
-                emit execucaoOn(QStringLiteral("--->>> Card_Value Hexa = ") + serial);
-            else if (R.auxCD_TIPO_CODIFICACAO_EQT == QLatin1String("W"))
-                emit execucaoOn(QStringLiteral("--->>> Card_Value Wiegand = ") + serial);
-        }
-        m_ue[R.auxIDX_EQP].auxUE_id_equip_origem.clear();
-        QString origemLink;
-        if (!R.auxCD_CONTROL_ID_LINK_EQP.isEmpty()) {
-            const QString anterior = R.auxID_CODIGO_EQP;
-            if (const QString leitor = leitorDoAcesso(R.auxTP_ACESSO_ES_EQP); !leitor.isEmpty())
-                portal = leitor;
-            R = Pegar_Info_Equipamento(R.auxCD_CONTROL_ID_LINK_EQP, portal);
-            origemLink = anterior;
-        } else if (R.auxID_CATRACA_S_N == QLatin1String("S") && !pessoaVazia(user)) {
-            portal = Proximo_Acesso_Pessoa(user, R.auxCD_NIVEL_ACES_EQP, R.auxIC_CONTROLA_ES_EQP);
-            if (portal == QLatin1String("PD")) {
-                pre = QStringLiteral("PD");
-                portal = QStringLiteral("0");
-            }
-        } else if (!pessoaVazia(user)) {
-            portal = leitor.auxnr_rele;
-        } else {
-            const TVisita_rec V = Proximo_Acesso_Visitante_On_line(serial, R.auxCD_NIVEL_ACES_EQP,
-                                                                   R.auxIC_CONTROLA_ES_VIS_EQP, portal);
-            portal = V.auxPortal_VIS;
-            pre = V.auxCritica_Vis;
-            user = V.auxID_CODIGO_VIS;
-            if (pre == QLatin1String("OK"))
-                tp = QStringLiteral("V");
-        }
+    if (c.completo && !c.adm) {
+        if (c.cartaoLido && c.codificacaoTerminal == QLatin1String("H"))
+            emit execucaoOn(QStringLiteral("--->>> Card_Value Hexa = ") + c.serial);
+        else if (c.cartaoLido && c.codificacaoTerminal == QLatin1String("W"))
+            emit execucaoOn(QStringLiteral("--->>> Card_Value Wiegand = ") + c.serial);
+        m_ue[k].auxUE_id_equip_origem.clear();
         if (R.auxID_CODIGO_EQP != QLatin1String("0")) {
             TUltimo_Evento &u = m_ue[R.auxIDX_EQP];
-            if (!origemLink.isEmpty())
-                u.auxUE_id_equip_origem = origemLink;
-            u.auxUE_TipoEvt = pre;
-            u.auxUE_idpessoa = user;
+            if (!c.origemLink.isEmpty())
+                u.auxUE_id_equip_origem = c.origemLink;
+            u.auxUE_TipoEvt = c.pre;
+            u.auxUE_idpessoa = c.user;
             u.auxUE_id_equip = R.auxID_CODIGO_EQP;
-            u.auxUE_Serial = serial;
+            u.auxUE_Serial = c.serial;
             u.auxUE_DataEvento = date;
             u.auxUE_HoraEvento = hour;
-            u.auxUE_Rele = portal;
+            u.auxUE_Rele = c.portal;
             u.auxUE_id_equip_tp = R.auxID_CODIGO_EQT;
             u.auxUE_cd_tp_codif = R.auxCD_TIPO_CODIFICACAO_EQT;
-            u.auxUE_id_Dispositivo = pre != QLatin1String("OK")
-                ? QStringLiteral("0")
-                : m_dm->Validacao_Pegar_ID_Dispositivo(user, leitor.auxid_tp_dispo, serial);
-            if (u.auxUE_id_Dispositivo.isEmpty())
-                u.auxUE_id_Dispositivo = QStringLiteral("0");
+            u.auxUE_id_Dispositivo = c.idDispositivo;
             u.auxUE_cd_nivel = R.auxCD_NIVEL_ACES_EQP;
             u.auxUE_invertido = R.auxIC_CATRACA_INVERT_EQP;
             u.auxUE_idEvento = QStringLiteral("0");
-            u.auxUE_tp_Pessoa = tp;
-            u.auxUE_Serial_Origem = serial;
+            u.auxUE_tp_Pessoa = c.tp;
+            u.auxUE_Serial_Origem = c.serial;
             u.auxUE_ic_on_line = QStringLiteral("S");
-            u.auxUE_cat_1Leitor = cat;
+            u.auxUE_cat_1Leitor = c.cat;
             u.auxUE_atua_pessoa_es = R.auxIC_CONTROLA_ES_EQP;
             u.auxUE_atua_visita_es = R.auxIC_CONTROLA_ES_VIS_EQP;
             u.auxUE_Baixa_Vis = R.auxIC_SAIDA_BAIXA_EQP;
@@ -1018,14 +1289,15 @@ int ControlIdTasks::Quebra_Evento_On_line(const Json &J, Espera *espera)
     }
     const TUltimo_Evento u = m_ue.value(R.auxIDX_EQP);
     if (enviarRegras)
-        enviarRegras(Json_0001(QStringLiteral("0"), user, R.auxID_CODIGO_EQP, u.auxUE_id_Dispositivo, u.auxUE_Serial, date,
-                               hour, portal, pre, u.auxUE_Rele, u.auxUE_id_equip_origem));
-    if (!completo)
+        enviarRegras(Json_0001(QStringLiteral("0"), c.user, R.auxID_CODIGO_EQP, u.auxUE_id_Dispositivo, u.auxUE_Serial,
+                               date, hour, c.portal, c.pre, u.auxUE_Rele, u.auxUE_id_equip_origem));
+    if (!c.completo)
         return -1;
     if (espera) {
         espera->equip = R.auxID_CODIGO_EQP;
-        espera->pessoa = user;
+        espera->pessoa = c.user;
         espera->serial = u.auxUE_Serial;
+        espera->tipoCtl = c.tipoCtl;
     }
     return k;
 }
@@ -1034,7 +1306,7 @@ void ControlIdTasks::decisao(const QString &mensagem)
 {
     auto campo = [&](const char *c) { return Pega_Execucao(cm_Programa, mensagem, QString::fromLatin1(c)); };
     const QString eqp = campo("id_codigo_eqp");
-    if (campo("valida_on_off") != QLatin1String("ON") || m_dm->Validacao_Pegar_Tipo_CTL(eqp) != QLatin1String("3"))
+    if (campo("valida_on_off") != QLatin1String("ON"))
         return;
     const QString evento = campo("cd_critica") == QLatin1String("OK") ? QStringLiteral("7") : QStringLiteral("6");
     QString tipo = campo("id_codigo_eqt_eqp");
@@ -1052,7 +1324,15 @@ void ControlIdTasks::decisao(const QString &mensagem)
         if (e.equip == eqp && pessoaVazia(e.pessoa) && e.serial == QLatin1String("0") && pessoaVazia(pessoa))
             break;
     }
+    // Only decisions at this family's equipment concern the window: the family of a waiting
+    // identification's equipment was read with its lookups.
+    if (i < m_esperas.size() && m_esperas[i].tipoCtl != QLatin1String("3"))
+        return;
+    const bool nossa = Pegar_auxRecCountEqpto(eqp) != 0
+        || std::any_of(m_esperas.cbegin(), m_esperas.cend(), [&](const Espera &e) { return e.equip == eqp; });
     if (i == m_esperas.size()) {
+        if (!nossa)
+            return;
         emit execucaoOn(QStringLiteral("Decisão sem identificação em espera descartada: equipamento ") + eqp
                         + QStringLiteral(" pessoa ") + pessoa);
         return;

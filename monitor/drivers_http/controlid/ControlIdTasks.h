@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace velmor {
+class ConexaoPropria;
 class RequestQueue;
 class TdmValidacoes;
 namespace drivers {
@@ -53,7 +54,9 @@ QString Valida_Rele(const QString &rele);
 
 // What the Control iD window does: the terminal list, pushed events, on-line decisions,
 // relays and the stored-log extraction. No widgets: the window shows what the signals say.
-// Runs on the window's thread, on the monitor's database connection.
+// Runs on the window's thread. The check of every request's sender and the lookups of an
+// on-line identification run on a connection of the driver's own, in the order the requests
+// came; the rest uses the monitor's database connection.
 class ControlIdTasks : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +77,9 @@ public:
     std::function<bool(const QString &)> enviarBarramento;
     std::function<bool(const QString &)> enviarRegras;
     std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
+    // The row as the window read it last (it re-reads it before every bus reconnection and
+    // window opening): what is read on every event. Unset: lerParametro.
+    std::function<QString(const QString &coluna)> lerParametroGuardado;
     std::function<QString()> senhaWeb;                             // the terminals' web password
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
@@ -100,7 +106,9 @@ public:
     TUltimo_Evento ultimoEvento(int k) const { return m_ue.value(k); }
 
     // ---- Pushed events and on-line identifications ----
-    void Valida_Json_Monitor(const QString &corpo, int codigo);
+    // A pushed event (210 notifications, 213 a turn): looked up on the driver's own
+    // connection, then taken.
+    void consultarEventoOff(const QString &corpo, int codigo);
     void decisao(const QString &mensagem);
     int esperando() const { return int(m_esperas.size()); }
 
@@ -141,6 +149,34 @@ private:
         quint64 id = 0;
         int k = 0;
         QString equip, pessoa, serial;
+        QString tipoCtl;   // the controller family of the equipment
+    };
+    // What a pushed access log (or an alarm log, R alone) needs from the database.
+    struct ConsultaAcesso {
+        TEquipo_rec R, RLink;
+        QString tipoEquipamento, idDispositivo;
+        bool visitanteCartao = false;
+        TVisita_rec visita;
+        bool feita = false;   // the log reached its lookups
+    };
+    struct ConsultasOff {
+        QList<ConsultaAcesso> mudancas;            // per object change of a notification
+        QHash<QString, TEquipo_rec> catraca;       // a turn's equipment by reader position
+    };
+    static ConsultaAcesso consultarAcesso(const QSqlDatabase &db, const Json &v, const QString &tipo,
+                                          const QString &adm, bool decidida);
+    void Valida_Json_Monitor(const QString &corpo, int codigo, const ConsultasOff &consultas);
+    TEquipo_rec comIndice(TEquipo_rec R) const;
+    static QString tipoEquipamento(const QSqlDatabase &db, const QString &deviceId);
+    // What an on-line identification needs from the database.
+    struct ConsultaOnLine {
+        bool completo = false, adm = false, cartaoLido = false;
+        Rec_tp_Leitor leitor;
+        TEquipo_rec R;              // the equipment decided at (a linked terminal's partner)
+        QString equipTerminal;      // the terminal's own equipment
+        QString codificacaoTerminal;
+        QString user, pre = QStringLiteral("OK"), portal, tp, cat, serial = QStringLiteral("0"), origemLink,
+                      idDispositivo = QStringLiteral("0"), tipoCtl;
     };
     struct LinhaLog {
         qint64 id = 0;
@@ -150,21 +186,28 @@ private:
 
     void gravar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup, bool doisMin);
     QString parametro(const QString &coluna);
+    QString parametroGuardado(const QString &coluna);
     void abrirServidor(bool online);
-    bool remetenteValido(const drivers::PedidoEvento &p, bool daFamilia);
-    drivers::RespostaEvento pedidoOff(const drivers::PedidoEvento &p);
-    drivers::RespostaEvento pedidoOn(const drivers::PedidoEvento &p);
-    bool foto(const Json &corpo);
+    static bool remetenteValido(const QSqlDatabase &db, const drivers::PedidoEvento &p);
+    drivers::RespostaEvento receberOff(const drivers::PedidoEvento &p);
+    drivers::RespostaEvento receberOn(const drivers::PedidoEvento &p);
+    drivers::RespostaEvento pedidoOff(const drivers::PedidoEvento &p, const TEquipo_rec &equipamentoFoto);
+    drivers::RespostaEvento pedidoOn(const drivers::PedidoEvento &p, const Json &J, const ConsultaOnLine &consulta);
+    bool foto(const Json &corpo, const TEquipo_rec &R);
+    static TEquipo_rec infoEquipamento(const QSqlDatabase &db, const QString &deviceId, const QString &rele);
     void enviar0022(const TUltimo_Evento &u);
     void enviar0018(const QString &pessoa, const QString &tp, const QString &disp, const QString &equip,
                     const QString &equipTp, const QString &rele, const QString &critica, const QString &datahora);
-    bool acessoLog(const Json &v, const QString &tipo, const QString &corpo, TEquipo_rec &R);
-    bool alarmeLog(const Json &v, const Json &raiz, TEquipo_rec &R);
-    void eventoCatraca(const Json &j);
-    QString Proximo_Acesso_Pessoa(const QString &pessoa, const QString &nivel, const QString &controlaES);
-    TVisita_rec Proximo_Acesso_Visitante_On_line(const QString &serial, const QString &nivel,
-                                                  const QString &controlaES, const QString &portal);
-    int Quebra_Evento_On_line(const Json &J, Espera *espera);
+    bool acessoLog(const Json &v, const QString &tipo, const QString &corpo, const ConsultaAcesso &c, TEquipo_rec &R);
+    bool alarmeLog(const Json &v, const ConsultaAcesso &c, TEquipo_rec &R);
+    void eventoCatraca(const Json &j, const QHash<QString, TEquipo_rec> &posicoes);
+    static QString Proximo_Acesso_Pessoa(const QSqlDatabase &db, const QString &pessoa, const QString &nivel,
+                                         const QString &controlaES);
+    static TVisita_rec Proximo_Acesso_Visitante_On_line(const QSqlDatabase &db, const QString &serial,
+                                                        const QString &nivel, const QString &controlaES,
+                                                        const QString &portal);
+    static ConsultaOnLine consultarOnLine(const QSqlDatabase &db, const Json &J, const QString &usuarioAdm);
+    int Quebra_Evento_On_line(const Json &J, const ConsultaOnLine &consulta, Espera *espera);
     void Bater_Rele(int k, const QString &tipo, int rele);
 
     // Extraction.
@@ -196,7 +239,8 @@ private:
     };
     static constexpr int kOnLineLembradas = 64;
     QHash<QString, QList<DecididaOnLine>> m_onLine;
-    bool jaDecididaOnLine(const QString &device, const Json &v);
+    // consumir: the log is taken as that identification's (a later one is not).
+    bool jaDecididaOnLine(const QString &device, const Json &v, bool consumir);
     QList<Espera> m_esperas;
     bool m_fechando = false;
 
@@ -208,6 +252,9 @@ private:
     bool m_bloqueado = false;      // a log could not be filed: nothing after it is deleted
     qint64 m_ultimoAlarme = 0;
     int m_totLogAtualiz = 0;
+
+    // Last: goes first, running what was handed over; answers not delivered are dropped.
+    std::unique_ptr<ConexaoPropria> m_banco;
 };
 
 } // namespace velmor::controlid

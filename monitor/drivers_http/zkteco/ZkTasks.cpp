@@ -1,5 +1,6 @@
 #include "ZkTasks.h"
 
+#include "ConexaoPropria.h"
 #include "Conversions.h"
 #include "GravaLog.h"
 #include "Json.h"
@@ -99,7 +100,8 @@ struct ZkTasks::Construcao {
 ZkTasks::ZkTasks(const QSqlDatabase &db, RequestQueue *fila, const Intervalos &iv, QObject *parent)
     : QObject(parent), m_db(db), m_fila(fila), m_iv(iv), m_dados(db),
       m_dm(std::make_unique<TdmValidacoes>(db, TdmValidacoes::Avisos::Log)),
-      m_dist(std::make_unique<drivers::DistribuicaoTerminais>(drivers::DistribuicaoTerminais::zkteco(), db, iv.dist))
+      m_dist(std::make_unique<drivers::DistribuicaoTerminais>(drivers::DistribuicaoTerminais::zkteco(), db, iv.dist)),
+      m_banco(std::make_unique<ConexaoPropria>(db.connectionName()))
 {
     m_estado.append(Estado{});
     m_dados.falha = [this](const QString &local, const QString &texto) { gravar(local, texto); };
@@ -146,6 +148,11 @@ QString ZkTasks::parametro(const QString &coluna)
     return lerParametro ? lerParametro(coluna) : QString();
 }
 
+QString ZkTasks::parametroGuardado(const QString &coluna)
+{
+    return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
+}
+
 void ZkTasks::fila(const QString &texto, int idx)
 {
     if (m_fila)
@@ -165,6 +172,14 @@ Filas &ZkTasks::filas(int k)
         return m_estado[0].filas;
     }
     return m_estado[k].filas;
+}
+
+int ZkTasks::retidos() const
+{
+    int n = 0;
+    for (const ServidorEventos *s : m_servidores)
+        n += s->retidos();
+    return n;
 }
 
 QList<quint16> ZkTasks::portas() const
@@ -280,7 +295,8 @@ bool ZkTasks::Abrindo_Servidor_ZK(const QString &auxPortaZK)
             srv = new ServidorEventos(9, m_db, this);
             // Every document under /iclock/, any method and content type.
             srv->adicionarRota({QStringLiteral("iclock"), QStringLiteral("/iclock/"), 8, QByteArray(), QByteArray()});
-            srv->setTratador([this, srv](const PedidoEvento &p) { return pedido(p, srv); });
+            srv->setVerificacaoPeloTratador(true);
+            srv->setTratador([this, srv](const PedidoEvento &p) { return receber(p, srv); });
             connect(srv, &ServidorEventos::registro, this, &ZkTasks::registro);
             connect(srv, &ServidorEventos::retidoPerdido, this, [this, srv](quint64 id) {
                 for (qsizetype i = 0; i < m_esperas.size(); ++i)
@@ -312,7 +328,6 @@ void ZkTasks::Processar_Solicitacao(const THttpDadosPtr &t)
         const QString codigo = Pega_Execucao(cm_Programa, t->fParametro, QStringLiteral("json"));
         if (t->fIdx == 999) {
             if (codigo == QLatin1String("0002")) {
-                parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
                 decisao(t->fParametro);
             } else if (codigo == QLatin1String("0004")) {
                 parametro(QStringLiteral("CD_IP_SERVIDOR_PAR"));
@@ -337,7 +352,114 @@ void ZkTasks::Processar_Solicitacao(const THttpDadosPtr &t)
 
 // ---- Requests -------------------------------------------------------------------------------
 
-RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv)
+namespace {
+// The credential an authorisation request names: told by the verify type ("device" is the
+// only kind the terminals send); by the kind of request only where the verify type is not
+// known. The code is the card's number for a card, else "0".
+void credencialDaAutorizacao(const QMap<QString, QString> &campos, const QString &authType, QString *tipo,
+                             QString *codigo)
+{
+    QString porVerificacao;
+    if (!tipoPorVerificacao(campos.value(QStringLiteral("verifytype")), campos.value(QStringLiteral("cardno")), tipo,
+                            &porVerificacao))
+        *tipo = tipoPorAutorizacao(authType);
+    *codigo = *tipo == QLatin1String("3") ? campos.value(QStringLiteral("cardno")) : QStringLiteral("0");
+}
+} // namespace
+
+RespostaEvento ZkTasks::receber(const PedidoEvento &p, ServidorEventos *srv)
+{
+    const QUrlQuery query(p.consulta);
+    const bool cdata = p.caminho.compare(QLatin1String("/iclock/cdata"), Qt::CaseInsensitive) == 0 && p.metodo == "POST";
+    const bool autorizacao
+        = cdata && !tipoPorAutorizacao(query.queryItemValue(QStringLiteral("AuthType"), QUrl::FullyDecoded)).isEmpty();
+    const bool eventos = cdata && !autorizacao
+        && query.queryItemValue(QStringLiteral("table"), QUrl::FullyDecoded) == QLatin1String("rtlog");
+    if (!autorizacao && !eventos) {
+        if (!ServidorEventos::enderecoDaFamilia(m_db, 9, p.remetente))
+            return RespostaEvento::recusar();
+        return pedido(p, srv);
+    }
+    // An authorisation or events the terminal decided: the sender's check and the lookups on
+    // the driver's own connection, in the order the requests came; the request is held
+    // meanwhile.
+    const QStringList registros = linhas(QString::fromUtf8(p.corpo));
+    QString tipo, codigo, pin;
+    QList<QMap<QString, QString>> campos;
+    if (autorizacao) {
+        const QMap<QString, QString> c = lerCampos(registros.value(0));
+        credencialDaAutorizacao(c, query.queryItemValue(QStringLiteral("AuthType")), &tipo, &codigo);
+        pin = c.value(QStringLiteral("pin"));
+    } else {
+        for (const QString &r : registros)
+            campos << lerCampos(r);
+    }
+    const QString equip = m_dist->terminal(m_dist->Pegar_ID_Serial(
+                                               query.queryItemValue(QStringLiteral("SN"), QUrl::FullyDecoded)))
+                              .auxID;
+    const drivers::DistribuicaoTerminais::Configuracao cfg = m_dist->configuracao();
+    m_banco->executar<Consultas>(
+        [remetente = p.remetente, autorizacao, pin, tipo, codigo, campos, equip, cfg](const QSqlDatabase &db) {
+            Consultas c;
+            c.valido = ServidorEventos::enderecoDaFamilia(db, 9, remetente);
+            if (!c.valido)
+                return c;
+            if (autorizacao) {
+                if (numerico(pin))
+                    c.dispositivo = ConexaoPropria::validacoes().Validacao_Pegar_ID_Dispositivo(pin, tipo, codigo);
+                return c;
+            }
+            ZkDados dados(db);
+            dados.falha = [&c](const QString &local, const QString &texto) { c.falhas.append({local, texto}); };
+            for (const QMap<QString, QString> &r : campos)
+                c.eventos << consultarEvento(db, dados, cfg, equip, r);
+            return c;
+        },
+        [this, p, srv = QPointer<ServidorEventos>(srv)](const Consultas &c) {
+            if (m_fechando || !srv)
+                return;
+            if (!c.valido) {
+                srv->recusar(p.id);
+                return;
+            }
+            for (const auto &[local, texto] : c.falhas)
+                gravar(local, texto);
+            srv->concluir(p.id, pedido(p, srv, &c));
+        });
+    return RespostaEvento::reter();
+}
+
+ZkTasks::ConsultaEvento ZkTasks::consultarEvento(const QSqlDatabase &db, ZkDados &dados,
+                                                 const drivers::DistribuicaoTerminais::Configuracao &cfg,
+                                                 const QString &equip, const QMap<QString, QString> &campos)
+{
+    ConsultaEvento c;
+    if (campos.isEmpty())
+        return c;
+    TdmValidacoes &dm = ConexaoPropria::validacoes();
+    const QString evento = campos.value(QStringLiteral("event"));
+    const QString pin = campos.value(QStringLiteral("pin"));
+    if (evento == QLatin1String("222"))
+        return c;
+    c.tipo = dm.Validacao_Pegar_ID_Dispositivo_Tipo(campos.value(QStringLiteral("verifytype")), QStringLiteral("ZK"));
+    const bool coacao = eventoDeCoacao(evento);
+    // A panic is raised where the reader takes the credential as one (a duress code always).
+    if (evento == QLatin1String("223") || (!coacao && pin != QLatin1String("0")))
+        c.panicoNoLeitor = dados.Validar_Dispositivo_Equipamento_Panico(equip, c.tipo, QStringLiteral("1"));
+    if (coacao || (evento == QLatin1String("223") && c.panicoNoLeitor)) {
+        const QString codigo = c.tipo == QLatin1String("3") ? campos.value(QStringLiteral("cardno")) : QStringLiteral("0");
+        c.dispositivoPanico = dm.Validacao_Pegar_ID_Dispositivo(pin, c.tipo, codigo);
+    }
+    if (evento == QLatin1String("223"))
+        return c;
+    QString tipo, codigo;
+    if (tipoPorVerificacao(campos.value(QStringLiteral("verifytype")), campos.value(QStringLiteral("cardno")), &tipo,
+                           &codigo))
+        c.dispositivoPessoa = drivers::DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(db, cfg, pin, tipo, codigo);
+    return c;
+}
+
+RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv, const Consultas *consultas)
 {
     const QString doc = p.caminho;
     const QString metodo = QString::fromLatin1(p.metodo);
@@ -373,7 +495,8 @@ RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv)
     QString resposta;
     if (cdata && metodo == QLatin1String("POST")) {
         if (!tipoPorAutorizacao(param("AuthType")).isEmpty())
-            return autorizacao(p, srv, kSerial, lerCampos(linhas(corpo).value(0)));
+            return autorizacao(p, srv, kSerial, lerCampos(linhas(corpo).value(0)),
+                               consultas ? consultas->dispositivo : QString());
         // Uploads: every record of the body, answered as the terminal expects, or it sends
         // them all again at its next turn.
         const QString tabela = param("table");
@@ -382,8 +505,9 @@ RespostaEvento ZkTasks::pedido(const PedidoEvento &p, ServidorEventos *srv)
         resposta = QStringLiteral("OK");
         if (tabela == QLatin1String("rtlog")) {
             emit memo(QStringLiteral("Memo3"), QStringLiteral("Evento Detectado"));
-            for (const QString &r : registros)
-                eventoTempoReal(host, kSerial, lerCampos(r));
+            for (qsizetype i = 0; i < registros.size(); ++i)
+                eventoTempoReal(host, kSerial, lerCampos(registros[i]),
+                                consultas ? consultas->eventos.value(i) : ConsultaEvento{});
         } else if (!nomeTabela.isEmpty()) {
             if (nomeTabela == QLatin1String("biodata")) {
                 emit memo(QStringLiteral("Memo3"), QStringLiteral("Recebendo Palma Detectado"));
@@ -437,7 +561,7 @@ RespostaEvento ZkTasks::foto(const PedidoEvento &p)
         gravar(QStringLiteral("ZkSn01"), QStringLiteral("ID Equipamento invalido - Command = ")
                                              + QString::fromLatin1(p.metodo) + QStringLiteral(" - Document = ")
                                              + p.caminho + QStringLiteral(" - Host = ") + p.remetente);
-    QFile f(dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + nome);
+    QFile f(dbFolder(parametroGuardado(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + nome);
     if (!f.open(QIODevice::ReadOnly))
         return {RespostaEvento::Imediata, 404, QByteArray(), QByteArray()};
     // A terminal fetching the photos of a full load is still taking it.
@@ -451,7 +575,7 @@ RespostaEvento ZkTasks::foto(const PedidoEvento &p)
 // ---- On-line authorisation --------------------------------------------------------------------
 
 RespostaEvento ZkTasks::autorizacao(const PedidoEvento &p, ServidorEventos *srv, int k,
-                                    const QMap<QString, QString> &campos)
+                                    const QMap<QString, QString> &campos, const QString &disp)
 {
     const QUrlQuery query(p.consulta);
     emit memo(QStringLiteral("Memo1"), agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
@@ -471,13 +595,8 @@ RespostaEvento ZkTasks::autorizacao(const PedidoEvento &p, ServidorEventos *srv,
                                              + QStringLiteral(": pin ou hora inválidos"));
         return {RespostaEvento::Imediata, 400, QByteArray(), QByteArray()};
     }
-    // The credential the terminal read is told by the verify type ("device" is the only kind
-    // the terminals send); the kind of request only where the verify type is not known.
-    QString tipo, porVerificacao;
-    if (!tipoPorVerificacao(e.verifytype, e.cardno, &tipo, &porVerificacao))
-        tipo = tipoPorAutorizacao(query.queryItemValue(QStringLiteral("AuthType")));
-    const QString codigo = tipo == QLatin1String("3") ? e.cardno : QStringLiteral("0");
-    const QString disp = m_dm->Validacao_Pegar_ID_Dispositivo(e.pin, tipo, codigo);
+    QString tipo, codigo;
+    credencialDaAutorizacao(campos, query.queryItemValue(QStringLiteral("AuthType")), &tipo, &codigo);
     e.hora = e.quando.toString(QStringLiteral("HH:mm:ss"));
     const QString msg = Json_0001(QStringLiteral("0"), e.pin, e.equip, disp, codigo,
                                   e.quando.toString(QStringLiteral("dd/MM/yyyy")), e.hora, QStringLiteral("1"),
@@ -558,7 +677,8 @@ bool ZkTasks::eventoRepetido(int k, const QMap<QString, QString> &campos)
     return false;
 }
 
-void ZkTasks::eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos)
+void ZkTasks::eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos,
+                              const ConsultaEvento &consulta)
 {
     if (k <= 0 || campos.isEmpty())
         return;
@@ -568,25 +688,24 @@ void ZkTasks::eventoTempoReal(const QString &endereco, int k, const QMap<QString
     const QString equip = m_dist->terminal(k).auxID;
     const QString evento = campos.value(QStringLiteral("event"));
     if (evento == QLatin1String("223")) {
-        panico(equip, campos);
+        if (consulta.panicoNoLeitor)
+            panico(equip, campos, consulta);
         return;
     }
     if (evento == QLatin1String("222"))
         return;
     if (eventoDeCoacao(evento)) {
-        coacao(k, equip, campos);
+        // The terminal knows the credential was given under duress: a panic wherever it happens.
+        panico(equip, campos, consulta);
+        Gravar_Enviar_Evento(m_dist->terminal(k).auxIP, k, equip, campos, true, consulta.dispositivoPessoa);
         return;
     }
-    const QString pin = campos.value(QStringLiteral("pin"));
-    const QString tipo = m_dm->Validacao_Pegar_ID_Dispositivo_Tipo(campos.value(QStringLiteral("verifytype")),
-                                                                    QStringLiteral("ZK"));
-    const bool pan = pin != QLatin1String("0")
-                     && m_dados.Validar_Dispositivo_Equipamento_Panico(equip, tipo, QStringLiteral("1"));
-    Gravar_Enviar_Evento(endereco, k, equip, campos, pan);
+    const bool pan = campos.value(QStringLiteral("pin")) != QLatin1String("0") && consulta.panicoNoLeitor;
+    Gravar_Enviar_Evento(endereco, k, equip, campos, pan, consulta.dispositivoPessoa);
 }
 
 void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString &equip,
-                                   const QMap<QString, QString> &c, bool panico)
+                                   const QMap<QString, QString> &c, bool panico, const QString &dispositivoPessoa)
 {
     const QString cardno = c.value(QStringLiteral("cardno"));
     const QString verifytype = c.value(QStringLiteral("verifytype"));
@@ -596,7 +715,7 @@ void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString
         emit memo(QStringLiteral("Memo2"), QStringLiteral("Desconhecido auxverifytype : ") + verifytype);
         return;
     }
-    QString dispositivo = m_dist->Pegar_ID_Dispositivo_Pessoa(pessoa, tipo, codigo);
+    QString dispositivo = dispositivoPessoa;
     QString serial = QStringLiteral("0");
     bool desconhecido = false;
     const QString evento = c.value(QStringLiteral("event"));
@@ -632,23 +751,10 @@ void ZkTasks::Gravar_Enviar_Evento(const QString &endereco, int k, const QString
          998);
 }
 
-void ZkTasks::coacao(int k, const QString &equip, const QMap<QString, QString> &campos)
+void ZkTasks::panico(const QString &equip, const QMap<QString, QString> &c, const ConsultaEvento &consulta)
 {
-    // The terminal knows the credential was given under duress: a panic wherever it happens.
-    panico(equip, campos, false);
-    Gravar_Enviar_Evento(m_dist->terminal(k).auxIP, k, equip, campos, true);
-}
-
-void ZkTasks::panico(const QString &equip, const QMap<QString, QString> &c, bool conferir)
-{
-    const QString pin = c.value(QStringLiteral("pin"));
-    const QString tipo = m_dm->Validacao_Pegar_ID_Dispositivo_Tipo(c.value(QStringLiteral("verifytype")),
-                                                                    QStringLiteral("ZK"));
-    if (conferir && !m_dados.Validar_Dispositivo_Equipamento_Panico(equip, tipo, QStringLiteral("1")))
-        return;
-    const QString codigo = tipo == QLatin1String("3") ? c.value(QStringLiteral("cardno")) : QStringLiteral("0");
-    const QString disp = m_dm->Validacao_Pegar_ID_Dispositivo(pin, tipo, codigo);
-    const QString msg = Json_0036(QStringLiteral("A"), pin, equip, tipo, QStringLiteral("1"), disp);
+    const QString msg = Json_0036(QStringLiteral("A"), c.value(QStringLiteral("pin")), equip, consulta.tipo,
+                                  QStringLiteral("1"), consulta.dispositivoPanico);
     emit memo(QStringLiteral("Memo2"), QStringLiteral("Enviando Pânico -->> ") + msg);
     if (enviarBarramento)
         enviarBarramento(msg);

@@ -18,6 +18,7 @@
 #include <memory>
 
 namespace velmor {
+class ConexaoPropria;
 class RequestQueue;
 class TdmValidacoes;
 namespace drivers {
@@ -44,7 +45,9 @@ struct Filas {
 // the main window hands over, the on-line authorisations held until their own decision, the
 // events, panics and templates the terminals post, the command queues with the per-person
 // distribution, and the full load, built in timer-driven steps. No widgets: the window shows
-// what the signals say. Runs on the window's thread, on the monitor's connection.
+// what the signals say. Runs on the window's thread, on the monitor's connection; an
+// authorisation's sender check and lookup run on a connection of the driver's own, in the
+// order the requests came.
 class ZkTasks : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +66,9 @@ public:
     std::function<bool(const QString &)> enviarBarramento;
     std::function<bool(const QString &)> enviarRegras;
     std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
+    // The row as the window read it last (it re-reads it before every bus reconnection and
+    // window opening): what is read on every request. Unset: lerParametro.
+    std::function<QString(const QString &coluna)> lerParametroGuardado;
     std::function<QString()> senhaLocal;                          // the terminals' master password
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
     int fusoMinutos = -180;
@@ -72,6 +78,7 @@ public:
     int quantidade() const { return m_dist->auxRecCountEqpto(); }
     QList<quint16> portas() const;
     int esperando() const { return int(m_esperas.size()); }
+    int retidos() const;   // requests the servers hold unanswered
     bool construindo() const { return m_construcao != nullptr; }
 
     void Monta_Equipamentos();
@@ -90,7 +97,7 @@ public:
     void Panico();                      // the fixed test panic on the bus
 
     // One request of a terminal (the servers' handler); public for the window's tests.
-    drivers::RespostaEvento pedido(const drivers::PedidoEvento &p, drivers::ServidorEventos *srv);
+    drivers::RespostaEvento receber(const drivers::PedidoEvento &p, drivers::ServidorEventos *srv);
 
 signals:
     void registro(const QString &texto);                  // mmLogRegras
@@ -130,22 +137,42 @@ private:
         QTimer *prazo = nullptr;
     };
     struct Construcao;
+    // What a request needs from the database, looked up on the driver's own connection.
+    struct ConsultaEvento {
+        QString tipo;                 // the credential type the verify type names
+        bool panicoNoLeitor = false;  // the reader takes that type as a panic
+        QString dispositivoPanico, dispositivoPessoa;
+    };
+    struct Consultas {
+        bool valido = false;          // the sender is an enabled terminal of the family
+        QString dispositivo;          // an authorisation's credential
+        QList<ConsultaEvento> eventos; // per record of an upload of events
+        QList<std::pair<QString, QString>> falhas;   // statements that failed: place, text
+    };
+    static ConsultaEvento consultarEvento(const QSqlDatabase &db, ZkDados &dados,
+                                          const drivers::DistribuicaoTerminais::Configuracao &cfg,
+                                          const QString &equip, const QMap<QString, QString> &campos);
 
     void gravar(const QString &local, const QString &texto, bool alerta = true);
     QString parametro(const QString &coluna);
+    QString parametroGuardado(const QString &coluna);
     void fila(const QString &texto, int idx);
     void enviar0034();
 
     // Requests.
     drivers::RespostaEvento foto(const drivers::PedidoEvento &p);
+    // A request whose sender was checked, with what was looked up for it.
+    drivers::RespostaEvento pedido(const drivers::PedidoEvento &p, drivers::ServidorEventos *srv,
+                                   const Consultas *consultas = nullptr);
     drivers::RespostaEvento autorizacao(const drivers::PedidoEvento &p, drivers::ServidorEventos *srv, int k,
-                                        const QMap<QString, QString> &campos);
+                                        const QMap<QString, QString> &campos, const QString &disp);
     void responderEspera(quint64 chave, const QString &critica);
     void decisao(const QString &mensagem);
-    void eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos);
-    void panico(const QString &equip, const QMap<QString, QString> &campos, bool conferir = true);
+    void eventoTempoReal(const QString &endereco, int k, const QMap<QString, QString> &campos,
+                         const ConsultaEvento &consulta);
+    void panico(const QString &equip, const QMap<QString, QString> &campos, const ConsultaEvento &consulta);
     void Gravar_Enviar_Evento(const QString &endereco, int k, const QString &equip, const QMap<QString, QString> &c,
-                              bool panico);
+                              bool panico, const QString &dispositivoPessoa);
     void templateDigital(const QMap<QString, QString> &campos);
     void templatePalma(const QString &corpo);
     bool resultado(int k, const QString &corpo);
@@ -158,7 +185,6 @@ private:
     QString getrequest(int k);
     qint64 novoId();
     bool eventoRepetido(int k, const QMap<QString, QString> &campos);
-    void coacao(int k, const QString &equip, const QMap<QString, QString> &campos);
     QString comandoDaFase(int k, const QSqlRecord &linha);
     void Atualizar_Registro_Distribuicao_Fases(const QString &auxFase, int k);
     void fecharOuReincluir(int k);
@@ -187,6 +213,8 @@ private:
     std::unique_ptr<Construcao> m_construcao;
     QTimer m_tmConstrucao;
     bool m_fechando = false;
+    // Last: goes first, running what was handed over; answers not delivered are dropped.
+    std::unique_ptr<ConexaoPropria> m_banco;
 };
 
 } // namespace velmor::zkteco
