@@ -158,9 +158,8 @@ void TarefasFaciais::fechar()
     if (m_servidor)
         m_servidor->fechar();
     if (m_banco) {
-        // The work handed over runs out, the lookups go on their own thread, then the
-        // connection closes; answers not yet handled are dropped, so nothing is sent after close.
-        m_banco->executar([consultas = m_consultas](const QSqlDatabase &) { consultas->reset(); });
+        // The work handed over runs out, then the connection closes on its thread; answers not
+        // yet handled are dropped, so nothing is sent after close.
         delete m_banco;
         m_banco = nullptr;
     }

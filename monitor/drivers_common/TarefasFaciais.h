@@ -57,16 +57,16 @@ private:
 };
 
 // The database side of a face-terminal window's events, on the window's own connection and
-// its thread: the shared lookups (statements prepared once) and the credential lookup of the
-// window's make. Made there at the first event, and gone there before the connection closes.
+// its thread: the shared lookups (the connection's data module, statements prepared once) and
+// the credential lookup of the window's make.
 class ConsultasEvento {
 public:
     ConsultasEvento(const QSqlDatabase &db, const DistribuicaoTerminais::Configuracao &cfg)
-        : m_db(db), m_cfg(cfg), m_dm(db, TdmValidacoes::Avisos::Log)
+        : m_db(db), m_cfg(cfg)
     {
     }
     const QSqlDatabase &db() const { return m_db; }
-    TdmValidacoes &dm() { return m_dm; }
+    TdmValidacoes &dm() { return ConexaoPropria::validacoes(); }
     QString Pegar_ID_Dispositivo_Pessoa(const QString &pessoa, const QString &tipo, const QString &codigo)
     {
         return DistribuicaoTerminais::Pegar_ID_Dispositivo_Pessoa(m_db, m_cfg, pessoa, tipo, codigo);
@@ -75,7 +75,6 @@ public:
 private:
     QSqlDatabase m_db;
     DistribuicaoTerminais::Configuracao m_cfg;
-    TdmValidacoes m_dm;
 };
 
 // What the Hikvision and Intelbras windows share: the terminal table of the family with the
@@ -193,13 +192,11 @@ protected:
         if (!m_banco)
             return;
         ++m_consultasEmCurso;
-        auto consultas = m_consultas;
         const DistribuicaoTerminais::Configuracao cfg = m_marca.dist;
         m_banco->executar<R>(
-            [consultas, cfg, trabalho = std::move(trabalho)](const QSqlDatabase &db) {
-                if (!*consultas)
-                    *consultas = std::make_unique<ConsultasEvento>(db, cfg);
-                return trabalho(**consultas);
+            [cfg, trabalho = std::move(trabalho)](const QSqlDatabase &db) {
+                ConsultasEvento consultas(db, cfg);
+                return trabalho(consultas);
             },
             [this, depois = std::move(depois)](const R &r) {
                 try {
@@ -224,8 +221,6 @@ private:
     void pedidoPorta(const QString &mensagem);
 
     ConexaoPropria *m_banco = nullptr;
-    // Lives on m_banco's thread; only its holder crosses threads.
-    std::shared_ptr<std::unique_ptr<ConsultasEvento>> m_consultas = std::make_shared<std::unique_ptr<ConsultasEvento>>();
     int m_consultasEmCurso = 0;
     bool m_releituraPedida = false;
 };

@@ -379,8 +379,8 @@ void TstControlIdDriver::identificacoesForaDaJanela()
     const QList<int> ordem{ControlIdCenario::kBox, ControlIdCenario::kFace, ControlIdCenario::kCatraca};
     QList<std::shared_ptr<ControlIdSim::Envio>> envios;
     {
-        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
-        QVERIFY(trava.travada());
+        const std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava);
         for (int id : ordem) {
             envios << sim(id).identify(kLocal, m_cenario.portaOn,
                                        formIdentificacao(sim(id).deviceId(), "15", ControlIdCenario::kCartaoOk, kT0 + 50));
@@ -726,14 +726,14 @@ void TstControlIdDriver::fecharComConsultasPendentes()
     const int retidos = m_tarefas->servidorOn()->retidos();
     std::shared_ptr<ControlIdSim::Envio> e;
     {
-        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
-        QVERIFY(trava.travada());
+        const std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava);
         e = face.identify(kLocal, m_cenario.portaOn,
                           formIdentificacao(face.deviceId(), "15", ControlIdCenario::kCartaoOk, kT0 + 90));
         QTRY_COMPARE(m_tarefas->servidorOn()->retidos(), retidos + 1);
         m_fila->Fechar();
         m_tarefas->fechar();
-        trava.soltar();
+        trava->soltar();
         m_tarefas.reset();
     }
     QTRY_VERIFY(e->terminado);

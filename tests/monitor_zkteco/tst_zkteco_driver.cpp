@@ -353,8 +353,8 @@ void TstZktecoDriver::autorizacoesForaDaJanela()
     const QDateTime agora = QDateTime::currentDateTime();
     std::vector<std::unique_ptr<ZkPedido>> pedidos;
     {
-        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
-        QVERIFY(trava.travada());
+        const std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava);
         for (const Caso &c : casos) {
             pedidos.emplace_back(c.t->autorizar(c.pin, c.cartao, QStringLiteral("4"), agora));
             QTRY_COMPARE(m_zk->retidos(), retidos + int(pedidos.size()));
@@ -393,14 +393,14 @@ void TstZktecoDriver::fecharComConsultasPendentes()
     const int retidos = m_zk->retidos();
     std::unique_ptr<ZkPedido> p;
     {
-        TabelaTravada trava(*m_db, QStringLiteral("EQUIPAMENTOS"));
-        QVERIFY(trava.travada());
+        const std::unique_ptr<TravaTabela> trava = TravaTabela::travar(*m_db, QStringLiteral("EQUIPAMENTOS"));
+        QVERIFY(trava);
         p.reset(t.autorizar(QStringLiteral("10"), QStringLiteral("40817"), QStringLiteral("4"),
                             QDateTime::currentDateTime()));
         QTRY_COMPARE(m_zk->retidos(), retidos + 1);
         m_fila->Fechar();
         m_zk->fechar();
-        trava.soltar();
+        trava->soltar();
         m_zk.reset();
     }
     ZkSim::esperar(p.get(), 5000);

@@ -132,57 +132,12 @@ int TravaTabela::esperando(const TestDatabase &db)
     return q.value(0).toInt();
 }
 
-} // namespace velmor::test
-
-namespace velmor::test {
-
 qint64 perguntasDaSessao(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Questions'")) || !q.next())
         return -1;
     return q.value(1).toLongLong();
-}
-
-TabelaTravada::TabelaTravada(const TestDatabase &db, const QString &tabela)
-{
-    std::promise<bool> pronta;
-    std::future<bool> travou = pronta.get_future();
-    m_thread = std::thread([base = db.connectionName(), tabela, pronta = std::move(pronta),
-                            solta = m_soltar.get_future()]() mutable {
-        const QString nome = QStringLiteral("trava_%1").arg(quintptr(&pronta));
-        {
-            QSqlDatabase c = QSqlDatabase::cloneDatabase(base, nome);
-            bool ok = c.open();
-            if (ok) {
-                QSqlQuery q(c);
-                ok = q.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(tabela));
-            }
-            pronta.set_value(ok);
-            solta.wait();
-            if (ok) {
-                QSqlQuery q(c);
-                q.exec(QStringLiteral("UNLOCK TABLES"));
-            }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
-    });
-    m_travada = travou.get();
-}
-
-TabelaTravada::~TabelaTravada()
-{
-    soltar();
-    m_thread.join();
-}
-
-void TabelaTravada::soltar()
-{
-    if (m_solta)
-        return;
-    m_solta = true;
-    m_soltar.set_value();
 }
 
 } // namespace velmor::test

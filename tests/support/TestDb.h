@@ -10,8 +10,6 @@ class QSemaphore;
 namespace velmor {
 class ConexaoPropria;
 }
-#include <future>
-#include <thread>
 
 namespace velmor::test {
 
@@ -62,25 +60,10 @@ private:
     std::unique_ptr<ConexaoPropria> m_sessao;
     std::shared_ptr<QSemaphore> m_solta;
     bool m_solto = false;
+};
+
 // Statements the server has taken from one connection so far: its session's "Questions",
 // which counts the statement that reads it too.
 qint64 perguntasDaSessao(const QSqlDatabase &db);
-
-// A table locked for writing by a connection of its own on a thread of its own, until
-// soltar() or destruction: the statements of every other connection that touch it wait
-// meanwhile, so a test can hold database work in the middle.
-class TabelaTravada {
-public:
-    TabelaTravada(const TestDatabase &db, const QString &tabela);
-    ~TabelaTravada();
-    bool travada() const { return m_travada; }
-    void soltar();
-
-private:
-    std::promise<void> m_soltar;
-    std::thread m_thread;
-    bool m_travada = false;
-    bool m_solta = false;
-};
 
 } // namespace velmor::test

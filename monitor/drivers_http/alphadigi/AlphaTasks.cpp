@@ -28,7 +28,6 @@ AlphaTasks::~AlphaTasks()
 {
     m_servidor->fechar();
     // Lookups still out end on their thread; their plates are not sent.
-    m_modulo.encerrar(*m_banco);
     m_banco.reset();
 }
 
@@ -285,7 +284,7 @@ void AlphaTasks::Enviar_Validacao_ON_LINE(const EventoPlaca &e, const QString &r
     const QString placa = e.license;
     const QString ip = e.ipaddr.isEmpty() ? remetente : e.ipaddr;
     m_banco->executar<Achado>(
-        [dm = m_modulo, placa, ip](const QSqlDatabase &db) {
+        [placa, ip](const QSqlDatabase &db) {
             Achado a;
             SqlQuery q(db);
             // The plate's own credential (type 10), and only when exactly one is active.
@@ -297,7 +296,7 @@ void AlphaTasks::Enviar_Validacao_ON_LINE(const EventoPlaca &e, const QString &r
                 a.dispositivo = q.text(QStringLiteral("ID_CODIGO_DSP"));
                 a.pessoa = q.text(QStringLiteral("ID_CODIGO_PES_DSP"));
             }
-            a.equip = dm(db).Validacao_Pegar_ID_Equipamento(ip);
+            a.equip = ConexaoPropria::validacoes().Validacao_Pegar_ID_Equipamento(ip);
             return a;
         },
         [this, quando](const Achado &a) {

@@ -1,6 +1,5 @@
 #pragma once
 #include "AlphaCodec.h"
-#include "ModuloProprio.h"
 #include "ServidorEventos.h"
 
 #include <QDateTime>
@@ -98,7 +97,6 @@ private:
     QList<Camera> m_cameras;
     QHash<quint64, Pendente> m_pendentes;
     // The plates' lookups: their connection (and thread) and its data module.
-    ModuloProprio m_modulo;
     std::unique_ptr<ConexaoPropria> m_banco;
 };
 

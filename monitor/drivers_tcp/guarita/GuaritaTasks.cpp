@@ -5,7 +5,7 @@
 #include "Db.h"
 #include "GravaLog.h"
 #include "Json.h"
-#include "ModuloProprio.h"
+#include "ConexaoPropria.h"
 #include "RequestQueue.h"
 #include "Validacao.h"
 
@@ -109,7 +109,6 @@ GuaritaTasks::~GuaritaTasks()
 {
     // The data module's statements end on their own thread, before the connection closes
     // there; answers still on their way are dropped with the connection's object.
-    m_dmBanco.encerrar(*m_banco);
     m_banco.reset();
 }
 
@@ -733,8 +732,8 @@ void GuaritaTasks::Pegar_ID_Equipamento(const QString &receptor, const QString &
         valores << Db::text(*codigo);
     const QString sql = codigo ? kSqlEquipamento + kSqlCredencial : kSqlEquipamento;
     m_banco->executar<Achado>(
-        [dm = m_dmBanco, sql, valores, extra = std::move(extra)](const QSqlDatabase &db) {
-            TdmValidacoes &m = dm(db);
+        [sql, valores, extra = std::move(extra)](const QSqlDatabase &db) {
+            TdmValidacoes &m = ConexaoPropria::validacoes();
             const TdmValidacoes::Resultado r = m.executar(sql, valores);
             Achado a;
             a.ok = r.ok;
@@ -795,7 +794,7 @@ void GuaritaTasks::lerLeitores()
     // refused at its own gate; each lookup of an event then keeps its reader's entry current.
     // Read on the events' connection, so it is in place before the first event's answer.
     m_banco->executar<TdmValidacoes::Resultado>(
-        [dm = m_dmBanco](const QSqlDatabase &db) { return dm(db).executar(kSqlLeitores); },
+        [](const QSqlDatabase &) { return ConexaoPropria::validacoes().executar(kSqlLeitores); },
         [this](const TdmValidacoes::Resultado &r) {
             if (!r.ok) {
                 logSql(r.sql, QStringLiteral("jK6711"));
@@ -1071,7 +1070,7 @@ void GuaritaTasks::Aciona_Rele_Guarita(const QString &idEquip, const QString &re
     // Prepared once per relay number and kept: a relay costs one round trip, on the events'
     // connection, so relays leave in the order of their decisions.
     m_banco->executar<TdmValidacoes::Resultado>(
-        [dm = m_dmBanco, sql, nEquip](const QSqlDatabase &db) { return dm(db).executar(sql, {nEquip}); },
+        [sql, nEquip](const QSqlDatabase &) { return ConexaoPropria::validacoes().executar(sql, {nEquip}); },
         [this, idEquip, nRele](const TdmValidacoes::Resultado &q) {
             if (m_fechando)
                 return;

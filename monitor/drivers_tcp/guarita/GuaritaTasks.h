@@ -4,7 +4,6 @@
 #include "GuaritaLink.h"
 #include "HttpDados.h"
 #include "LimpezaDiaria.h"
-#include "ModuloProprio.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -299,7 +298,6 @@ private:
 
     // The per-event reads: their connection and thread, and the shared data module made on
     // that thread at the first read (its statements are prepared there and kept).
-    ModuloProprio m_dmBanco;
     std::unique_ptr<ConexaoPropria> m_banco;
 };
 
