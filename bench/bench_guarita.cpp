@@ -8,6 +8,7 @@
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
 //   QT_QPA_PLATFORM=offscreen <build>/bin/bench_guarita [seconds per rate]
 #include "BancadaMonitor.h"
+#include "ContadoresServidor.h"
 #include "GuaritaCenario.h"
 #include "GuaritaSim.h"
 #include "MonitorFixture.h"
@@ -127,9 +128,16 @@ int main(int argc, char **argv)
     // 100 ms); a backlog that grows shows long before that.
     int melhor = 0;
     for (int taxa : {2, 5, 10, 20, 50, 100, 200, 400}) {
+        const auto antes = contadoresServidor(bancada.db.db());
         const Resultado r = rodada(sim, ouvinte, relogioModulo, taxa, segundos);
+        const auto depois = contadoresServidor(bancada.db.db());
         std::printf("%8d %8d %8d %10.1f %10.1f %10.1f %14.1f\n", taxa, r.enviados, r.respondidos, r.p50, r.p99, r.max,
                     r.decisaoP50);
+        if (taxa == 20) {
+            // Statements per access, driver and rules engine together, at a lone-event pace.
+            std::printf("%8s statements per access:", "");
+            imprimirPorEvento(antes, depois, r.enviados);
+        }
         std::fflush(stdout);
         if (r.respondidos == r.enviados && r.p99 < 100)
             melhor = taxa;

@@ -7,7 +7,13 @@
 // Runs on the private test server, reached through the test data source:
 //   VELMOR_STATE=<build>/testdb VELMOR_DSN=VelmorTest scripts/db.sh start
 //   ODBCSYSINI=<build>/testdb/odbc ODBCINI=<build>/testdb/odbc/odbc.ini VELMOR_TEST_DSN=VelmorTest
-//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_regras      (with those variables set)
+//   QT_QPA_PLATFORM=offscreen <build>/bin/bench_regras [seconds per rate]   (with those variables set)
+// Also printed: the statements and commits per decision (the server's counters, at 20 events/s).
+//   bench_regras <seconds> protocols   the engine's statements and its whole decision through
+//                                      ODBC and through MariaDB's native protocol, interleaved
+//   bench_regras <seconds> ODBC|native that protocol alone at 1,000 events/s, e.g. under
+//                                      perf record -g
+#include "ContadoresServidor.h"
 #include "Db.h"
 #include "GravaLog.h"
 #include "Json.h"
@@ -15,6 +21,7 @@
 #include "NucleoRegras.h"
 #include "RegrasDados.h"
 #include "RegrasTeste.h"
+#include "StationConfig.h"
 #include "TestDb.h"
 
 #include <QApplication>
@@ -191,21 +198,16 @@ double cpuThreadUs()
 // thread spent in it (the client's layers: Qt, the ODBC manager and driver, the protocol
 // library); the rest is the round trip and the server.
 // The same server reached through MariaDB's native protocol (Qt's MySQL driver, statements
-// prepared on the server), with the host, port, database and user of the ODBC data source.
-bool conexaoNativa(const QString &nome)
+// prepared on the server), with the data source of the ODBC connection (its database included).
+bool conexaoNativaDe(const QString &origem, const QString &nome)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QMYSQL")))
+    QSqlDatabase c = conexaoNativa(nome, QSqlDatabase::database(origem));
+    if (!c.isValid())
         return false;
-    const QString dsn = qEnvironmentVariable("VELMOR_TEST_DSN");
-    QSettings ini(qEnvironmentVariable("ODBCINI"), QSettings::IniFormat);
-    ini.beginGroup(dsn);
-    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);
-    c.setHostName(ini.value(QStringLiteral("SERVER")).toString());
-    c.setPort(ini.value(QStringLiteral("PORT")).toInt());
-    c.setDatabaseName(ini.value(QStringLiteral("DATABASE")).toString());
-    c.setUserName(ini.value(QStringLiteral("USER")).toString());
-    c.setPassword(ini.value(QStringLiteral("PASSWORD")).toString());
-    return c.open();
+    if (c.open())
+        return true;
+    std::fprintf(stderr, "native connection: %s\n", qPrintable(c.lastError().text()));
+    return false;
 }
 
 void custoPorComando(const QString &origem, bool nativo = false)
@@ -213,7 +215,7 @@ void custoPorComando(const QString &origem, bool nativo = false)
     const QString nome = QStringLiteral("bench_custo");
     {
         if (nativo) {
-            if (!conexaoNativa(nome)) {
+            if (!conexaoNativaDe(origem, nome)) {
                 std::printf("statement cost through MariaDB's native protocol: driver QMYSQL not available\n");
                 QSqlDatabase::removeDatabase(nome);
                 return;
@@ -261,18 +263,6 @@ void custoPorComando(const QString &origem, bool nativo = false)
     QSqlDatabase::removeDatabase(nome);
 }
 
-// Server counters, to count the statements and commits of a decision.
-QHash<QString, qlonglong> contadores(const QSqlDatabase &db)
-{
-    QHash<QString, qlonglong> h;
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('Questions', 'Com_stmt_execute', "
-                          "'Com_stmt_prepare', 'Com_commit', 'Com_select', 'Com_insert', 'Com_update', 'Com_delete')"));
-    while (q.next())
-        h.insert(q.value(0).toString(), q.value(1).toLongLong());
-    return h;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -293,62 +283,120 @@ int main(int argc, char **argv)
     std::printf("data: %d people, %d equipment, %d passages (%.1f s to load)\n", kPessoas, kEquipamentos, kPassagens,
                 double(t.elapsed()) / 1000.0);
 
+    const QString origem = db.connectionName();
+    // "bench_regras <seconds> protocols": the engine through ODBC and through the native
+    // protocol, interleaved, instead of the rates below; "bench_regras <seconds> ODBC|native":
+    // that protocol alone at 1,000 events/s (to profile).
+    const QString modo = args.size() > 2 ? args[2] : QString();
+    const bool comparar = modo == u"protocols";
+    const QString soProtocolo = comparar ? QString() : modo;
+    if (comparar) {
+        custoPorComando(origem);
+        custoPorComando(origem, true);
+        custoPorComando(origem);
+        custoPorComando(origem, true);
+    }
+
     // The engine on its own thread and connection, as in the monitor it shares nothing with
     // the driver and the bus listener of this program.
     QThread motor;
     motor.start();
-    regras::NucleoRegras *nucleo = nullptr;
-    const QString origem = db.connectionName();
-    QMetaObject::invokeMethod(
-        &app,
-        [] {},
-        Qt::DirectConnection);
     QObject contexto;
     contexto.moveToThread(&motor);
-    QMetaObject::invokeMethod(
-        &contexto,
-        [&nucleo, origem, portaRegras] {
-            const QString nome = QStringLiteral("bench_motor");
-            QSqlDatabase::cloneDatabase(origem, nome);
-            QSqlDatabase c = QSqlDatabase::database(nome);
-            Db::prepareSession(c);
-            regras::IntervalosRegras iv;
-            iv.conexaoMonitorMs = 100;
-            iv.primeiraDistribuicaoMs = 3600 * 1000;
-            auto *n = new regras::NucleoRegras(c, nullptr, iv);
-            n->setEnderecoEscuta(QHostAddress::LocalHost);
-            n->iniciar();
-            nucleo = n;
-            Q_UNUSED(portaRegras);
-        },
-        Qt::BlockingQueuedConnection);
-    if (!bus.esperarCliente(10000)) {
-        std::fprintf(stderr, "the engine did not reach the bus\n");
-        return 1;
-    }
-    DriverTeste driver;
-    if (!driver.conectar(portaRegras)) {
-        std::fprintf(stderr, "no rules server\n");
-        return 1;
-    }
-    Carga carga(bus, driver);
-    carga.rodar(200, 1.0); // warm-up
-    custoPorComando(origem);
-    custoPorComando(origem, true);
-    custoPorComando(origem);
-    custoPorComando(origem, true);
-    {
-        // Statements and commits per decision, at a lone-event pace (one event per batch).
-        const auto antes = contadores(db.db());
+    regras::NucleoRegras *nucleo = nullptr;
+    auto ligar = [&](regras::ProtocoloRegras protocolo) {
+        QMetaObject::invokeMethod(
+            &contexto,
+            [&nucleo, origem, protocolo] {
+                const QString nome = QStringLiteral("bench_motor");
+                if (!QSqlDatabase::contains(nome))
+                    QSqlDatabase::cloneDatabase(origem, nome);
+                QSqlDatabase c = QSqlDatabase::database(nome);
+                Db::prepareSession(c);
+                regras::IntervalosRegras iv;
+                iv.protocolo = protocolo;
+                iv.conexaoMonitorMs = 100;
+                iv.primeiraDistribuicaoMs = 3600 * 1000;
+                auto *n = new regras::NucleoRegras(c, nullptr, iv);
+                n->setEnderecoEscuta(QHostAddress::LocalHost);
+                n->iniciar();
+                nucleo = n;
+            },
+            Qt::BlockingQueuedConnection);
+        return bus.esperarCliente(10000);
+    };
+    auto desligar = [&] {
+        QMetaObject::invokeMethod(&contexto, [&nucleo] { delete nucleo; nucleo = nullptr; },
+                                  Qt::BlockingQueuedConnection);
+        bus.derrubarClientes();
+    };
+    // Statements and commits per decision, at a lone-event pace (one event per batch).
+    auto porDecisao = [&](Carga &carga) {
+        const auto antes = contadoresServidor(db.db());
         const Resultado r = carga.rodar(20, 2.0);
-        const auto depois = contadores(db.db());
+        const auto depois = contadoresServidor(db.db());
         std::printf("per decision at 20/s (%d decisions):", r.recebidos);
-        for (const char *k : {"Questions", "Com_stmt_execute", "Com_stmt_prepare", "Com_commit"})
-            std::printf("  %s %.2f", k,
-                        double(depois.value(QLatin1String(k)) - antes.value(QLatin1String(k))) / std::max(1, r.recebidos));
-        std::printf("\n");
+        imprimirPorEvento(antes, depois, r.recebidos);
         imprimir("alone", r);
+    };
+    auto cpuMotorUs = [&] {
+        double us = 0;
+        QMetaObject::invokeMethod(&contexto, [&us] { us = cpuThreadUs(); }, Qt::BlockingQueuedConnection);
+        return us;
+    };
+
+    // The engine's whole decision through each protocol, interleaved: statements per decision
+    // at a lone-event pace, the engine thread's CPU per decision, and the rates it holds.
+    const struct {
+        regras::ProtocoloRegras protocolo;
+        const char *nome;
+    } protocolos[] = {{regras::ProtocoloRegras::Odbc, "ODBC"},
+                      {regras::ProtocoloRegras::Nativo, "native"},
+                      {regras::ProtocoloRegras::Odbc, "ODBC"},
+                      {regras::ProtocoloRegras::Nativo, "native"}};
+    // The engine through `protocolo` with a driver on its rules server, warmed up; false (and
+    // why, on the error stream) when either does not come up.
+    auto comMotor = [&](regras::ProtocoloRegras protocolo, DriverTeste &driver, Carga &carga) {
+        if (!ligar(protocolo)) {
+            std::fprintf(stderr, "the engine did not reach the bus\n");
+            return false;
+        }
+        if (!driver.conectar(portaRegras)) {
+            std::fprintf(stderr, "no rules server\n");
+            return false;
+        }
+        carga.rodar(200, 1.0); // warm-up
+        return true;
+    };
+    for (const auto &p : protocolos) {
+        if (modo.isEmpty() || (!comparar && soProtocolo != QLatin1String(p.nome)))
+            continue;
+        DriverTeste driver;
+        Carga carga(bus, driver);
+        if (!comMotor(p.protocolo, driver, carga))
+            return 1;
+        std::printf("-- engine through %s --\n", p.nome);
+        porDecisao(carga);
+        for (int taxa : comparar ? std::vector<int>{200, 1000, 1500} : std::vector<int>{1000}) {
+            const double cpu0 = cpuMotorUs();
+            const Resultado r = carga.rodar(taxa, segundos);
+            const double cpu = cpuMotorUs() - cpu0;
+            imprimir(p.nome, r);
+            std::printf("%-22s engine thread CPU per decision %.1f us\n", p.nome, cpu / std::max(1, r.recebidos));
+        }
+        desligar();
     }
+    if (!modo.isEmpty()) {
+        motor.quit();
+        motor.wait();
+        return 0;
+    }
+
+    DriverTeste driver;
+    Carga carga(bus, driver);
+    if (!comMotor(regras::IntervalosRegras().protocolo, driver, carga))
+        return 1;
+    porDecisao(carga);
     const int taxas[] = {50, 100, 200, 300, 400, 500, 1000};
     std::printf("-- alone --\n");
     for (int taxa : taxas)
@@ -386,7 +434,7 @@ int main(int argc, char **argv)
     std::printf("distribution pass: %lld jobs written in %.1f s\n", q.value(0).toLongLong(),
                 double(fimNs - inicioPasse) / 1e9);
 
-    QMetaObject::invokeMethod(&contexto, [&nucleo] { delete nucleo; }, Qt::BlockingQueuedConnection);
+    desligar();
     motor.quit();
     motor.wait();
     return 0;

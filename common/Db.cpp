@@ -1,4 +1,5 @@
 #include "Db.h"
+#include "DbNativa.h"
 #include "GravaLog.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,21 @@ QVariant bindable(const QVariant &value)
 
 QVariant text(const QString &value)
 {
-    return bindable(QVariant(value));
+    // Kept as text until it is bound: the binding connection's driver decides its form.
+    return QVariant(value);
+}
+
+bool nativa(const QSqlDatabase &db)
+{
+    const QString driver = db.driverName();
+    return driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB");
+}
+
+QVariant bindable(const QVariant &value, const QSqlDatabase &db)
+{
+    if (value.typeId() == QMetaType::QString && nativa(db))
+        return value;
+    return bindable(value);
 }
 
 bool prepareSession(const QSqlDatabase &db)
@@ -424,7 +439,7 @@ bool SqlQuery::exec(const QString &sql, const QVariantList &values)
             feito = m_query.prepare(sql);
             if (feito) {
                 for (const QVariant &v : values)
-                    m_query.addBindValue(Db::bindable(v));
+                    m_query.addBindValue(Db::bindable(v, m_db));
                 feito = m_query.exec();
             }
         }

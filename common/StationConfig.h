@@ -45,6 +45,14 @@ QSqlDatabase odbcConnection(const QString &connectionName = QString::fromLatin1(
 // Opens a configured connection and prepares its session; false when it cannot be opened.
 bool openConnection(QSqlDatabase &db);
 
+// A connection through MariaDB's native protocol (Qt's MySQL driver, statements prepared on the
+// server) to the data source a QODBC connection names, so that an installation still configures
+// one data source: server, port, database, user and password (and socket) of the data source as
+// the ODBC driver manager finds it (the user's odbc.ini, then the system's), with the values the
+// connection's own text and user give taking precedence. Added under `nome`, not opened; an
+// invalid connection when the driver is missing or the data source is not found.
+QSqlDatabase conexaoNativa(const QString &nome, const QSqlDatabase &odbc);
+
 // Reads VelmorConfig.ini beside the program and sets the connection up without opening it.
 // Banco other than exactly "MYSQL": shows "Banco desconhecido, verificar configurações!"
 // and returns false, leaving the connection untouched. connectionString receives the text

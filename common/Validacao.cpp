@@ -1,5 +1,6 @@
 #include "Validacao.h"
 #include "Db.h"
+#include "DbNativa.h"
 #include "GravaLog.h"
 #include "InstallSettings.h"
 #include "Mensagem.h"
@@ -105,7 +106,7 @@ TdmValidacoes::Resultado TdmValidacoes::executar(const QString &sql, const QVari
         r.preparado = true;
         q = it->second.get();
         for (int i = 0; i < valores.size(); ++i)
-            q->bindValue(i, Db::bindable(valores.at(i)));
+            q->bindValue(i, Db::bindable(valores.at(i), m_db));
         if (q->exec())
             return true;
         erro = q->lastError();

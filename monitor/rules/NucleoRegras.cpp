@@ -10,6 +10,7 @@
 #include "MotorRegras.h"
 #include "RequestQueue.h"
 #include "ServidorRegras.h"
+#include "StationConfig.h"
 #include "Validacao.h"
 
 #include <QSqlError>
@@ -61,10 +62,25 @@ NucleoRegras::NucleoRegras(const QString &conexao, QObject *parent, IntervalosRe
     static std::atomic<int> serie{0};
     m_conexaoPropria = conexao + QStringLiteral("_regras") + QString::number(++serie);
     m_db = QSqlDatabase::cloneDatabase(conexao, m_conexaoPropria);
+    if (m_int.protocolo == ProtocoloRegras::Nativo && m_db.driverName() == u"QODBC") {
+        // The same data source through the native protocol; without the driver or the data
+        // source's settings the engine stays on ODBC.
+        const QString nativa = m_conexaoPropria + QStringLiteral("_nativa");
+        QSqlDatabase c = conexaoNativa(nativa, m_db);
+        if (c.isValid()) {
+            m_db = c;
+            QSqlDatabase::removeDatabase(m_conexaoPropria);
+            m_conexaoPropria = nativa;
+        } else {
+            logRegras(QStringLiteral("RgCon2"), QStringLiteral("Conexão nativa das regras indisponível; regras via ODBC"));
+        }
+    }
     if (!Db::abrir(m_db))
         logRegras(QStringLiteral("RgCon1"), QStringLiteral("Conexão própria das regras não aberta: ")
                                                 + m_db.lastError().text());
     m_val = std::make_unique<TdmValidacoes>(m_db, TdmValidacoes::Avisos::Log);
+    m_val->lembrarCriticas(true);
+    m_idadeCriticas.start();
     m_motor = std::make_unique<MotorRegras>(m_db, *m_val);
     m_motor->setListaLogs([this](const QString &t) { listaLogs(t); });
     m_motor->dados().setAoLerRegras([this](const Leitura &l) { emit regrasLidas(l); });
@@ -348,7 +364,6 @@ bool NucleoRegras::abrirLote()
         return false;
     m_lote.aberto = true;
     m_lote.idade.start();
-    m_val->lembrarCriticas(true);
     m_tmLote.start(m_int.loteMaxMs);
     return true;
 }
@@ -358,7 +373,6 @@ void NucleoRegras::fecharLote()
     if (!m_lote.aberto)
         return;
     m_tmLote.stop();
-    m_val->lembrarCriticas(false);
     Lote lote;
     std::swap(lote, m_lote);
     // A transaction the server ended under the engine (a deadlock victim) or that went with
@@ -428,6 +442,10 @@ int NucleoRegras::loteJaGravado(const QStringList &eventos)
 
 void NucleoRegras::despachar(const QString &parametro)
 {
+    if (m_idadeCriticas.elapsed() >= m_int.renovarCriticasMs) {
+        m_val->lembrarCriticas(true);   // forgets those kept: read afresh from here on
+        m_idadeCriticas.restart();
+    }
     const QString codigo = Pega_Execucao(kProgramaRegras, parametro, QStringLiteral("json"));
     if (codigo == u"0001") {
         m_motor->Validando_Evento_OnLine(parametro);

@@ -25,8 +25,17 @@ namespace velmor::regras {
 class Distribuicao;
 class ServidorRegras;
 
-// Intervals of the engine, with the values the monitor uses.
+// How the engine's own connection reaches the server: through the ODBC data source itself, or
+// through MariaDB's native protocol (statements prepared on the server) to the same data source,
+// its server, port, database, user and password read from the data source's settings. Measured
+// over the engine's whole decision (bench_regras protocols) the native protocol saves a fifth to a
+// quarter of the engine's time per decision, less than the third that would justify a second
+// driver beside the data source's own: the engine stays on ODBC.
+enum class ProtocoloRegras { Odbc, Nativo };
+
+// Intervals and settings of the engine, with the values the monitor uses.
 struct IntervalosRegras {
+    ProtocoloRegras protocolo = ProtocoloRegras::Odbc;
     int conexaoMonitorMs = 5000;            // bus client retry
     int primeiraDistribuicaoMs = 10000;     // first distribution pass after the start
     int distribuicaoPeriodicaMs = 900000;   // then every 15 minutes
@@ -34,6 +43,9 @@ struct IntervalosRegras {
     int validaThreadMs = 2000;              // queue watchdog tick
     int loteMaxEventos = 50;                // events recorded under one commit, at most
     int loteMaxMs = 10;                     // and for at most this long
+    // Critiques (CRITICAS: texts, colours, record kinds) are read once and kept this long, so a
+    // decision does not read them again; no program of the system changes them while it runs.
+    int renovarCriticasMs = 60000;
 };
 
 // The rules engine without its screen: the rules server, the bus client, the request queue
@@ -154,6 +166,7 @@ private:
         QElapsedTimer idade;
     } m_lote;
     QTimer m_tmLote;
+    QElapsedTimer m_idadeCriticas;   // since the critiques kept were read
     QString m_auxClientSolic;
     Difusao m_difusao;
     QHostAddress m_enderecoEscuta = QHostAddress::AnyIPv4;

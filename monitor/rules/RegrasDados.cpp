@@ -1,6 +1,7 @@
 #include "RegrasDados.h"
 
 #include "Db.h"
+#include "DbNativa.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -60,7 +61,7 @@ Leitura RegrasDados::ler(const QString &sql, const QVariantList &valores)
             m_preparados.insert(sql, q);
         }
         for (int i = 0; i < valores.size(); ++i)
-            q->bindValue(i, Db::bindable(valores[i]));
+            q->bindValue(i, Db::bindable(valores[i], m_db));
         if (q->exec())
             return true;
         erro = q->lastError();

@@ -1,5 +1,6 @@
 #include "ConexaoPropria.h"
 #include "Db.h"
+#include "DbNativa.h"
 #include "InstallSettings.h"
 #include "Mensagem.h"
 #include "Paths.h"
@@ -512,6 +513,68 @@ private slots:
         QCOMPARE(nomes.size(), n + 1);
         QCOMPARE(nomes.first(), QString("0"));
         QCOMPARE(nomes.last(), QString("ultimo"));
+    }
+
+    // The native protocol reaches the data source the ODBC connection names, its database
+    // included (the connection text's DATABASE over the data source's), with the data source
+    // read as the driver manager reads it: keys in any case, the user's file over the system's.
+    // Text is bound as text, so it compares by the column's collation and NULL stays NULL.
+    void nativeProtocolSameDataSource_data()
+    {
+        QTest::addColumn<bool>("ownFile");
+        QTest::newRow("test data source") << false;
+        QTest::newRow("user file, lower-case keys") << true;
+    }
+    void nativeProtocolSameDataSource()
+    {
+        QFETCH(bool, ownFile);
+        if (!QSqlDatabase::isDriverAvailable("QMYSQL"))
+            QSKIP("Qt's MySQL driver is not installed");
+        test::TempHome home;
+        const QByteArray previous = qgetenv("ODBCINI");
+        auto volta = qScopeGuard([&] { qputenv("ODBCINI", previous); });
+        QSqlDatabase odbc = m_db->db();
+        QString fonte = m_db->dataSource();
+        if (ownFile) {
+            // Same server, under another name and with the wrong database: the connection
+            // text's DATABASE must win.
+            QString porta, senha;
+            for (const QString &l : test::readTextFile(qEnvironmentVariable("ODBCINI")).split('\n')) {
+                if (l.startsWith("PORT="))
+                    porta = l.mid(5).trimmed();
+                if (l.startsWith("PASSWORD="))
+                    senha = l.mid(9).trimmed();
+            }
+            const QString ini = home.file("odbc.ini");
+            writeIni(ini, ("[Outra]\ndriver = MariaDB\nserver = 127.0.0.1\nport = " + porta
+                           + "\ndatabase = nao_existe\nuid = velmor\npwd = " + senha + "\n").toUtf8());
+            qputenv("ODBCINI", ini.toUtf8());
+            fonte = "DSN=Outra;DATABASE=" + m_db->dataSource().section("DATABASE=", 1).section(';', 0, 0);
+        }
+        {
+            QSqlDatabase origem = QSqlDatabase::cloneDatabase(odbc, "origem_nativa");
+            origem.setDatabaseName(fonte);
+            QSqlDatabase c = conexaoNativa("nativa", origem);
+            QVERIFY(c.isValid());
+            QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+            QVERIFY(Db::nativa(c));
+            SqlQuery q(c);
+            QVERIFY2(q.exec("DELETE FROM T_EVT"), qPrintable(q.lastError()));
+            QVERIFY(q.exec("INSERT INTO T_EVT (NM_EVT) VALUES (?), (?)", {Db::text("José Ação"), Db::text(QString())}));
+            QVERIFY(q.exec("SELECT COUNT(*) FROM T_EVT WHERE NM_EVT = ?", {Db::text("JOSÉ AÇÃO")}));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            QVERIFY(q.exec("SELECT NM_EVT, CHAR_LENGTH(NM_EVT) FROM T_EVT WHERE NM_EVT IS NOT NULL"));
+            QCOMPARE(q.countRows(), 1);
+            QVERIFY(q.next());
+            QCOMPARE(q.text(0), QString("José Ação"));
+            QCOMPARE(q.value(1).toInt(), 9);
+            QVERIFY(q.exec("SELECT COUNT(*) FROM T_EVT WHERE NM_EVT IS NULL"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        QSqlDatabase::removeDatabase("nativa");
+        QSqlDatabase::removeDatabase("origem_nativa");
     }
 
     void silentServerTimesOut()

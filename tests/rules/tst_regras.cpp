@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -673,6 +674,26 @@ private slots:
         // Sound again once the database takes the rows.
         m = rodar(QStringLiteral("regras"), m1("0", "10", "901", "20", "000020", "2"));
         QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("OK"));
+    }
+
+    // A critique is read once and kept for a while (nothing in the system changes CRITICAS
+    // while the monitor runs): its text no longer costs a statement per decision, and a row
+    // changed meanwhile does not change the decisions until the engine reads the critiques again.
+    void criticaLidaUmaVez()
+    {
+        const QString R = QStringLiteral("regras");
+        marcar();
+        QStringList m = rodar(R, m1("0", "10", "901", "20", "000020", "1"));
+        QCOMPARE(chave(primeira(m, "0002"), "ds_critica"), QStringLiteral("ACESSO LIBERADO"));
+        executar({"UPDATE CRITICAS SET DS_CRITICA_CRT = 'OUTRO TEXTO', TP_PASSAGEM_CRT = 'D' WHERE SG_CRITICA_CRT = 'OK'"});
+        auto volta = qScopeGuard([this] {
+            executar({"UPDATE CRITICAS SET DS_CRITICA_CRT = 'ACESSO LIBERADO', TP_PASSAGEM_CRT = 'P' "
+                      "WHERE SG_CRITICA_CRT = 'OK'"});
+        });
+        m = rodar(R, m1("0", "10", "901", "20", "000020", "2"));
+        QCOMPARE(chave(primeira(m, "0002"), "cd_critica"), QStringLiteral("OK"));
+        QCOMPARE(chave(primeira(m, "0002"), "ds_critica"), QStringLiteral("ACESSO LIBERADO"));
+        QCOMPARE(registros(), QStringList({"P:OK", "P:OK"}));
     }
 
     // ---- Parking: a sequence, since each read depends on the last ----
