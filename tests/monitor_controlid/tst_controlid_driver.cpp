@@ -95,15 +95,10 @@ void TstControlIdDriver::initTestCase()
         return true;
     };
     const QSqlDatabase db = m_db->db();
-    m_tarefas->lerParametro = [db](const QString &coluna) {
-        SqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT * FROM PARAMETROS")) || q.countRows() == 0)
-            return QString();
-        return q.rows().first().value(coluna).toString();
-    };
+    // As the monitor gives it: the row as read (kept a few seconds), no statement per event.
     SqlQuery linha(db);
     QVERIFY(linha.exec(QStringLiteral("SELECT * FROM PARAMETROS")) && linha.countRows() == 1);
-    m_tarefas->lerParametroGuardado = [r = linha.rows().first()](const QString &coluna) {
+    m_tarefas->lerParametro = [r = linha.rows().first()](const QString &coluna) {
         return r.value(coluna).toString();
     };
     m_tarefas->senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };

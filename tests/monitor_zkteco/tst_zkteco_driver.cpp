@@ -104,10 +104,10 @@ void TstZktecoDriver::initTestCase()
         return true;
     };
     const QSqlDatabase db = m_db->db();
-    m_zk->lerParametro = [db](const QString &c) {
-        QSqlQuery q(db);
-        return q.exec(QStringLiteral("SELECT %1 FROM PARAMETROS").arg(c)) && q.next() ? q.value(0).toString() : QString();
-    };
+    // As the monitor gives it: the row as read (kept a few seconds), no statement per request.
+    QSqlQuery linha(db);
+    QVERIFY(linha.exec(QStringLiteral("SELECT * FROM PARAMETROS")) && linha.next());
+    m_zk->lerParametro = [r = linha.record()](const QString &c) { return r.value(c).toString(); };
     m_zk->senhaLocal = [] { return QStringLiteral("4321"); };
     connect(m_zk.get(), &ZkTasks::registro, this, [this](const QString &t) { m_log << t; });
     m_zk->Monta_Equipamentos();

@@ -177,10 +177,6 @@ VelmorControlID::VelmorControlID(int tag, QWidget *parent, const ControlIdTasks:
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
         return c ? c->parametroAtual(coluna) : QString();
     };
-    m_tarefas->lerParametroGuardado = [](const QString &coluna) {
-        monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        return c ? c->parametro(coluna) : QString();
-    };
     m_tarefas->senhaWeb = [db] { return lerSenhaParametro(db, SenhaPar::WebEquip); };
     drivers::ligarFiltro(busClient(), fila, cm_Filtro, QStringLiteral("A"));
     connect(rulesClient(), &BusClient::connected, this, [this] { pintar(m_spRegras, QStringLiteral("green")); });

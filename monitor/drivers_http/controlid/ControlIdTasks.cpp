@@ -216,11 +216,6 @@ QString ControlIdTasks::parametro(const QString &coluna)
     return lerParametro ? lerParametro(coluna) : QString();
 }
 
-QString ControlIdTasks::parametroGuardado(const QString &coluna)
-{
-    return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
-}
-
 void ControlIdTasks::iniciar()
 {
     m_tmImportaLogOff.setInterval(parametro(QStringLiteral("IC_ATRASO_EVENTO_OFF_PAR")) == QLatin1String("S")
@@ -330,7 +325,7 @@ RespostaEvento ControlIdTasks::receberOn(const PedidoEvento &p)
     };
     const bool identificacao = p.rota != QLatin1String("alive") && p.rota != QLatin1String("rex")
         && p.rota != QLatin1String("sessao") && p.corpo != "{}";
-    const QString adm = identificacao ? parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR")) : QString();
+    const QString adm = identificacao ? parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR")) : QString();
     m_banco->executar<Checado>(
         [p, identificacao, adm](const QSqlDatabase &db) {
             Checado c;
@@ -401,9 +396,9 @@ RespostaEvento ControlIdTasks::pedidoOff(const PedidoEvento &p, const TEquipo_re
 
 bool ControlIdTasks::foto(const Json &j, const TEquipo_rec &R)
 {
-    const QString pasta = dbFolder(parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
+    const QString pasta = dbFolder(parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR")));
     const QString aviso = QStringLiteral("Não foi possível gerar a foto pela facial ") + R.auxCD_IP_EQP
-        + QStringLiteral(" no diretório ") + parametroGuardado(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR"))
+        + QStringLiteral(" no diretório ") + parametro(QStringLiteral("DS_DIR_TEMPORARIO_REM_PAR"))
         + QStringLiteral("\\!");
     if (!j.is_object() || !j.contains("user_image") || !j["user_image"].is_string()) {
         gravar(QStringLiteral("fgrt83"),
@@ -694,7 +689,7 @@ void ControlIdTasks::consultarEventoOff(const QString &corpo, int codigo)
     }
     // What the window alone knows: the local master user, and the logs of identifications it
     // decided on line (nothing is looked up for those).
-    const QString adm = parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
+    const QString adm = parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"));
     QList<bool> decididas;
     if (j.contains("object_changes") && j["object_changes"].is_array())
         for (const Json &e : j["object_changes"]) {
@@ -855,7 +850,7 @@ bool ControlIdTasks::acessoLog(const Json &v, const QString &tipo, const QString
         return false;
     const QString data = tempo.left(10), hora = tempo.mid(11, 8);
     QString user = texto(v, "user_id");
-    if (user == parametroGuardado(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
+    if (user == parametro(QStringLiteral("CD_USUARIO_LOCAL_EQUIP_PAR"))) {
         gravar(QStringLiteral("HJuytr"), QStringLiteral("Acionamento Usuario ADM, gerar LOG!"), true, false, true, true);
         return false;
     }

@@ -76,10 +76,7 @@ public:
 
     std::function<bool(const QString &)> enviarBarramento;
     std::function<bool(const QString &)> enviarRegras;
-    std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
-    // The row as the window read it last (it re-reads it before every bus reconnection and
-    // window opening): what is read on every event. Unset: lerParametro.
-    std::function<QString(const QString &coluna)> lerParametroGuardado;
+    std::function<QString(const QString &coluna)> lerParametro;   // kept a few seconds, then re-read
     std::function<QString()> senhaWeb;                             // the terminals' web password
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
 
@@ -186,7 +183,6 @@ private:
 
     void gravar(const QString &local, const QString &texto, bool arquivo, bool alerta, bool popup, bool doisMin);
     QString parametro(const QString &coluna);
-    QString parametroGuardado(const QString &coluna);
     void abrirServidor(bool online);
     static bool remetenteValido(const QSqlDatabase &db, const drivers::PedidoEvento &p);
     drivers::RespostaEvento receberOff(const drivers::PedidoEvento &p);

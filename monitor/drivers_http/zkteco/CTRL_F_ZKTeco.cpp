@@ -129,10 +129,6 @@ CTRL_F_ZKTeco::CTRL_F_ZKTeco(int tag, QWidget *parent, const Opcoes *opcoes)
         monitor::MonitorContext *c = monitor::MonitorContext::instance();
         return c ? c->parametroAtual(coluna) : QString();
     };
-    m_tarefas->lerParametroGuardado = [](const QString &coluna) {
-        monitor::MonitorContext *c = monitor::MonitorContext::instance();
-        return c ? c->parametro(coluna) : QString();
-    };
     m_tarefas->senhaLocal = [db] { return lerSenhaParametro(db, SenhaPar::LocalEquip); };
     connectBus();
     connectRules();

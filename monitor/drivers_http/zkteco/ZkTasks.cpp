@@ -148,11 +148,6 @@ QString ZkTasks::parametro(const QString &coluna)
     return lerParametro ? lerParametro(coluna) : QString();
 }
 
-QString ZkTasks::parametroGuardado(const QString &coluna)
-{
-    return lerParametroGuardado ? lerParametroGuardado(coluna) : parametro(coluna);
-}
-
 void ZkTasks::fila(const QString &texto, int idx)
 {
     if (m_fila)
@@ -561,7 +556,7 @@ RespostaEvento ZkTasks::foto(const PedidoEvento &p)
         gravar(QStringLiteral("ZkSn01"), QStringLiteral("ID Equipamento invalido - Command = ")
                                              + QString::fromLatin1(p.metodo) + QStringLiteral(" - Document = ")
                                              + p.caminho + QStringLiteral(" - Host = ") + p.remetente);
-    QFile f(dbFolder(parametroGuardado(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + nome);
+    QFile f(dbFolder(parametro(QStringLiteral("DS_DIR_FOTOS_PES_PAR"))) + nome);
     if (!f.open(QIODevice::ReadOnly))
         return {RespostaEvento::Imediata, 404, QByteArray(), QByteArray()};
     // A terminal fetching the photos of a full load is still taking it.

@@ -65,10 +65,7 @@ public:
 
     std::function<bool(const QString &)> enviarBarramento;
     std::function<bool(const QString &)> enviarRegras;
-    std::function<QString(const QString &coluna)> lerParametro;   // re-reads the row first
-    // The row as the window read it last (it re-reads it before every bus reconnection and
-    // window opening): what is read on every request. Unset: lerParametro.
-    std::function<QString(const QString &coluna)> lerParametroGuardado;
+    std::function<QString(const QString &coluna)> lerParametro;   // kept a few seconds, then re-read
     std::function<QString()> senhaLocal;                          // the terminals' master password
     std::function<QDateTime()> agora = [] { return QDateTime::currentDateTime(); };
     int fusoMinutos = -180;
@@ -155,7 +152,6 @@ private:
 
     void gravar(const QString &local, const QString &texto, bool alerta = true);
     QString parametro(const QString &coluna);
-    QString parametroGuardado(const QString &coluna);
     void fila(const QString &texto, int idx);
     void enviar0034();
 
