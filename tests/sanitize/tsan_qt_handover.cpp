@@ -16,12 +16,13 @@
 // - delivery: every event goes through QCoreApplication::notifyInternal2, which calls the
 //   callbacks registered for QInternal::EventNotifyCallback on the receiving thread: an acquire
 //   on that thread and on its own context.
-// The wake-up comes just after Qt has queued the event, so a thread already busy with its queue
-// may take a queued signal before it; a report on such a hand-over is rare and its two stacks
-// show the signal's emission on one side and the slot on the other.
 // So only what was posted to a thread is ordered before that thread's later events, as Qt's
 // post-event list lock orders it; threads that exchange nothing through Qt stay unordered and a
 // race between them is still reported.
+// The wake-up comes just after Qt has queued the event, so a thread already busy with its queue
+// may take a queued signal before it; a report on such a hand-over is rare and its two stacks
+// show the signal's emission on one side and the slot on the other.
+// Tasks of a thread pool, futures and a thread's end before QThread::wait() are told below.
 #include <dlfcn.h>
 
 extern "C" void __tsan_acquire(void *addr);
