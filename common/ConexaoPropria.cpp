@@ -78,14 +78,14 @@ ConexaoPropria::~ConexaoPropria()
     delete m_thread;
 }
 
-void ConexaoPropria::postar(std::function<void(const QSqlDatabase &)> trabalho, std::function<void()> resposta)
+void ConexaoPropria::postar(std::function<std::function<void()>(const QSqlDatabase &)> trabalho)
 {
     Contexto *c = m_contexto;
     QMetaObject::invokeMethod(
         c,
-        [this, c, trabalho = std::move(trabalho), resposta = std::move(resposta)]() mutable {
+        [this, c, trabalho = std::move(trabalho)]() mutable {
             s_atual = c;
-            trabalho(c->db());
+            std::function<void()> resposta = trabalho(c->db());
             s_atual = nullptr;
             // Queued to this object's thread; dropped if this object is gone by then (its
             // destructor waits for this thread, so `this` is valid while the call is posted).

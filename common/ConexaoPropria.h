@@ -38,12 +38,19 @@ public:
     template <typename R>
     void executar(std::function<R(const QSqlDatabase &)> trabalho, std::function<void(const R &)> resposta)
     {
-        auto resultado = std::make_shared<R>();
-        postar([trabalho = std::move(trabalho), resultado](const QSqlDatabase &db) { *resultado = trabalho(db); },
-               [resposta = std::move(resposta), resultado] { resposta(*resultado); });
+        // The result travels inside the answer: the two threads share nothing of it.
+        postar([trabalho = std::move(trabalho), resposta = std::move(resposta)](const QSqlDatabase &db) {
+            return std::function<void()>([resposta, r = trabalho(db)] { resposta(r); });
+        });
     }
     // Work with no answer (a write whose outcome the caller logs on its own).
-    void executar(std::function<void(const QSqlDatabase &)> trabalho) { postar(std::move(trabalho), {}); }
+    void executar(std::function<void(const QSqlDatabase &)> trabalho)
+    {
+        postar([trabalho = std::move(trabalho)](const QSqlDatabase &db) {
+            trabalho(db);
+            return std::function<void()>();
+        });
+    }
 
     QString nomeConexao() const { return m_nome; }
 
@@ -52,7 +59,8 @@ public:
     static TdmValidacoes &validacoes();
 
 private:
-    void postar(std::function<void(const QSqlDatabase &)> trabalho, std::function<void()> resposta);
+    // Runs trabalho on the connection's thread; the answer it returns, if any, on this object's.
+    void postar(std::function<std::function<void()>(const QSqlDatabase &)> trabalho);
 
     class Contexto;
     static thread_local Contexto *s_atual;   // the context whose work runs on this thread

@@ -261,6 +261,8 @@ QObject *contextoDaThread()
     return c;
 }
 
+QMutex g_aberturas;
+
 // Closes and opens the connection again, with its session settings.
 bool reabrirAgora(const QString &name)
 {
@@ -268,7 +270,7 @@ bool reabrirAgora(const QString &name)
     if (!db.isValid())
         return false;
     db.close();
-    if (!db.open())
+    if (!abrirUmaVez(db))
         return false;
     prepareSession(db);
     comEstado(name, [](Estado &e) {
@@ -397,10 +399,16 @@ bool reabrir(const QSqlDatabase &db)
     return reabrirAgora(db.connectionName());
 }
 
+bool abrirUmaVez(QSqlDatabase &db)
+{
+    QMutexLocker l(&g_aberturas);
+    return db.open();
+}
+
 bool abrir(const QSqlDatabase &db)
 {
     QSqlDatabase c = db;
-    if (c.open()) {
+    if (abrirUmaVez(c)) {
         prepareSession(c);
         return true;
     }

@@ -80,6 +80,10 @@ int geracao(const QSqlDatabase &db);
 quint64 falhasDeConexao(const QSqlDatabase &db);
 // Reopens a connection that is down now, if the server answers (outside any unit of work).
 bool reabrir(const QSqlDatabase &db);
+// Opens the connection (no session settings), one open at a time in the whole program: the
+// ODBC driver manager loads its drivers through a search path it keeps in one unguarded
+// global, so two threads opening connections at once corrupt it. Every open goes here.
+bool abrirUmaVez(QSqlDatabase &db);
 // Opens a new connection with its session settings; one that does not open is kept down,
 // reopened by the keeper on a timer of the calling thread (which must be its own).
 bool abrir(const QSqlDatabase &db);

@@ -80,7 +80,7 @@ bool openConnection(QSqlDatabase &db)
     // An empty data source name would make the driver manager pick a default one.
     if (db.databaseName().trimmed().isEmpty())
         return false;
-    if (!db.open())
+    if (!Db::abrirUmaVez(db))
         return false;
     Db::prepareSession(db);
     return true;

@@ -11,7 +11,7 @@ ConexaoTrabalho::ConexaoTrabalho(const QString &origem, const QString &prefixo)
     : m_nome(prefixo + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QSqlDatabase db = QSqlDatabase::cloneDatabase(origem, m_nome);
-    m_ok = db.open();
+    m_ok = Db::abrirUmaVez(db);
     if (m_ok)
         Db::prepareSession(db);
     else

@@ -103,7 +103,7 @@ QSqlDatabase ImportacaoOrdal::legado()
             senha.replace(QLatin1Char('}'), QStringLiteral("}}"));
             db.setDatabaseName(semSenha + QStringLiteral(";PWD={") + senha + QLatin1Char('}'));
         }
-        if (!db.open())
+        if (!Db::abrirUmaVez(db))
             m_erroLegado = db.lastError().text();
         db.setDatabaseName(semSenha);
     }

@@ -344,7 +344,7 @@ public:
         }
         QSqlDatabase db = QSqlDatabase::database(m_nome, false);
         if (!db.isOpen()) {
-            if (db.open())
+            if (Db::abrirUmaVez(db))
                 Db::prepareSession(db);
         }
         return db;

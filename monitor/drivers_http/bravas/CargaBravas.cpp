@@ -59,7 +59,7 @@ CargaBravas::CargaBravas(const QString &conexaoBase, const QString &mensagem, co
     const QSqlDatabase base = QSqlDatabase::database(conexaoBase, false);
     if (base.isValid()) {
         m_db = QSqlDatabase::cloneDatabase(base, m_conexao);
-        if (m_db.open())
+        if (Db::abrirUmaVez(m_db))
             Db::prepareSession(m_db);
     }
     m_dm = std::make_unique<TdmValidacoes>(m_db, TdmValidacoes::Avisos::Log);
