@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,6 +54,15 @@ public:
     }
 
     QString nomeConexao() const { return m_nome; }
+
+    // A text for work to keep: its own bytes, shared with nothing the caller's thread holds.
+    // Texts that live on in the caller's state (a table's cell, a request) are handed over as
+    // such copies, so the two threads never count references to one buffer.
+    static QString copiaPropria(const QString &s) { return s.isNull() ? s : QString(s.constData(), s.size()); }
+    static QByteArray copiaPropria(const QByteArray &b)
+    {
+        return b.isNull() ? b : QByteArray(b.constData(), b.size());
+    }
 
     // The shared data module of the connection the running work was given (its statements
     // stay prepared from one piece of work to the next). Only from inside work.

@@ -54,6 +54,10 @@ if [ $sanitize = thread ]; then
   relatorios=$BUILD/tsan-reports
   rm -rf "$relatorios"
   mkdir -p "$relatorios"
+  # With TZ unset glibc frees and reads the zone again at every local time asked for, from any
+  # thread, under a lock the sanitizer cannot see, and the sanitizer's own report of that free
+  # breaks off the program. ":/etc/localtime" names the same system zone and is read once.
+  export TZ=${TZ:-:/etc/localtime}
   export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:die_after_fork=0:suppressions=$repo/tests/sanitize/tsan.supp:log_path=$relatorios/tsan:log_exe_name=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
   cd "$BUILD"
   status=0

@@ -242,12 +242,15 @@ bool ServidorEventos::handleRequest(const QHttpServerRequest &request, QTcpSocke
     }
     PedidoEvento p;
     p.rota = rota->nome;
-    p.caminho = caminho;
-    p.consulta = request.url().query(QUrl::FullyEncoded);
+    // The request's texts share their bytes with the server's own copy of the request, which
+    // drops its last reference inside the HTTP server library; the event goes on to other
+    // threads (its sender's check, a driver's lookups), so it owns its bytes outright.
+    p.caminho = ConexaoPropria::copiaPropria(caminho);
+    p.consulta = ConexaoPropria::copiaPropria(request.url().query(QUrl::FullyEncoded));
     p.metodo = metodo;
     p.remetente = textoEndereco(socket->peerAddress());
-    p.contentType = contentType;
-    p.corpo = request.body();
+    p.contentType = ConexaoPropria::copiaPropria(contentType);
+    p.corpo = ConexaoPropria::copiaPropria(request.body());
     p.conexao = m_conexoes.value(socket);
     if (m_peloTratador) {
         // The driver checks the sender itself, with its own lookups.

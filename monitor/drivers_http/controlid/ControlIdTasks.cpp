@@ -698,8 +698,10 @@ void ControlIdTasks::consultarEventoOff(const QString &corpo, int codigo)
             decididas << ((ev == QLatin1String("6") || ev == QLatin1String("7")) && texto(e, "type") == QLatin1String("inserted")
                           && jaDecididaOnLine(texto(v, "device_id"), v, false));
         }
+    // The lookups keep copies of their own of what this thread goes on holding.
     m_banco->executar<ConsultasOff>(
-        [j, adm, decididas](const QSqlDatabase &db) {
+        [j, adm = ConexaoPropria::copiaPropria(adm), decididas = QList<bool>(decididas.cbegin(), decididas.cend())](
+            const QSqlDatabase &db) {
             ConsultasOff c;
             if (!j.contains("object_changes") || !j["object_changes"].is_array())
                 return c;

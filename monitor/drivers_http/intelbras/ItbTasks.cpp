@@ -56,9 +56,11 @@ void ItbTasks::tratarEvento(const QString &remetente, const QString &json)
         horas << time;
     }
     const int k = m_dist->Pegar_ID_IP(remetente);
-    const QString idEquip = k > 0 ? m_dist->terminal(k).auxID : QString();
+    // The terminal's code and the sender live on in this window's tables: the lookups get
+    // copies of their own.
+    const QString idEquip = ConexaoPropria::copiaPropria(k > 0 ? m_dist->terminal(k).auxID : QString());
     consultar<QList<Achados>>(
-        [remetente, p, horas, idEquip, k](drivers::ConsultasEvento &c) {
+        [remetente = ConexaoPropria::copiaPropria(remetente), p, horas, idEquip, k](drivers::ConsultasEvento &c) {
             QList<Achados> a;
             for (qsizetype i = 0; i < p.eventos.size(); ++i)
                 a << consultarElemento(c, remetente, p.eventos[i], horas[i], idEquip, k > 0);
